@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the program and starts it on the demo market (created on first start).
+set -euo pipefail
+cd "$(dirname "$0")"
+. ./scripts-common.sh
+velkora_install_packages
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+data="${XDG_DATA_HOME:-$HOME/.local/share}/Velkora"
+if [ ! -e "$data/market.db" ]; then
+    echo "Creating the demo market in $data ..."
+    ./build/bin/velkora-demo-market "$data"
+fi
+echo "Market data folder: $data"
+if [ -x ./build/bin/velkora-kabuka ]; then
+    exec ./build/bin/velkora-kabuka
+else
+    echo "The program is not built yet; the data folder is ready."
+fi

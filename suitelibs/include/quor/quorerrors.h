@@ -1,0 +1,24 @@
+// Error codes of PQUORREG and PQUORSTD; PQUORMSG's QuorErrorMessage explains each.
+#pragma once
+#include <cstdint>
+
+namespace quor {
+enum ErrorCode : int32_t {
+    Ok = 0,
+    // PQUORSTD
+    ErrNotOpen = 101,        // a query before the data files were opened
+    ErrNoDatabase = 102,     // the market database file does not exist
+    ErrDatabaseDamaged = 103,// the database cannot be read or has the wrong schema
+    ErrUnknownCode = 104,    // no such issue code or data number
+    ErrBadArgument = 105,    // a null pointer or an argument out of range
+    ErrNoData = 106,         // the issue or series has no bars of that period
+    ErrFileNotFound = 107,   // a list file does not exist
+    ErrFileDamaged = 108,    // a list file cannot be read as a list
+    ErrWriteFailed = 109,    // a list file could not be written
+    ErrIo = 110,             // another input/output failure
+    // PQUORREG
+    ErrRegNoTool = 201,      // tool number outside the suite's tables
+    ErrRegStore = 202,       // the registry store cannot be read or written
+    ErrRegNoWindows = 203,   // the message layer could not be asked
+};
+} // namespace quor
