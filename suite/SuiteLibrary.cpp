@@ -1,0 +1,53 @@
+#include "suite/SuiteLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace suite {
+
+namespace {
+QString& overrideFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString libraryFolder()
+{
+    if (!overrideFolder().isEmpty())
+        return overrideFolder();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
+}
+
+void setLibraryFolder(const QString& folder) { overrideFolder() = folder; }
+void resetLibraryFolder() { overrideFolder().clear(); }
+
+QString libraryFileName(const char* suiteName)
+{
+    QString base = QString::fromLatin1(suiteName).toLower();
+    if (base.endsWith(QLatin1String(".dll")))
+        base.chop(4);
+    return QStringLiteral("lib") + base + QStringLiteral(".so");
+}
+
+SuiteLibrary::SuiteLibrary(const char* suiteName)
+    : library_(libraryFolder() + QLatin1Char('/') + libraryFileName(suiteName))
+{
+    // The bound procedures keep the real libraries mapped for the whole run, and a
+    // library that owns widgets must never be unmapped under them: never unload.
+    library_.setLoadHints(QLibrary::PreventUnloadHint);
+    loaded_ = library_.load();
+}
+
+SuiteLibrary::~SuiteLibrary() { release(); }
+
+void SuiteLibrary::release()
+{
+    if (loaded_) {
+        library_.unload();
+        loaded_ = false;
+    }
+}
+
+} // namespace suite
