@@ -38,7 +38,7 @@ public:
     void release();
 
 private:
-    QLibrary library_;
+    mutable QLibrary library_;
     bool loaded_ = false;
 };
 
