@@ -1,0 +1,14 @@
+// Which issue codes have market data: one GetIndexData per code 0..9998.
+#pragma once
+
+#include "market/StartupTables.h"
+#include "quor/quorstd.h"
+
+namespace market {
+
+// Entry = 1 when the record's DataNo is at least 1; the call's own status is
+// not looked at (a failed call leaves the zeroed record, so no data). Entry
+// 9999 is always 0: 9999 is the end mark of the code files, never an issue.
+void fillHasDataTable(quor::GetIndexDataProc getIndexData, HasDataTable& table);
+
+} // namespace market
