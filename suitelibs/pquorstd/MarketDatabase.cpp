@@ -1,0 +1,308 @@
+#include "MarketDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <sqlite3.h>
+
+#include "StoreSchema.h"
+#include "quor/quorerrors.h"
+
+namespace quorstd {
+
+namespace {
+
+constexpr size_t kPoolLimit = 16;
+
+int periodCapacity(int period)
+{
+    switch (period) {
+    case 1: return quor::kDayBars;
+    case 2: return quor::kWeekBars;
+    case 3: return quor::kMonthBars;
+    case 4: return quor::kDateTableSize - quor::kMonthDatesStart - quor::kMonthBars;
+    default: return 0;
+    }
+}
+
+int periodStart(int period)
+{
+    switch (period) {
+    case 1: return 0;
+    case 2: return quor::kWeekDatesStart;
+    case 3: return quor::kMonthDatesStart;
+    default: return quor::kMonthDatesStart + quor::kMonthBars;
+    }
+}
+
+// A statement that finalizes itself.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+};
+
+sqlite3* openReadOnly(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    // A connection is used by one thread at a time (the pool hands it out),
+    // so SQLite's own mutexes are not needed.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
+
+} // namespace
+
+struct MarketDatabase::Reader {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* bars = nullptr;
+    ~Reader()
+    {
+        sqlite3_finalize(bars);
+        sqlite3_close(db);
+    }
+};
+
+MarketDatabase::~MarketDatabase() = default;
+
+int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
+{
+    out.reset();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return quor::ErrNoDatabase;
+    if (!S_ISREG(st.st_mode))
+        return quor::ErrDatabaseDamaged;
+
+    std::shared_ptr<MarketDatabase> store(new MarketDatabase);
+    store->path_ = path;
+    auto reader = store->takeReader();
+    if (!reader)
+        return quor::ErrDatabaseDamaged;
+    if (int rc = store->load(reader->db); rc != quor::Ok)
+        return rc;
+    store->giveBack(std::move(reader));
+    out = std::move(store);
+    return quor::Ok;
+}
+
+int MarketDatabase::load(sqlite3* db)
+{
+    {
+        Statement version(db, "PRAGMA user_version");
+        if (!version.stmt || sqlite3_step(version.stmt) != SQLITE_ROW
+            || sqlite3_column_int(version.stmt, 0) != kSchemaVersion)
+            return quor::ErrDatabaseDamaged;
+    }
+
+    issues_ = std::make_unique<std::array<Issue, quor::kCodeSpace>>();
+    attributes_ = std::make_unique<quor::AttributeRecord>();
+    dates_ = std::make_unique<quor::DateTableRecord>();
+    std::memset(attributes_.get(), 0, sizeof(quor::AttributeRecord));
+    std::memset(dates_.get(), 0, sizeof(quor::DateTableRecord));
+
+    {
+        Statement q(db, "SELECT code, data_no, name, attribute, unit_exponent, unit_digit, price_scale"
+                        " FROM issues");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const sqlite3_int64 code = sqlite3_column_int64(q.stmt, 0);
+            const sqlite3_int64 dataNo = sqlite3_column_int64(q.stmt, 1);
+            const sqlite3_int64 attribute = sqlite3_column_int64(q.stmt, 3);
+            const sqlite3_int64 unitExponent = sqlite3_column_int64(q.stmt, 4);
+            const sqlite3_int64 unitDigit = sqlite3_column_int64(q.stmt, 5);
+            const sqlite3_int64 priceScale = sqlite3_column_int64(q.stmt, 6);
+            if (code < 0 || code >= quor::kCodeSpace || dataNo < 0 || dataNo > INT16_MAX
+                || attribute < INT8_MIN || attribute > INT8_MAX || unitExponent < 0
+                || unitExponent > 255 || unitDigit < 0 || unitDigit > 255 || priceScale < 0
+                || priceScale > 255)
+                return quor::ErrDatabaseDamaged;
+            Issue& issue = (*issues_)[size_t(code)];
+            issue.known = true;
+            issue.index.DataNo = int16_t(dataNo);
+            issue.index.UnitDigit = char(unitDigit);
+            issue.index.UnitExponent = uint8_t(unitExponent);
+            issue.index.PriceScale = uint8_t(priceScale);
+            const int nameBytes = std::min(sqlite3_column_bytes(q.stmt, 2), 20);
+            if (const void* name = sqlite3_column_blob(q.stmt, 2); name && nameBytes > 0)
+                std::memcpy(issue.name.data(), name, size_t(nameBytes));
+            attributes_->Attributes[code] = int8_t(attribute);
+            if (dataNo >= 1) {
+                if (dataNoKnown_.size() <= size_t(dataNo))
+                    dataNoKnown_.resize(size_t(dataNo) + 1, 0);
+                dataNoKnown_[size_t(dataNo)] = 1;
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+
+    {
+        Statement q(db, "SELECT period, pos, date FROM trading_dates");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const int period = sqlite3_column_int(q.stmt, 0);
+            const sqlite3_int64 pos = sqlite3_column_int64(q.stmt, 1);
+            const sqlite3_int64 date = sqlite3_column_int64(q.stmt, 2);
+            if (pos < 0 || pos >= periodCapacity(period) || date < 0 || date > INT32_MAX)
+                return quor::ErrDatabaseDamaged;
+            dates_->Dates[periodStart(period) + pos] = int32_t(date);
+        }
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+
+    {
+        Statement q(db, "SELECT band_set, pos, bound, width FROM price_bands");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const int set = sqlite3_column_int(q.stmt, 0);
+            const sqlite3_int64 pos = sqlite3_column_int64(q.stmt, 1);
+            const sqlite3_int64 bound = sqlite3_column_int64(q.stmt, 2);
+            const sqlite3_int64 width = sqlite3_column_int64(q.stmt, 3);
+            if ((set != 1 && set != 2) || pos < 0 || pos >= 30 || bound < INT32_MIN
+                || bound > INT32_MAX || width < INT32_MIN || width > INT32_MAX)
+                return quor::ErrDatabaseDamaged;
+            if (set == 1) {
+                limits_.BandBound1[pos] = int32_t(bound);
+                limits_.BandWidth1[pos] = int32_t(width);
+                limits_.BandCount1 = std::max<uint8_t>(limits_.BandCount1, uint8_t(pos + 1));
+            } else {
+                limits_.BandBound2[pos] = int32_t(bound);
+                limits_.BandWidth2[pos] = int32_t(width);
+                limits_.BandCount2 = std::max<uint8_t>(limits_.BandCount2, uint8_t(pos + 1));
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+
+    {
+        Statement q(db, "SELECT code, width FROM special_widths ORDER BY code");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const sqlite3_int64 code = sqlite3_column_int64(q.stmt, 0);
+            const sqlite3_int64 width = sqlite3_column_int64(q.stmt, 1);
+            if (code < 0 || code >= quor::kCodeSpace || width < 0 || width > UINT16_MAX
+                || limits_.SpecialCount >= 10)
+                return quor::ErrDatabaseDamaged;
+            limits_.SpecialCode[limits_.SpecialCount] = uint16_t(code);
+            limits_.SpecialWidth[limits_.SpecialCount] = uint16_t(width);
+            ++limits_.SpecialCount;
+        }
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+    return quor::Ok;
+}
+
+std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
+{
+    {
+        std::lock_guard lock(poolMutex_);
+        if (!pool_.empty()) {
+            auto reader = std::move(pool_.back());
+            pool_.pop_back();
+            return reader;
+        }
+    }
+    auto reader = std::make_unique<Reader>();
+    reader->db = openReadOnly(path_);
+    if (!reader->db)
+        return nullptr;
+    if (sqlite3_prepare_v3(reader->db, "SELECT bars FROM bars WHERE id = ?1", -1,
+                           SQLITE_PREPARE_PERSISTENT, &reader->bars, nullptr)
+        != SQLITE_OK)
+        return nullptr;
+    return reader;
+}
+
+void MarketDatabase::giveBack(std::unique_ptr<Reader> reader) const
+{
+    std::lock_guard lock(poolMutex_);
+    if (pool_.size() < kPoolLimit)
+        pool_.push_back(std::move(reader));
+}
+
+int MarketDatabase::indexRecord(uint16_t code, quor::IndexRecord& record) const
+{
+    record = {};
+    if (code >= quor::kCodeSpace || !(*issues_)[code].known)
+        return quor::ErrUnknownCode;
+    record = (*issues_)[code].index;
+    return quor::Ok;
+}
+
+int MarketDatabase::name(uint16_t code, char* buffer20) const
+{
+    std::memset(buffer20, 0, 20);
+    if (code >= quor::kCodeSpace || !(*issues_)[code].known)
+        return quor::ErrUnknownCode;
+    std::memcpy(buffer20, (*issues_)[code].name.data(), 20);
+    return quor::Ok;
+}
+
+int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capacity,
+                         uint16_t& count) const
+{
+    count = 0;
+    std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
+    if (dataNo < 1 || size_t(dataNo) >= dataNoKnown_.size() || !dataNoKnown_[size_t(dataNo)])
+        return quor::ErrUnknownCode;
+
+    auto reader = takeReader();
+    if (!reader)
+        return quor::ErrDatabaseDamaged;
+    sqlite3_stmt* q = reader->bars;
+    sqlite3_bind_int64(q, 1, barsRowId(dataNo, period));
+    int result = quor::Ok;
+    const int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW) {
+        const int bytes = sqlite3_column_bytes(q, 0);
+        const void* blob = sqlite3_column_blob(q, 0);
+        if (bytes < 0 || bytes % int(sizeof(quor::BarRecord)) != 0
+            || bytes / int(sizeof(quor::BarRecord)) > capacity || (bytes > 0 && !blob)) {
+            result = quor::ErrDatabaseDamaged;
+        } else {
+            if (bytes > 0)
+                std::memcpy(static_cast<void*>(out), blob, size_t(bytes));
+            count = uint16_t(bytes / int(sizeof(quor::BarRecord)));
+            if (count == 0)
+                result = quor::ErrNoData;
+        }
+    } else if (rc == SQLITE_DONE) {
+        result = quor::ErrNoData;
+    } else {
+        result = quor::ErrDatabaseDamaged;
+    }
+    sqlite3_reset(q);
+    if (result == quor::ErrDatabaseDamaged) {
+        std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
+        count = 0;
+        return result; // the reader is dropped, not pooled
+    }
+    giveBack(std::move(reader));
+    return result;
+}
+
+} // namespace quorstd

@@ -1,0 +1,39 @@
+// Layout of market.db, the one SQLite database of the store, directly under
+// DataRoot. Version 1 (PRAGMA user_version = 1):
+//
+//   issues(code INTEGER PRIMARY KEY,      -- 0..9999
+//          data_no INTEGER NOT NULL,      -- >= 1: the issue has bars; 0 = none
+//          name BLOB NOT NULL,            -- CP932, at most 20 bytes
+//          attribute INTEGER NOT NULL,    -- signed market attribute, -128..127
+//          unit_exponent INTEGER NOT NULL,-- 0..6, 255 = take unit_digit
+//          unit_digit INTEGER NOT NULL,   -- ASCII code of the unit digit
+//          price_scale INTEGER NOT NULL)  -- 255 = none
+//   bars(id INTEGER PRIMARY KEY,          -- data_no * 4 + period
+//        data_no INTEGER NOT NULL, period INTEGER NOT NULL, -- 1 day, 2 week, 3 month
+//        bars BLOB NOT NULL)              -- packed 14-byte BarRecords, newest first;
+//                                         -- bar i falls on date i of the period
+//   trading_dates(period INTEGER, pos INTEGER, date INTEGER,  -- period 1..4, pos 0 = newest
+//                 PRIMARY KEY(period, pos)) WITHOUT ROWID     -- date YYYYMMDD
+//   price_bands(band_set INTEGER, pos INTEGER, bound INTEGER, width INTEGER,
+//               PRIMARY KEY(band_set, pos)) WITHOUT ROWID     -- band_set 1 or 2, pos 0..29
+//   special_widths(code INTEGER PRIMARY KEY, width INTEGER NOT NULL) -- at most 10 rows
+//
+// One blob per issue and period keeps a bar query to a single rowid look-up;
+// the rest is small and read into memory when the store opens.
+#pragma once
+
+#include <cstdint>
+
+namespace quorstd {
+
+constexpr int kSchemaVersion = 1;
+constexpr const char* kDatabaseFileName = "market.db";
+
+enum BarPeriod : int { PeriodDay = 1, PeriodWeek = 2, PeriodMonth = 3 };
+
+inline int64_t barsRowId(int dataNo, int period) { return int64_t(dataNo) * 4 + period; }
+
+// The statements that create an empty version-1 database (page size first).
+const char* schemaSql();
+
+} // namespace quorstd
