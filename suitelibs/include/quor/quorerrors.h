@@ -20,5 +20,6 @@ enum ErrorCode : int32_t {
     ErrRegNoTool = 201,      // tool number outside the suite's tables
     ErrRegStore = 202,       // the registry store cannot be read or written
     ErrRegNoWindows = 203,   // the message layer could not be asked
+    ErrRegBadArgument = 204, // a null pointer where a buffer or text is required
 };
 } // namespace quor
