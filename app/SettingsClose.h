@@ -1,0 +1,16 @@
+// Writing the settings at the close: the frame's bounds in one load of the
+// registry library, then every value of the record in a second load. Failures
+// are reported in plain boxes and never stop the close.
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/SettingsStore.h"
+
+namespace app {
+
+// recordWasRead false (start-up could not read the settings): the record holds
+// start values, not the user's settings, so only the bounds are written; the
+// stored settings stay as they were instead of being overwritten with zeros.
+void writeSettingsAtClose(const WindowBounds& bounds, AppSettings& settings, bool recordWasRead = true);
+
+} // namespace app

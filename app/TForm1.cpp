@@ -1,0 +1,413 @@
+#include "app/TForm1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "app/Cp932Text.h"
+#include "app/DataFileProcs.h"
+#include "app/SettingsClose.h"
+#include "app/SuiteMessages.h"
+#include "market/HasDataFill.h"
+#include "market/MarketFiles.h"
+#include "platform/PlainMessageBox.h"
+#include "platform/WindowMessages.h"
+#include "suite/SuiteLibrary.h"
+#include "suite/SuiteNames.h"
+#include "ui_TForm1.h"
+
+using app::quorErrorMessage;
+using app::quorMessage;
+
+TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      env_(std::move(environment)),
+      tables_(std::make_unique<market::StartupTables>())
+{
+    ui->setupUi(this);
+    QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    placement_.bounds = app::kDesignBounds;
+    setWindowTitle(app::fromCp932(suite_.AppTitle));
+
+    FormCreate();
+    if (!startupAborted_)
+        registerEndpoint();
+}
+
+TForm1::~TForm1()
+{
+    destroyListWindows();
+    FormDestroy();
+}
+
+QMdiArea* TForm1::mdiArea() const { return ui->MdiArea; }
+
+void TForm1::trace(const char* step) const
+{
+    if (env_.trace)
+        env_.trace(step);
+}
+
+// ---------------------------------------------------------------- FormCreate
+
+void TForm1::FormCreate()
+{
+    resetDisplayRequest();
+
+    suite::SuiteLibrary registry("PQUORREG.DLL");
+    if (!registry.isLoaded()) {
+        quorMessage("DLL LOAD ERROR", "PQUORREG.DLLが見つからない", nullptr, nullptr, 1, 0);
+        startupAborted_ = true;
+        return;
+    }
+    // A frame without keys opens in its design layout, nothing more read.
+    if (!readCommonKey(registry) || !readAutoMousePos(registry))
+        return;
+
+    resetRunState();
+    readDataRoot();
+    readSettingsKey(registry);
+    openDataFiles();
+    readPriceLimits();
+    loadMarketTables();
+    readAttributes();
+    readWindowNames(registry);
+    applyTitle();
+    placeWindow(registry);
+    hideListToolbars();
+    readSettings(registry);
+    fillHasDataTable();
+    readDates();
+    ensureDefaultToolbarLayouts();
+    dockToolbarsAtStart(settings_.StartDockedTo);
+    readPriceLimits();
+    syncFontSize();
+    registry.release();
+    trace("release registry");
+}
+
+void TForm1::resetDisplayRequest()
+{
+    trace("reset display request");
+    request_.Codes.fill(quor::kEmptyCode);
+}
+
+bool TForm1::readCommonKey(suite::SuiteLibrary& registry)
+{
+    trace("common key");
+    const auto getRegKeyName = registry.resolve<quor::GetRegKeyNameProc>("GetRegKeyName");
+    if (!getRegKeyName) {
+        quorMessage("GetProcAddress Error", "GetRegKeyName関数が見つからない", nullptr, nullptr, 1, 0);
+        return false;
+    }
+    int32_t unused = 0;
+    const char* key = nullptr;
+    const int16_t result = getRegKeyName(255, &unused, &key);
+    if (result != 0) {
+        quorErrorMessage("PQUORREG.DLL", result);
+        return false;
+    }
+    suite_.CommonKey = key ? QByteArray(key) : QByteArray();
+    return true;
+}
+
+bool TForm1::readAutoMousePos(suite::SuiteLibrary& registry)
+{
+    trace("auto mouse position");
+    const auto readInteger = registry.resolve<quor::GeneralRegReadIntegerProc>("GeneralRegReadInteger");
+    if (!readInteger) {
+        quorMessage("GetProcAddress Error", "GeneralRegReadInteger関数が見つからない", nullptr, nullptr, 1, 0);
+        return false;
+    }
+    suite_.AutoMousePos = 0;
+    int32_t value = 0;
+    if (readInteger(suite_.CommonKey.constData(), "AutoMousePos", &value))
+        suite_.AutoMousePos = static_cast<uint8_t>(value & 0xFF);
+    return true;
+}
+
+void TForm1::resetRunState()
+{
+    trace("reset run state");
+    state_.reset();
+}
+
+void TForm1::readDataRoot()
+{
+    trace("data root");
+    const char* path = nullptr;
+    if (env_.procedures.registry.GetQuorPath(&path) == 0 && path)
+        suite_.DataRoot = QByteArray(path);
+}
+
+void TForm1::readSettingsKey(suite::SuiteLibrary& registry)
+{
+    trace("settings key");
+    // Present: looked up and checked in readCommonKey on this same load.
+    const auto getRegKeyName = registry.resolve<quor::GetRegKeyNameProc>("GetRegKeyName");
+    int32_t unused = 0;
+    const char* key = nullptr;
+    const int16_t result = getRegKeyName(app::ToolNumber, &unused, &key);
+    if (result != 0) {
+        quorErrorMessage("PQUORREG.DLL", result);
+        suite_.SettingsKey.clear();
+        return;
+    }
+    suite_.SettingsKey = key ? QByteArray(key) : QByteArray();
+}
+
+void TForm1::openDataFiles()
+{
+    trace("open data files");
+    app::FileOpenProc(suite_.AutoMousePos);
+}
+
+void TForm1::readPriceLimits()
+{
+    trace("price limits");
+    const int32_t result = env_.procedures.market.GetRegulateCodeEx(&tables_->priceLimits);
+    if (result != 0)
+        quorErrorMessage("PQUORSTD.DLL", result);
+}
+
+void TForm1::loadMarketTables()
+{
+    trace("market tables");
+    market::LoadMarketTables(app::fromCp932(suite_.DataRoot), tables_->markets);
+}
+
+void TForm1::readAttributes()
+{
+    trace("attributes");
+    // The record and the table have the same 10000 signed bytes.
+    static_assert(sizeof(quor::AttributeRecord) == sizeof(market::AttributeTable));
+    quor::AttributeRecord record{};
+    const int32_t result = env_.procedures.market.GetZokuseiDataEx(&record);
+    std::copy(std::begin(record.Attributes), std::end(record.Attributes), tables_->attributes.begin());
+    if (result != 0)
+        quorErrorMessage("PQUORSTD.DLL", result);
+}
+
+void TForm1::readWindowNames(suite::SuiteLibrary& registry)
+{
+    trace("window names");
+    const auto getWindowName = registry.resolve<quor::GetWindowNameProc>("GetWindowName");
+    if (!getWindowName) {
+        platform::plainMessage(QStringLiteral("GetWindowName"));
+        suite_.MenuWindowName.clear();
+        return;
+    }
+    quor::SuiteNameTable names{};
+    if (getWindowName(&names) == 0) {
+        suite_.AppTitle = suite::suiteNameEntry(names, app::ToolNumber);
+        suite_.MenuWindowName = suite::suiteNameEntry(names, 0);
+    } else {
+        suite_.AppTitle = app::cp932("株価一覧 Velkora 1");
+        suite_.MenuWindowName = app::cp932("メニュー Velkora 1");
+    }
+}
+
+void TForm1::applyTitle()
+{
+    trace("title");
+    const QString title = app::fromCp932(suite_.AppTitle);
+    QGuiApplication::setApplicationDisplayName(title);
+    setWindowTitle(title);
+}
+
+void TForm1::placeWindow(suite::SuiteLibrary& registry)
+{
+    trace("place window");
+    app::PlacementInput input;
+    const auto read = registry.resolve<quor::QuorRegReadIntegerProc>("QuorRegReadInteger");
+    if (!read)
+        platform::plainMessage(QString::fromUtf8("QuorRegReadIntegerが見つからない"));
+    else
+        input.stored = app::readWindowBounds(read);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    input.screen = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    input.available = screen ? screen->availableGeometry() : input.screen;
+    // No taskbar window on this platform: the available geometry tells where
+    // the panels are (see shouldMaximise). The size set is the client size, so
+    // the outer and the client width are the same here.
+    input.frameBorderWidth = 0;
+
+    placement_ = app::placeFrame(input);
+    placementKnown_ = true;
+    move(placement_.bounds.topLeft());
+    resize(placement_.bounds.size());
+    if (placement_.usedDefault)
+        storeUserToolbarLayout();
+}
+
+void TForm1::readSettings(suite::SuiteLibrary& registry)
+{
+    trace("settings");
+    app::presetUnreadSettings(settings_);
+    const auto read = registry.resolve<quor::QuorRegReadIntegerProc>("QuorRegReadInteger");
+    if (!read) {
+        quorMessage("致命的なエラー", "QuorRegReadIntegerが見つかりません", "", "", 1, suite_.AutoMousePos);
+        return;
+    }
+    app::readSettings(read, settings_);
+    settingsRead_ = true;
+}
+
+void TForm1::fillHasDataTable()
+{
+    trace("has data table");
+    market::fillHasDataTable(env_.procedures.market.GetIndexData, tables_->hasData);
+}
+
+void TForm1::readDates()
+{
+    trace("dates");
+    static_assert(sizeof(quor::DateTableRecord) == sizeof(tables_->dates.Dates));
+    quor::DateTableRecord record{};
+    env_.procedures.market.GetKabuDateEx(&record); // the status is not looked at
+    std::copy(std::begin(record.Dates), std::end(record.Dates), tables_->dates.Dates.begin());
+}
+
+void TForm1::syncFontSize()
+{
+    trace("font size");
+    checkFontMenu();
+    settings_.PendingGridFontNo = settings_.GridFontNo;
+}
+
+// ------------------------------------------------- toolbar and menu hooks
+// The frame's toolbars and menus are built by the toolbar/menu code; until it
+// fills these steps they keep their place in the start-up order and do nothing.
+
+void TForm1::hideListToolbars() { trace("hide list toolbars"); }
+
+void TForm1::ensureDefaultToolbarLayouts() { trace("default toolbar layouts"); }
+
+void TForm1::dockToolbarsAtStart(int dockedTo)
+{
+    trace("dock toolbars");
+    (void)dockedTo; // 1 top, 2 left, 3 right; any other value as 1
+}
+
+void TForm1::checkFontMenu() { trace("font menu"); }
+
+void TForm1::storeUserToolbarLayout() { trace("store toolbar layout"); }
+
+// ------------------------------------------------------------------ showing
+
+void TForm1::showAtStart()
+{
+    if (placement_.maximise)
+        showMaximized();
+    else
+        show();
+}
+
+void TForm1::registerEndpoint()
+{
+    endpoint_ = std::make_unique<platform::MessageEndpoint>(
+        QStringLiteral("TForm1"), windowTitle(),
+        [this](uint32_t message, uint64_t wParam, int64_t lParam) {
+            return windowMessage(message, wParam, lParam);
+        });
+}
+
+int64_t TForm1::windowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    (void)lParam;
+    if (message == app::WM_SYSCOMMAND) {
+        switch (wParam & 0xFFF0) {
+        case app::SC_MINIMIZE:
+            setWindowState(windowState() | Qt::WindowMinimized);
+            return 0;
+        case app::SC_RESTORE:
+            // Back to the state before minimising (maximised stays maximised)
+            // and to the front.
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            if (!isVisible())
+                showAtStart();
+            raise();
+            activateWindow();
+            return 0;
+        case app::SC_CLOSE:
+            markExitPending();
+            close();
+            return 0;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ closing
+
+void TForm1::markExitPending()
+{
+    // The exit button (ToolbarButton973) is disabled by the toolbar code as
+    // the visible mark; the list windows ask exitPending().
+    exitPending_ = true;
+}
+
+bool TForm1::askListWindowsToClose()
+{
+    // The list windows answer one after the other; the first refusal keeps the
+    // frame open. Filled by the list-window code.
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    markExitPending();
+    if (!askListWindowsToClose()) {
+        event->ignore();
+        return;
+    }
+    FormCloseQuery();
+    event->accept();
+}
+
+void TForm1::FormCloseQuery()
+{
+    markExitPending();
+    // A close may be attempted again after a refusal or a second exit command;
+    // the settings go to the store once.
+    if (settingsWritten_)
+        return;
+    settingsWritten_ = true;
+    if (startupAborted_)
+        return;
+
+    app::WindowBounds bounds;
+    const QRect outer = frameGeometry();
+    bounds.MainLeft = outer.x();
+    bounds.MainTop = outer.y();
+    bounds.MainWidth = width();
+    bounds.MainHeight = height();
+    app::writeSettingsAtClose(bounds, settings_, settingsRead_);
+}
+
+void TForm1::destroyListWindows()
+{
+    // List windows go before the frame: their destruction still finds the
+    // frame whole (they announce it and the last stores the toolbar layout).
+    if (!ui || !ui->MdiArea)
+        return;
+    const QList<QMdiSubWindow*> windows = ui->MdiArea->subWindowList();
+    for (QMdiSubWindow* window : windows)
+        delete window;
+}
+
+void TForm1::FormDestroy()
+{
+    endpoint_.reset();
+    if (startupAborted_)
+        return;
+    app::FileCloseProc(suite_.AutoMousePos);
+}
