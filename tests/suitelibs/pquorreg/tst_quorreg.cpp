@@ -1,0 +1,316 @@
+#include "platform/WindowMessages.h"
+#include "quor/quorerrors.h"
+#include "quor/quorreg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <climits>
+
+namespace {
+
+QByteArray cp932(const QString& s)
+{
+    QStringEncoder e("windows-31j");
+    return e.encode(s);
+}
+
+QString fromCp932(const char* s, qsizetype n = -1)
+{
+    QStringDecoder d("windows-31j");
+    return d.decode(QByteArrayView(s, n < 0 ? qstrlen(s) : n));
+}
+
+QString nameEntry(const quor::SuiteNameTable& t, int i)
+{
+    return fromCp932(t.Names[i], qstrnlen(t.Names[i], quor::kSuiteNameLength));
+}
+
+QString storeFile()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velkora/registry.ini";
+}
+
+} // namespace
+
+class TestQuorReg : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // Each case starts from an empty store.
+        QFile::remove(storeFile());
+    }
+
+    void keyPaths_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("common") << 255 << 0 << "Software\\Velkora\\Common";
+        QTest::newRow("kabuka") << 5 << 0 << "Software\\Velkora\\Kabuka";
+        QTest::newRow("menu") << 0 << 0 << "Software\\Velkora\\Tool0";
+        QTest::newRow("last tool") << 19 << 0 << "Software\\Velkora\\Tool19";
+        QTest::newRow("past the table") << 20 << int(quor::ErrRegNoTool) << "";
+        QTest::newRow("negative") << -1 << int(quor::ErrRegNoTool) << "";
+        QTest::newRow("past common") << 256 << int(quor::ErrRegNoTool) << "";
+    }
+    void keyPaths()
+    {
+        QFETCH(int, tool);
+        QFETCH(int, result);
+        QFETCH(QString, path);
+        const char* key = "untouched";
+        int32_t unused = 77;
+        QCOMPARE(int(GetRegKeyName(tool, &unused, &key)), result);
+        if (result == 0) {
+            QCOMPARE(QString::fromLatin1(key), path);
+            // The same text on every call: it lives as long as the library.
+            const char* again = nullptr;
+            GetRegKeyName(tool, nullptr, &again);
+            QCOMPARE(static_cast<const void*>(again), static_cast<const void*>(key));
+        }
+    }
+
+    void nameTables()
+    {
+        quor::SuiteNameTable mutexes;
+        quor::SuiteNameTable windows;
+        std::memset(&mutexes, 'x', sizeof mutexes);
+        std::memset(&windows, 'x', sizeof windows);
+        QCOMPARE(GetMutexName(&mutexes), 0);
+        QCOMPARE(GetWindowName(&windows), 0);
+        QCOMPARE(nameEntry(mutexes, 0), QString::fromUtf8("メニュー Velkora 1"));
+        QCOMPARE(nameEntry(mutexes, 5), QString::fromUtf8("株価一覧 Velkora 1"));
+        QCOMPARE(nameEntry(windows, 0), QString::fromUtf8("メニュー Velkora 1"));
+        QCOMPARE(nameEntry(windows, 5), QString::fromUtf8("株価一覧 Velkora 1"));
+        QSet<QString> distinct;
+        for (int i = 0; i < quor::kSuiteTools; ++i) {
+            QVERIFY(!nameEntry(mutexes, i).isEmpty());
+            QVERIFY(!nameEntry(mutexes, i).contains(QLatin1Char('x')));
+            distinct.insert(nameEntry(mutexes, i));
+        }
+        QCOMPARE(distinct.size(), quor::kSuiteTools);
+        QCOMPARE(GetMutexName(nullptr), int(quor::ErrRegBadArgument));
+    }
+
+    void integersRoundTrip_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("code start") << 1301;
+        QTest::newRow("minus one") << -1;
+        QTest::newRow("min") << INT_MIN;
+        QTest::newRow("max") << INT_MAX;
+    }
+    void integersRoundTrip()
+    {
+        QFETCH(int, value);
+        QVERIFY(QuorRegWriteInteger(5, "CodeSt", value));
+        int32_t read = 12345;
+        QVERIFY(QuorRegReadInteger(5, "CodeSt", &read));
+        QCOMPARE(read, value);
+        // The same value through the general call and the tool's key path.
+        read = 12345;
+        QVERIFY(GeneralRegReadInteger("Software\\Velkora\\Kabuka", "CodeSt", &read));
+        QCOMPARE(read, value);
+    }
+
+    void integersLiveUnderTheirToolsKey()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Step", 3));
+        QVERIFY(QuorRegWriteInteger(7, "Step", 9));
+        int32_t v = 0;
+        QVERIFY(QuorRegReadInteger(5, "Step", &v));
+        QCOMPARE(v, 3);
+        QVERIFY(QuorRegReadInteger(7, "Step", &v));
+        QCOMPARE(v, 9);
+        QVERIFY(!QuorRegWriteInteger(20, "Step", 1));
+        QVERIFY(!QuorRegReadInteger(20, "Step", &v));
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("[Software\\Velkora\\Kabuka]\n"), text.constData());
+        QVERIFY2(text.contains("[Software\\Velkora\\Tool7]\n"), text.constData());
+    }
+
+    void missingOrNonNumericValuesReadFalse_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // empty = not stored at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("text") << QByteArray("abc");
+        QTest::newRow("empty text") << QByteArray("");
+        QTest::newRow("beyond 32 bits") << QByteArray("4294967296");
+        QTest::newRow("hex") << QByteArray("0x10");
+    }
+    void missingOrNonNumericValuesReadFalse()
+    {
+        QFETCH(QByteArray, stored);
+        if (!stored.isNull())
+            QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka", "DWM", stored.constData()));
+        int32_t v = 4711;
+        QVERIFY(!QuorRegReadInteger(5, "DWM", &v));
+        QCOMPARE(v, 4711);
+    }
+
+    void stringsRoundTripInCp932_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << "296";
+        QTest::newRow("japanese") << QString::fromUtf8("株価一覧 ～ ﾁｬｰﾄ");
+        QTest::newRow("empty") << "";
+        QTest::newRow("awkward") << "a=b\\c\nd";
+    }
+    void stringsRoundTripInCp932()
+    {
+        QFETCH(QString, text);
+        const QByteArray key = cp932(QString::fromUtf8("Software\\Velkora\\Kabuka\\Default\\ツール"));
+        const QByteArray bytes = cp932(text);
+        QVERIFY(GeneralRegWriteString(key.constData(), "DockPos", bytes.constData()));
+        const char* read = nullptr;
+        QCOMPARE(GeneralRegReadString(key.constData(), "DockPos", &read), 0);
+        QVERIFY(read);
+        QCOMPARE(QByteArray(read), bytes);
+        // The file itself is UTF-8.
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QString::fromUtf8("[Software\\Velkora\\Kabuka\\Default\\ツール]")));
+    }
+
+    void missingStringIsNull()
+    {
+        const char* read = "not null";
+        QCOMPARE(GeneralRegReadString("Software\\Velkora\\Kabuka\\Default\\Toolbar974", "DockPos", &read), 0);
+        QCOMPARE(read, nullptr);
+    }
+
+    void keysAndNamesIgnoreCase()
+    {
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default.Left\\Toolbar971", "Rev", "6"));
+        const char* read = nullptr;
+        GeneralRegReadString("SOFTWARE\\velkora\\kabuka\\default.left\\TOOLBAR971", "REV", &read);
+        QVERIFY(read);
+        QCOMPARE(QByteArray(read), QByteArray("6"));
+    }
+
+    void deleteKeyRemovesItsSubtreeOnly()
+    {
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default", "Rev", "1"));
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default\\Toolbar971", "Rev", "2"));
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default.Left", "Rev", "3"));
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\Kabuka\\Default"));
+        const char* read = nullptr;
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default", "Rev", &read);
+        QCOMPARE(read, nullptr);
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default\\Toolbar971", "Rev", &read);
+        QCOMPARE(read, nullptr);
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default.Left", "Rev", &read);
+        QVERIFY(read);
+        QCOMPARE(QByteArray(read), QByteArray("3"));
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\NotThere"));
+        QVERIFY(!GeneralRegDeleteKey(""));
+    }
+
+    void anotherWritersChangeIsSeen()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Eria", 1));
+        int32_t v = 0;
+        QVERIFY(QuorRegReadInteger(5, "Eria", &v));
+        QCOMPARE(v, 1);
+        // Another process replaces the file behind our back.
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Software\\Velkora\\Kabuka]\nEria=2\nExtra=5\n");
+        file.close();
+        QVERIFY(QuorRegReadInteger(5, "Extra", &v));
+        QCOMPARE(v, 5);
+        QVERIFY(QuorRegReadInteger(5, "Eria", &v));
+        QCOMPARE(v, 2);
+        // And our next write keeps what the other process wrote.
+        QVERIFY(QuorRegWriteInteger(5, "Sisu", 0));
+        QVERIFY(QuorRegReadInteger(5, "Extra", &v));
+        QCOMPARE(v, 5);
+    }
+
+    void twoProcessesWritingAtOnceLoseNothing()
+    {
+        const QString writer = QCoreApplication::applicationDirPath() + "/quorreg_writer";
+        QVERIFY(QFile::exists(writer));
+        constexpr int kCount = 200;
+        QProcess a, b;
+        a.start(writer, {"A", QString::number(kCount)});
+        b.start(writer, {"B", QString::number(kCount)});
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        for (const char* prefix : {"A", "B"}) {
+            for (int i = 0; i < kCount; ++i) {
+                const QByteArray name = prefix + QByteArray::number(i);
+                int32_t v = -1;
+                QVERIFY2(QuorRegReadInteger(5, name.constData(), &v), name.constData());
+                QCOMPARE(v, i);
+            }
+        }
+        // No temporary files are left beside the store.
+        const QStringList left = QDir(QFileInfo(storeFile()).path()).entryList(QDir::Files);
+        QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    void quorPathDefaultsToTheDataFolder()
+    {
+        const char* path = nullptr;
+        QCOMPARE(GetQuorPath(&path), 0);
+        QVERIFY(path);
+        QCOMPARE(QString::fromLatin1(path), qEnvironmentVariable("XDG_DATA_HOME") + "/Velkora");
+    }
+
+    void quorPathFollowsTheStore_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected"); // empty = the default folder
+        QTest::newRow("set") << "/srv/velkora/data" << "/srv/velkora/data";
+        QTest::newRow("japanese") << QString::fromUtf8("/home/u/株価") << QString::fromUtf8("/home/u/株価");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank") << "   " << "";
+    }
+    void quorPathFollowsTheStore()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        if (expected.isEmpty())
+            expected = qEnvironmentVariable("XDG_DATA_HOME") + "/Velkora";
+        const QByteArray bytes = cp932(stored);
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Common", "QuorPath", bytes.constData()));
+        const char* path = nullptr;
+        QCOMPARE(GetQuorPath(&path), 0);
+        QCOMPARE(fromCp932(path), expected);
+    }
+
+    void appHandlesFindTheRegisteredFrames()
+    {
+        quor::SuiteWindowTable table;
+        QCOMPARE(GetQuorAppHandle(&table), 0);
+        for (int i = 0; i < quor::kSuiteTools; ++i)
+            QCOMPARE(table.Handles[i], quor::QuorWindowHandle(0));
+
+        platform::MessageEndpoint kabuka("TForm1", QString::fromUtf8("株価一覧 Velkora 1"), nullptr);
+        platform::MessageEndpoint other("TOther", QString::fromUtf8("メニュー Velkora 1"), nullptr);
+        platform::MessageEndpoint menu("TForm1", QString::fromUtf8("メニュー Velkora 1"), nullptr);
+        QVERIFY(kabuka.isListening());
+        QVERIFY(menu.isListening());
+        QCOMPARE(GetQuorAppHandle(&table), 0);
+        QCOMPARE(table.Handles[5], kabuka.handle());
+        QCOMPARE(table.Handles[0], menu.handle());
+        for (int i = 1; i < quor::kSuiteTools; ++i)
+            if (i != 5)
+                QCOMPARE(table.Handles[i], quor::QuorWindowHandle(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuorReg)
+#include "tst_quorreg.moc"
