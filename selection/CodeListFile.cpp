@@ -1,0 +1,106 @@
+#include "selection/CodeListFile.h"
+
+#include <QFile>
+
+namespace selection {
+
+std::optional<uint16_t> parseCodeRecord(const char* record)
+{
+    int value = 0;
+    for (int i = 0; i < kRecordSize; ++i) {
+        const char c = record[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return static_cast<uint16_t>(value);
+}
+
+namespace {
+
+// Reads exactly one record; false with `partial` set when the file ends inside it.
+bool readRecord(QFile& file, char* record, bool& partial)
+{
+    const qint64 got = file.read(record, kRecordSize);
+    partial = got > 0 && got < kRecordSize;
+    if (got < 0)
+        partial = true; // a read error counts as damage, never as a short list
+    return got == kRecordSize;
+}
+
+} // namespace
+
+ListFileStatus readSelectionResultFile(const QString& path,
+                                       std::array<uint8_t, quor::kCodeSpace>& mask)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ListFileStatus::Missing;
+    std::array<uint8_t, quor::kCodeSpace> found{};
+    char record[kRecordSize];
+    bool partial = false;
+    while (readRecord(file, record, partial)) {
+        const auto code = parseCodeRecord(record);
+        if (!code)
+            return ListFileStatus::Damaged;
+        if (*code != kEndMarker)
+            found[*code] = 1;
+    }
+    if (partial)
+        return ListFileStatus::Damaged;
+    for (int c = 0; c < quor::kCodeSpace; ++c)
+        if (found[c])
+            mask[c] = 1;
+    return ListFileStatus::Read;
+}
+
+ListFileStatus readRegisteredListFile(const QString& path, std::vector<uint16_t>& codes,
+                                      std::size_t maxCodes)
+{
+    codes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ListFileStatus::Missing;
+    char header[kListHeaderSize];
+    if (file.read(header, kListHeaderSize) != kListHeaderSize)
+        return ListFileStatus::Damaged;
+    std::vector<uint16_t> read;
+    char record[kRecordSize];
+    bool partial = false;
+    while (readRecord(file, record, partial)) {
+        const auto code = parseCodeRecord(record);
+        if (!code)
+            return ListFileStatus::Damaged;
+        if (*code == kEndMarker)
+            break;
+        if (read.size() == maxCodes)
+            return ListFileStatus::TooLarge;
+        read.push_back(*code);
+    }
+    if (partial)
+        return ListFileStatus::Damaged;
+    codes = std::move(read);
+    return ListFileStatus::Read;
+}
+
+std::optional<int32_t> parseHeaderDate(const char* header)
+{
+    int first = 0;
+    int last = kListHeaderSize;
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (first < last && blank(header[first]))
+        ++first;
+    while (last > first && blank(header[last - 1]))
+        --last;
+    if (first == last || last - first > 9)
+        return std::nullopt;
+    int32_t value = 0;
+    for (int i = first; i < last; ++i) {
+        if (header[i] < '0' || header[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (header[i] - '0');
+    }
+    return value;
+}
+
+} // namespace selection

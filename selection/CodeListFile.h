@@ -1,0 +1,48 @@
+// Readers of the sibling tools' code files. A record is four ASCII digits
+// ("0000".."9999"); "9999" is the end marker. A file is taken whole or not at
+// all: a damaged file gives no code, so a caller never goes on with half a list.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "quor/records.h"
+
+namespace selection {
+
+enum class ListFileStatus {
+    Read,      // the whole file was read
+    Missing,   // cannot be opened
+    Damaged,   // ends inside a header or a record, or holds a record that is no code
+    TooLarge,  // more codes than the reader may keep
+    Stale,     // a recommended list of another data date
+};
+
+constexpr int kRecordSize = 4;
+constexpr int kListHeaderSize = 32;
+constexpr uint16_t kEndMarker = 9999;
+
+// "0000".."9999" -> the code; anything else -> empty.
+std::optional<uint16_t> parseCodeRecord(const char* record);
+
+// Issue-selection result (PCSEL): no header, records to the end of the file,
+// "9999" records skipped but not ending the reading. On Read, every code of the
+// file is set in `mask` (which is touched on no other outcome).
+ListFileStatus readSelectionResultFile(const QString& path,
+                                       std::array<uint8_t, quor::kCodeSpace>& mask);
+
+// Holdings (MEICODE) and individual-registration (CREGIST) lists: a 32-byte
+// header, then records up to the end marker or the end of the file. On Read,
+// `codes` holds the codes in file order (at most maxCodes; more is TooLarge);
+// on any other outcome it is empty.
+ListFileStatus readRegisteredListFile(const QString& path, std::vector<uint16_t>& codes,
+                                      std::size_t maxCodes);
+
+// The data date of a recommended list's 32-byte header: the text less spaces and
+// control characters at both ends, read as a decimal number.
+std::optional<int32_t> parseHeaderDate(const char* header /*32 bytes*/);
+
+} // namespace selection
