@@ -1,0 +1,92 @@
+#include <QtTest>
+
+#include "app/WindowPlacement.h"
+
+class TestWindowPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultSize_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("expected");
+        // 1280: width 1024 + 16 = 1040, height 1040 * 9 / 16 + 96 = 681.
+        QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << QRect(120, 171, 1040, 681);
+        // 1366: 1092 (1092.8 truncated) + 16 = 1108; 1108*9/16 = 623 (623.25) + 96 = 719.
+        QTest::newRow("1366x768, truncating") << QRect(0, 0, 1366, 768) << QRect(129, 24, 1108, 719);
+        QTest::newRow("second screen origin") << QRect(1920, 0, 1280, 1024) << QRect(2040, 171, 1040, 681);
+    }
+    void defaultSize()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, expected);
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{}; // nothing stored
+        in.screen = screen;
+        in.available = screen;
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, expected);
+        QVERIFY(p.usedDefault);
+        QVERIFY(!p.maximise);
+    }
+
+    void clientWidthDrivesHeight()
+    {
+        // With a 16-pixel border the height follows the 1024-pixel client width.
+        QCOMPARE(app::defaultBounds(QRect(0, 0, 1280, 1024), 16).height(), 1024 * 9 / 16 + 96);
+    }
+
+    void storedBoundsUsed()
+    {
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{true, {50, 60, 400, 500}};
+        in.screen = in.available = QRect(0, 0, 1280, 1024);
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, QRect(50, 60, 500, 400));
+        QVERIFY(!p.usedDefault);
+    }
+
+    void readMissingKeepsDesign()
+    {
+        app::PlacementInput in;
+        in.screen = in.available = QRect(0, 0, 1280, 1024);
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, QRect(195, 166, 576, 466));
+        QVERIFY(!p.usedDefault);
+    }
+
+    void maximise_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("hasTaskbar");
+        QTest::addColumn<QRect>("taskbar");
+        QTest::addColumn<bool>("maximise");
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("no panel, full width") << QRect(0, 0, 1280, 600) << screen << false << QRect() << true;
+        QTest::newRow("no panel, narrower") << QRect(0, 0, 1279, 1024) << screen << false << QRect() << false;
+        QTest::newRow("top panel, full width") << QRect(0, 30, 1280, 994) << QRect(0, 30, 1280, 994) << false
+                                               << QRect() << true;
+        QTest::newRow("side panel: height decides, full height")
+            << QRect(64, 0, 1216, 1024) << QRect(64, 0, 1216, 1024) << false << QRect() << true;
+        QTest::newRow("side panel: height decides, lower")
+            << QRect(64, 0, 1280, 1000) << QRect(64, 0, 1216, 1024) << false << QRect() << false;
+        QTest::newRow("taskbar at the bottom") << QRect(0, 0, 1280, 900) << screen << true
+                                               << QRect(0, 984, 1280, 40) << true;
+        QTest::newRow("taskbar at the side") << QRect(0, 0, 1280, 900) << screen << true
+                                             << QRect(0, 0, 60, 1024) << false;
+    }
+    void maximise()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(bool, hasTaskbar);
+        QFETCH(QRect, taskbar);
+        QFETCH(bool, maximise);
+        const QRect screen(0, 0, 1280, 1024);
+        const std::optional<QRect> bar = hasTaskbar ? std::optional<QRect>(taskbar) : std::nullopt;
+        QCOMPARE(app::shouldMaximise(frame, screen, available, bar), maximise);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowPlacement)
+#include "tst_WindowPlacement.moc"
