@@ -1,0 +1,57 @@
+#include "suitelibs/pquormsg/ErrorTexts.h"
+
+#include "quor/quorerrors.h"
+
+namespace quormsg {
+
+std::optional<QString> errorCodeText(int32_t code)
+{
+    switch (code) {
+    case quor::Ok:
+        return QStringLiteral("正常に終了しました。");
+    case quor::ErrNotOpen:
+        return QStringLiteral("株価データファイルが開かれていません。");
+    case quor::ErrNoDatabase:
+        return QStringLiteral("株価データベースが見つかりません。データフォルダを確認してください。");
+    case quor::ErrDatabaseDamaged:
+        return QStringLiteral("株価データベースが壊れているか、形式が違います。");
+    case quor::ErrUnknownCode:
+        return QStringLiteral("指定された銘柄コードまたはデータ番号はありません。");
+    case quor::ErrBadArgument:
+        return QStringLiteral("引数が正しくありません。");
+    case quor::ErrNoData:
+        return QStringLiteral("指定された期間のデータがありません。");
+    case quor::ErrFileNotFound:
+        return QStringLiteral("リストファイルが見つかりません。");
+    case quor::ErrFileDamaged:
+        return QStringLiteral("リストファイルが壊れています。");
+    case quor::ErrWriteFailed:
+        return QStringLiteral("リストファイルに書き込めませんでした。");
+    case quor::ErrIo:
+        return QStringLiteral("ファイルの読み書きでエラーが発生しました。");
+    case quor::ErrRegNoTool:
+        return QStringLiteral("ツール番号が正しくありません。");
+    case quor::ErrRegStore:
+        return QStringLiteral("設定ファイルの読み書きができません。");
+    case quor::ErrRegNoWindows:
+        return QStringLiteral("実行中のツールを調べられませんでした。");
+    case quor::ErrRegBadArgument:
+        return QStringLiteral("設定の呼び出しの引数が正しくありません。");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString errorMessageText(const QString& libraryFile, int32_t code)
+{
+    const QString library = libraryFile.isEmpty() ? QStringLiteral("(不明なライブラリ)") : libraryFile;
+    const QString head = QStringLiteral("%1 がエラー %2 を返しました。").arg(library).arg(code);
+    const auto text = errorCodeText(code);
+    if (!text)
+        return head + QLatin1Char('\n') + QStringLiteral("エラー番号 %1 の説明はありません。").arg(code);
+    return head + QLatin1Char('\n') + *text;
+}
+
+QString errorMessageCaption() { return QStringLiteral("エラー"); }
+
+} // namespace quormsg

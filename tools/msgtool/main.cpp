@@ -1,0 +1,11 @@
+#include "tools/msgtool/MsgTool.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    return runMsgTool(args);
+}
