@@ -1,0 +1,154 @@
+#include "listwin/TFmChild.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <algorithm>
+
+#include "listwin/FrameMessages.h"
+#include "listwin/ListWindowHost.h"
+
+namespace listwin {
+
+using namespace frame_messages;
+
+TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent), host_(host)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(548, 401);
+    StringGrid1 = new ListGridStandIn(this);
+    StringGrid1->setObjectName("StringGrid1");
+    setWidget(StringGrid1);
+    Timer1.setTimerType(Qt::PreciseTimer);
+
+    const bool small = host_.settings().GridFontNo == 0;
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSize(small ? 10 : 12);
+    StringGrid1->setFont(font);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(small ? 16 : 18);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(small ? 68 : 80);
+    if (host_.settings().WindowStatus)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    // The frame's buttons follow the window that becomes active.
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
+                    FormActivate();
+            });
+}
+
+TFmChild::~TFmChild()
+{
+    // FormDestroy: the frame sees the count before the decrease.
+    host_.sendFrameMessage(WM_LISTCLOSED, 0, 0);
+    host_.frameState().OpenListCount -= 1;
+    ClosePending = false;
+    if (Worker)
+        disconnect(Worker, nullptr, this, nullptr);
+}
+
+void TFmChild::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFmChild::FormShow()
+{
+    BarPeriod = uint8_t(host_.settings().DWM + 1);
+    Timer1.stop();
+    const int32_t codeCount = host_.displayRequest().CodeCount;
+    StringGrid1->setRowCount(codeCount > 1 ? codeCount : 2);
+    StringGrid1->setRow(1);
+    host_.sendFrameMessage(WM_LISTOPENED, 0, 0);
+    Worker = nullptr;
+    ClosePending = false;
+    StartWorker();
+}
+
+void TFmChild::StartWorker()
+{
+    if (Worker)
+        return;
+    app::AppSettings& settings = host_.settings();
+    if (settings.Step == 0)
+        settings.Step = 1;
+    ScrollState = 1;
+    host_.setPrintEnabled(false);
+    app::FrameState& state = host_.frameState();
+    // The count can only exceed the slots if windows were miscounted; stay inside them.
+    state.RunningWorkerCount = std::min(state.RunningWorkerCount + 1, int32_t(state.RunningWorkerSlots.size()));
+    state.RunningWorkerSlots[size_t(state.RunningWorkerCount - 1)] = 1;
+    WorkerSlot = state.RunningWorkerCount;
+    Worker = new WorkerStandIn(this);
+    connect(Worker, &WorkerStandIn::ended, this, &TFmChild::WorkerEnded);
+    Timer1.setInterval(std::max(0, settings.MilliSecPerRow));
+    Timer1.start();
+}
+
+void TFmChild::WorkerEnded()
+{
+    if (Worker) {
+        Worker->deleteLater();
+        Worker = nullptr;
+    }
+    if (ClosePending) {
+        ClosePending = false;
+        if (host_.exitButtonEnabled())
+            close();
+        else
+            host_.runExitCommand(); // the program's exit waited for this worker
+    }
+    host_.sendFrameMessage(WM_LISTDONE, ListDoneWParam, 0);
+    app::FrameState& state = host_.frameState();
+    if (WorkerSlot >= 1 && WorkerSlot <= int32_t(state.RunningWorkerSlots.size()))
+        state.RunningWorkerSlots[size_t(WorkerSlot - 1)] = 0;
+    if (state.RunningWorkerCount > 0)
+        state.RunningWorkerCount -= 1;
+    if (std::none_of(state.RunningWorkerSlots.begin(), state.RunningWorkerSlots.end(),
+                     [](uint8_t slot) { return slot != 0; }))
+        host_.setPrintEnabled(true);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+}
+
+bool TFmChild::FormCloseQuery()
+{
+    if (ClosePending)
+        return true;
+    ClosePending = true;
+    ScrollState = 0;
+    Timer1.stop();
+    if (Worker && Worker->isRunning()) {
+        Worker->Terminate();
+        return false;
+    }
+    return true;
+}
+
+void TFmChild::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (Worker && Worker->isRunning()) {
+        // FormClose with the worker still ending: the window only minimises and
+        // is freed when WorkerEnded closes it again.
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TFmChild::FormActivate()
+{
+    host_.setScrollButtons(ScrollState == 1, ScrollState == -1);
+    host_.setRegistrationEnabled(!(Worker && Worker->isRunning()));
+}
+
+} // namespace listwin

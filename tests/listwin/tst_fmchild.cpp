@@ -1,0 +1,207 @@
+// The list window's side of the frame protocol: its messages, counts, button
+// states and the close that waits for its worker.
+#include <QMdiArea>
+#include <QTest>
+#include <vector>
+
+#include "listwin/FrameMessages.h"
+#include "listwin/ListWindowHost.h"
+#include "listwin/TFmChild.h"
+
+using namespace listwin;
+using namespace frame_messages;
+
+namespace {
+
+struct SentMessage {
+    uint32_t message;
+    uint64_t wParam;
+    int32_t openListCountThen;
+};
+
+class FakeHost : public ListWindowHost {
+public:
+    std::vector<SentMessage> sent;
+    app::FrameState state;
+    app::AppSettings appSettings;
+    selection::DisplayRequest request;
+    bool exitEnabled = true;
+    int exitRuns = 0;
+    std::optional<bool> forward, backward, registration, chart, print;
+
+    int64_t sendFrameMessage(uint32_t message, uint64_t wParam, int64_t) override
+    {
+        sent.push_back({message, wParam, state.OpenListCount});
+        return 0;
+    }
+    app::FrameState& frameState() override { return state; }
+    app::AppSettings& settings() override { return appSettings; }
+    const selection::DisplayRequest& displayRequest() const override { return request; }
+    bool exitButtonEnabled() const override { return exitEnabled; }
+    void runExitCommand() override { ++exitRuns; }
+    void setScrollButtons(std::optional<bool> f, std::optional<bool> b) override
+    {
+        if (f)
+            forward = f;
+        if (b)
+            backward = b;
+    }
+    void setRegistrationEnabled(bool e) override { registration = e; }
+    void setChartEnabled(bool e) override { chart = e; }
+    void setPrintEnabled(bool e) override { print = e; }
+
+    int count(uint32_t message) const
+    {
+        int n = 0;
+        for (const SentMessage& m : sent)
+            n += m.message == message;
+        return n;
+    }
+};
+
+// Opens a list window the way the frame's run command does.
+TFmChild* openWindow(FakeHost& host, QMdiArea& area, bool holdWorker)
+{
+    area.show();
+    auto* child = new TFmChild(host);
+    area.addSubWindow(child);
+    host.state.OpenListCount += 1;
+    child->show();
+    if (holdWorker && child->Worker)
+        child->Worker->hold();
+    return child;
+}
+
+} // namespace
+
+class TstFmChild : public QObject {
+    Q_OBJECT
+private slots:
+    void showAndDestroyTellTheFrame()
+    {
+        FakeHost host;
+        host.request.CodeCount = 0;
+        host.appSettings.Step = 0;
+        host.appSettings.MilliSecPerRow = 7;
+        host.appSettings.DWM = 1;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        QCOMPARE(host.count(WM_LISTOPENED), 1);
+        QCOMPARE(child->StringGrid1->RowCount(), 2);
+        QCOMPARE(child->StringGrid1->Row(), 1);
+        QCOMPARE(child->BarPeriod, uint8_t(2));
+        QCOMPARE(child->ScrollState, 1);
+        QVERIFY(child->Timer1.isActive());
+        QCOMPARE(child->Timer1.interval(), 7);
+        QCOMPARE(child->Timer1.timerType(), Qt::PreciseTimer);
+        QCOMPARE(host.appSettings.Step, 1);
+        QCOMPARE(host.print, std::optional<bool>(false));
+        QCOMPARE(host.state.RunningWorkerCount, 1);
+
+        child->Worker->finish();
+        QCOMPARE(host.count(WM_LISTDONE), 1);
+        QCOMPARE(host.sent.back().wParam, uint64_t(8));
+        QCOMPARE(host.print, std::optional<bool>(true));
+        QCOMPARE(host.state.RunningWorkerCount, 0);
+
+        QVERIFY(child->close());
+        QTRY_COMPARE(host.count(WM_LISTCLOSED), 1);
+        // The frame saw the window still counted.
+        QCOMPARE(host.sent.back().openListCountThen, 1);
+        QCOMPARE(host.state.OpenListCount, 0);
+    }
+
+    void rowCountFollowsTheRequest()
+    {
+        FakeHost host;
+        host.request.CodeCount = 57;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, false);
+        QCOMPARE(child->StringGrid1->RowCount(), 57);
+    }
+
+    void closeWaitsForTheWorker()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        QPointer<TFmChild> guard(child);
+        QVERIFY(!child->close());
+        QVERIFY(child->ClosePending);
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(!child->Timer1.isActive());
+        QVERIFY(child->Worker->terminateRequested());
+        // A second close before the worker ends only minimises the window.
+        QVERIFY(!child->close());
+        QVERIFY(child->isMinimized());
+        QVERIFY(guard);
+        child->Worker->finish();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(host.count(WM_LISTCLOSED), 1);
+        QCOMPARE(host.exitRuns, 0);
+    }
+
+    void exitWaitingForTheWorkerRunsAgain()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        host.exitEnabled = false; // the exit is pending
+        QVERIFY(!child->close());
+        child->Worker->finish();
+        QCOMPARE(host.exitRuns, 1);
+        QVERIFY(!child->ClosePending);
+        // The frame's exit, run again, now finds the window willing to close.
+        QVERIFY(child->close());
+    }
+
+    void activationSetsTheFrameButtons_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("backward");
+        QTest::newRow("forward") << 1 << true << false;
+        QTest::newRow("stopped") << 0 << false << false;
+        QTest::newRow("backward") << -1 << false << true;
+    }
+    void activationSetsTheFrameButtons()
+    {
+        QFETCH(int, state);
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        child->ScrollState = state;
+        child->FormActivate();
+        QTEST(*host.forward, "forward");
+        QTEST(*host.backward, "backward");
+        QCOMPARE(host.registration, std::optional<bool>(false)); // worker runs
+        child->Worker->finish();
+        child->FormActivate();
+        QCOMPARE(host.registration, std::optional<bool>(true));
+    }
+
+    void twoLoadingWindowsKeepPrintDisabled()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* a = openWindow(host, area, true);
+        TFmChild* b = openWindow(host, area, true);
+        QCOMPARE(host.state.RunningWorkerCount, 2);
+        a->Worker->finish();
+        QCOMPARE(host.print, std::optional<bool>(false));
+        b->Worker->finish();
+        QCOMPARE(host.print, std::optional<bool>(true));
+    }
+
+    void maximisedWhenWindowStatusIsSet()
+    {
+        FakeHost host;
+        host.appSettings.WindowStatus = 1;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, false);
+        QVERIFY(child->isMaximized());
+    }
+};
+
+QTEST_MAIN(TstFmChild)
+#include "tst_fmchild.moc"
