@@ -28,4 +28,22 @@ std::optional<QString> fontSizeNotice(int tag, int pendingFontNo)
                     : QStringLiteral("フォントサイズを[小]に設定しました.");
 }
 
+std::vector<QRect> tileRects(int count, const QRect& area, bool horizontal)
+{
+    std::vector<QRect> rects;
+    if (count <= 0)
+        return rects;
+    const int total = horizontal ? area.height() : area.width();
+    const int strip = total / count;
+    for (int i = 0; i < count; ++i) {
+        const int start = i * strip;
+        const int length = i == count - 1 ? total - start : strip;
+        if (horizontal)
+            rects.emplace_back(area.x(), area.y() + start, area.width(), length);
+        else
+            rects.emplace_back(area.x() + start, area.y(), length, area.height());
+    }
+    return rects;
+}
+
 } // namespace toolbars

@@ -65,6 +65,28 @@ private slots:
             QCOMPARE(*got, notice);
     }
 
+    void tiling_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<QList<QRect>>("rects");
+        const QRect area(0, 0, 600, 401);
+        QTest::newRow("none") << 0 << true << QList<QRect>{};
+        QTest::newRow("one fills the area") << 1 << false << QList<QRect>{area};
+        QTest::newRow("horizontal: one above the other")
+            << 3 << true << QList<QRect>{QRect(0, 0, 600, 133), QRect(0, 133, 600, 133), QRect(0, 266, 600, 135)};
+        QTest::newRow("vertical: side by side")
+            << 2 << false << QList<QRect>{QRect(0, 0, 300, 401), QRect(300, 0, 300, 401)};
+    }
+    void tiling()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, horizontal);
+        QFETCH(QList<QRect>, rects);
+        const std::vector<QRect> got = tileRects(count, QRect(0, 0, 600, 401), horizontal);
+        QCOMPARE(QList<QRect>(got.begin(), got.end()), rects);
+    }
+
     void everyButtonHasAnImage_data()
     {
         QTest::addColumn<QString>("button");
