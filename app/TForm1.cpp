@@ -31,7 +31,11 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
     QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
+    // The design bounds stand until the placement step (uic sets only the size
+    // of a top-level form).
     placement_.bounds = app::kDesignBounds;
+    move(app::kDesignBounds.topLeft());
+    resize(app::kDesignBounds.size());
     setWindowTitle(app::fromCp932(suite_.AppTitle));
 
     FormCreate();
