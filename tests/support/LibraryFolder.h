@@ -27,6 +27,8 @@ public:
     LibraryFolder& operator=(const LibraryFolder&) = delete;
 
     // Makes loads of suiteName open libraryFile; replaces an earlier link.
+    // Suite libraries are never unloaded and a path once loaded stays loaded,
+    // so a link changed after a load of it is not seen: use another folder.
     bool link(const char* suiteName, const QString& libraryFile);
     // Removes the link: loads of suiteName fail again.
     bool unlink(const char* suiteName);
