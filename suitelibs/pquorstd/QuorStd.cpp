@@ -190,7 +190,12 @@ QUOR_API int32_t GetQuorFileInfo(const char* path, quor::ListFileInfo* info)
 {
     if (!info)
         return quor::ErrBadArgument;
-    return guarded([&] { return quorstd::listFileInfo(quorstd::dataRoot(), path, *info); });
+    return guarded([&] { if (!path) {
+            std::memset(info, 0, sizeof *info);
+            return int(quor::ErrBadArgument);
+        }
+        return quorstd::listFileInfo(quorstd::dataRoot(), quorstd::localPathFromCp932(path).c_str(),
+                                     *info); });
 }
 
 QUOR_API int32_t GetPcselFileInfo(quor::ListDirectory* directory)

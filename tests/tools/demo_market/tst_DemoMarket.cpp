@@ -1,0 +1,410 @@
+// The demo market generator: a small folder read back through the store, its
+// parts agreeing with one another, and the events the list must show present.
+#include <QtTest>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStringDecoder>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "DemoMarket.h"
+#include "PriceBands.h"
+#include "quor/quorstd.h"
+
+using namespace quor;
+
+namespace {
+
+QString root()
+{
+    return QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Velkora");
+}
+
+std::vector<int> readMembership(const QString& name, bool* terminated, qint64* size)
+{
+    QFile f(root() + "/Data/" + name);
+    std::vector<int> codes;
+    *terminated = false;
+    *size = -1;
+    if (!f.open(QIODevice::ReadOnly))
+        return codes;
+    const QByteArray bytes = f.readAll();
+    *size = bytes.size();
+    for (int i = 0; i + 4 <= bytes.size(); i += 4) {
+        const int code = bytes.mid(i, 4).toInt();
+        if (code == 9999) {
+            *terminated = i + 4 == bytes.size();
+            break;
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+struct Issue {
+    IndexRecord index{};
+    int attribute = 0;
+    std::vector<BarRecord> day, week, month;
+};
+
+} // namespace
+
+class TestDemoMarket : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void membershipAgreesWithAttributes();
+    void namesAreShortCp932();
+    void unitsAndScales();
+    void splitsCarryTheirRatio();
+    void latestBarEvents();
+    void weeksAndMonthsComeFromDays();
+    void siblingLists();
+    void sameSeedSameFolder();
+
+private:
+    std::map<int, Issue> issues_;
+    DateTableRecord dates_{};
+    PriceLimitTable limits_{};
+    std::set<int> tentou_;
+};
+
+void TestDemoMarket::initTestCase()
+{
+    QVERIFY(qEnvironmentVariableIsSet("VELKORA_TEST_TMP"));
+    demo::DemoOptions options;
+    options.seed = 11;
+    options.issues = 300;
+    options.days = 1500;
+    std::string error;
+    demo::DemoReport report;
+    QVERIFY2(demo::generateDemoMarket(QFile::encodeName(root()).toStdString(), options, &report, &error),
+             error.c_str());
+    QCOMPARE(report.issues, 300);
+    QCOMPARE(report.series, 20);
+    QCOMPARE(report.dayDates, 1000);
+    QCOMPARE(report.weekDates, 300);
+
+    int32_t (*const opens[])() = {OpenIndexFile, OpenMeigaraFile, OpenShinIndexFile,
+                                  OpenShinDataFile, OpenDayDataFile, OpenWeekDataFile,
+                                  OpenMonthDataFile, OpenKenriFile};
+    for (auto open : opens)
+        QCOMPARE(open(), 0);
+    QCOMPARE(GetKabuDateEx(&dates_), 0);
+    QCOMPARE(GetRegulateCodeEx(&limits_), 0);
+    auto attributes = std::make_unique<AttributeRecord>();
+    QCOMPARE(GetZokuseiDataEx(attributes.get()), 0);
+    auto bars = std::make_unique<BarRecord[]>(kDayBars);
+    for (int code = 0; code < kCodeSpace; ++code) {
+        Issue issue;
+        if (GetIndexData(uint16_t(code), &issue.index) != 0)
+            continue;
+        issue.attribute = attributes->Attributes[code];
+        uint16_t count = 0;
+        QCOMPARE(GetDayKabuDataEx(issue.index.DataNo, bars.get(), &count), 0);
+        issue.day.assign(bars.get(), bars.get() + count);
+        QCOMPARE(GetWeekKabuDataEx(issue.index.DataNo, bars.get(), &count), 0);
+        issue.week.assign(bars.get(), bars.get() + count);
+        QCOMPARE(GetMonthKabuDataEx(issue.index.DataNo, bars.get(), &count), 0);
+        issue.month.assign(bars.get(), bars.get() + count);
+        issues_[code] = std::move(issue);
+    }
+    bool terminated = false;
+    qint64 size = 0;
+    for (int code : readMembership("TENTOU.DAT", &terminated, &size))
+        tentou_.insert(code);
+}
+
+void TestDemoMarket::cleanupTestCase()
+{
+    CloseIndexFile();
+    CloseMeigaraFile();
+    CloseShinIndexFile();
+    CloseShinDataFile();
+    CloseDayDataFile();
+    CloseWeekDataFile();
+    CloseMonthDataFile();
+    CloseKenriFile();
+}
+
+void TestDemoMarket::membershipAgreesWithAttributes()
+{
+    const char* files[] = {nullptr, "TOSYO1A.DAT", "TOSYO1B.DAT", "TOSYO1C.DAT", "TOSYO2.DAT",
+                           "MOTHERS.DAT", "DAISYO.DAT", "NASDAQJ.DAT", "MEISYO.DAT", "TENTOU.DAT",
+                           "GAIKOK.DAT"};
+    std::map<int, std::set<int>> members; // market -> codes
+    for (int m = 1; m <= 10; ++m) {
+        bool terminated = false;
+        qint64 size = 0;
+        const auto codes = readMembership(files[m], &terminated, &size);
+        QVERIFY2(terminated, files[m]);
+        QVERIFY(size % 4 == 0 && size <= 8000);
+        QVERIFY2(!codes.empty(), files[m]);
+        members[m].insert(codes.begin(), codes.end());
+    }
+    bool terminated = false;
+    qint64 size = 0;
+    const auto toshinCodes = readMembership("TOSHIN.DAT", &terminated, &size);
+    QVERIFY(terminated);
+    const std::set<int> toshin(toshinCodes.begin(), toshinCodes.end());
+
+    for (const auto& [m, codes] : members)
+        for (int code : codes) {
+            QVERIFY2(issues_.count(code), qPrintable(QString("%1 in %2").arg(code).arg(files[m])));
+            QVERIFY(code >= 1301 && code <= 9997);
+        }
+    std::set<int> marginOnly; // attributes of margin issues in no section file
+    for (const auto& [code, issue] : issues_) {
+        if (code < 1301)
+            continue;
+        const int a = issue.attribute;
+        const int magnitude = std::abs(a);
+        QCOMPARE(a < 0, toshin.count(code) == 1);
+        bool inSection = false;
+        for (int m = 1; m <= 4; ++m)
+            inSection |= members[m].count(code) == 1;
+        if (magnitude >= 11 && magnitude <= 14) {
+            QVERIFY(a < 0 && !inSection);
+            marginOnly.insert(a);
+            continue;
+        }
+        const int market = magnitude > 20 ? magnitude - 20 : magnitude;
+        QVERIFY2(market >= 1 && market <= 10, qPrintable(QString::number(code)));
+        if (a < 0) {
+            QVERIFY(market <= 4); // margin issues trade in Tokyo
+            if (!inSection) {
+                marginOnly.insert(a);
+                continue;
+            }
+        }
+        QVERIFY2(members[market].count(code), qPrintable(QString("%1 attribute %2").arg(code).arg(a)));
+    }
+    // Margin issues outside the section files, in the attribute forms the market check reads.
+    QCOMPARE(marginOnly, (std::set<int>{-1, -4, -11, -14}));
+    // Hercules issues are also in the Osaka file; some Mothers issues in the second section's.
+    for (int code : members[7])
+        QVERIFY(members[6].count(code));
+    int both = 0;
+    for (int code : members[5])
+        both += members[4].count(code);
+    QVERIFY(both > 0);
+}
+
+void TestDemoMarket::namesAreShortCp932()
+{
+    std::set<QByteArray> seen;
+    for (const auto& [code, issue] : issues_) {
+        char name[20];
+        QCOMPARE(GetMeigaraName(uint16_t(code), name), 0);
+        const QByteArray bytes(name, int(strnlen(name, 20)));
+        QVERIFY(!bytes.isEmpty());
+        QStringDecoder decoder("windows-31j");
+        const QString text = decoder.decode(bytes);
+        QVERIFY(!decoder.hasError());
+        QVERIFY2(seen.insert(bytes).second || code < 1301, qPrintable(text));
+    }
+}
+
+void TestDemoMarket::unitsAndScales()
+{
+    std::set<int> exponents, digits, scales;
+    for (const auto& [code, issue] : issues_) {
+        if (code < 1301)
+            continue;
+        exponents.insert(issue.index.UnitExponent);
+        if (issue.index.UnitExponent == 255)
+            digits.insert(issue.index.UnitDigit);
+        scales.insert(issue.index.PriceScale);
+        for (const BarRecord& b : issue.day)
+            QVERIFY(b.High < 65535);
+    }
+    QVERIFY(exponents.count(255) && exponents.count(3) && exponents.count(0));
+    QVERIFY(!digits.empty());
+    for (int d : digits)
+        QVERIFY(d == '1' || d == '2');
+    QCOMPARE(scales, (std::set<int>{0, 1, 255}));
+}
+
+void TestDemoMarket::splitsCarryTheirRatio()
+{
+    int splits = 0;
+    for (const auto& [code, issue] : issues_) {
+        for (size_t i = 0; i + 1 < issue.day.size(); ++i) {
+            const BarRecord& bar = issue.day[i];
+            if (!bar.AdjustRatio)
+                continue;
+            ++splits;
+            QVERIFY(bar.AdjustRatio == 50000 || bar.AdjustRatio == 20000 || bar.AdjustRatio == 90909);
+            // The comparable previous close is near this bar's prices, not the raw one.
+            const double comparable = issue.day[i + 1].Close * bar.AdjustRatio / 100000.0;
+            QVERIFY2(std::fabs(bar.Open - comparable) <= comparable * 0.35 + 2,
+                     qPrintable(QString("%1 bar %2").arg(code).arg(i)));
+            // The week holding that day carries the ratio too.
+            const int32_t day = dates_.Dates[i];
+            size_t w = 0;
+            while (w + 1 < issue.week.size() && dates_.Dates[kWeekDatesStart + w + 1] >= day)
+                ++w;
+            if (w < issue.week.size())
+                QVERIFY(issue.week[w].AdjustRatio != 0);
+        }
+    }
+    QVERIFY(splits > 0);
+}
+
+void TestDemoMarket::latestBarEvents()
+{
+    int limitUp = 0, limitDown = 0, noTrade = 0, newHigh = 0, newLow = 0, exRights = 0;
+    for (const auto& [code, issue] : issues_) {
+        if (issue.day.size() < 2)
+            continue;
+        const BarRecord& b0 = issue.day[0];
+        const BarRecord& b1 = issue.day[1];
+        exRights += b0.AdjustRatio != 0;
+        if (b0.Volume == 0 && b0.Open == b1.Close && b0.High == b1.Close && b0.Low == b1.Close
+            && b0.Close == b1.Close && issue.attribute != 0)
+            ++noTrade;
+        if (b0.AdjustRatio == 0 && code >= 1301) {
+            const int scale = issue.index.PriceScale == 1 ? 10 : 1;
+            int width = 0;
+            for (int i = 0; i < limits_.SpecialCount; ++i)
+                if (limits_.SpecialCode[i] == code)
+                    width = limits_.SpecialWidth[i];
+            if (!width) {
+                const bool second = tentou_.count(code) && limits_.BandCount2 > 0;
+                const int n = second ? limits_.BandCount2 : limits_.BandCount1;
+                // Element by element: the table is packed.
+                auto bound = [&](int i) { return second ? limits_.BandBound2[i] : limits_.BandBound1[i]; };
+                auto widthAt = [&](int i) { return second ? limits_.BandWidth2[i] : limits_.BandWidth1[i]; };
+                width = widthAt(n - 1);
+                for (int i = 0; i < n; ++i)
+                    if (bound(i) > b1.Close * scale && widthAt(i) != 0) {
+                        width = widthAt(i);
+                        break;
+                    }
+            }
+            const int d = (int(b0.Close) - int(b1.Close)) * scale;
+            limitUp += d >= width;
+            limitDown += d <= -width;
+        }
+        uint16_t high = 0, low = UINT16_MAX;
+        for (size_t i = 1; i < issue.day.size() && i < 250; ++i) {
+            if (issue.day[i - 1].AdjustRatio)
+                break;
+            high = std::max(high, issue.day[i].High);
+            low = std::min(low, issue.day[i].Low);
+        }
+        newHigh += b0.High > high;
+        newLow += b0.Low < low;
+    }
+    QVERIFY(limitUp > 0);
+    QVERIFY(limitDown > 0);
+    QVERIFY(noTrade > 0);
+    QVERIFY(newHigh > 0);
+    QVERIFY(newLow > 0);
+    QVERIFY(exRights > 0);
+}
+
+void TestDemoMarket::weeksAndMonthsComeFromDays()
+{
+    for (const auto& [code, issue] : issues_) {
+        QCOMPARE(issue.week.front().Close, issue.day.front().Close);
+        QCOMPARE(issue.month.front().Close, issue.day.front().Close);
+        // The latest complete week: its days lie between two week dates.
+        if (issue.week.size() < 3)
+            continue;
+        const int32_t end = dates_.Dates[kWeekDatesStart + 1];
+        const int32_t before = dates_.Dates[kWeekDatesStart + 2];
+        long volume = 0;
+        uint16_t high = 0, low = UINT16_MAX;
+        bool adjusted = false;
+        size_t i = 0;
+        while (i < issue.day.size() && dates_.Dates[i] > end)
+            ++i;
+        QCOMPARE(dates_.Dates[i], end);
+        QCOMPARE(issue.week[1].Close, issue.day[i].Close);
+        for (; i < issue.day.size() && dates_.Dates[i] > before; ++i) {
+            volume += issue.day[i].Volume;
+            high = std::max(high, issue.day[i].High);
+            low = std::min(low, issue.day[i].Low);
+            adjusted |= issue.day[i].AdjustRatio != 0;
+        }
+        QCOMPARE(long(issue.week[1].Volume), std::min<long>((volume + 5) / 10, 65535));
+        if (!adjusted) {
+            QCOMPARE(issue.week[1].High, high);
+            QCOMPARE(issue.week[1].Low, low);
+        }
+    }
+}
+
+void TestDemoMarket::siblingLists()
+{
+    QDir k37(root() + "/RESULT/K37");
+    const QStringList recommended = k37.entryList({"K7*.COD"}, QDir::Files);
+    QCOMPARE(recommended.size(), 290);
+    int current = 0, stale = 0;
+    for (const QString& name : recommended) {
+        QFile f(k37.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.size() >= 36 && (bytes.size() - 32) % 4 == 0);
+        QVERIFY(bytes.endsWith("9999"));
+        const int date = bytes.left(32).trimmed().toInt();
+        (date == dates_.Dates[0] ? current : stale) += 1;
+        QVERIFY(date == dates_.Dates[0] || date == dates_.Dates[1]);
+    }
+    QVERIFY(current > 250);
+    QVERIFY(stale > 0);
+
+    auto directory = std::make_unique<ListDirectory>();
+    QCOMPARE(GetPcselFileInfo(directory.get()), 0);
+    QVERIFY(directory->Total >= 3);
+    QCOMPARE(GetMeikanFileInfo(directory.get()), 0);
+    QVERIFY(directory->Total >= 2);
+    QCOMPARE(GetCregistFileInfo(directory.get()), 0);
+    QVERIFY(directory->Total >= 4);
+    double newest = 0, oldest = 1e9;
+    for (int i = 0; i < directory->Total; ++i) {
+        QVERIFY(directory->Counts[i] > 0);
+        QVERIFY(directory->Titles[i][0] != 0);
+        newest = std::max(newest, directory->Dates[i]);
+        oldest = std::min(oldest, directory->Dates[i]);
+    }
+    QVERIFY(newest - oldest > 30); // some lists are stale
+}
+
+void TestDemoMarket::sameSeedSameFolder()
+{
+    const QString tmp = QFile::decodeName(qgetenv("VELKORA_TEST_TMP"));
+    demo::DemoOptions options;
+    options.seed = 5;
+    options.issues = 60;
+    options.days = 200;
+    QVERIFY(demo::generateDemoMarket(QFile::encodeName(tmp + "/a").toStdString(), options));
+    QVERIFY(demo::generateDemoMarket(QFile::encodeName(tmp + "/b").toStdString(), options));
+    options.seed = 6;
+    QVERIFY(demo::generateDemoMarket(QFile::encodeName(tmp + "/c").toStdString(), options));
+    auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    int files = 0;
+    QDirIterator it(tmp + "/a", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(tmp + "/a").relativeFilePath(path);
+        QVERIFY2(contents(path) == contents(tmp + "/b/" + relative), qPrintable(relative));
+        ++files;
+    }
+    QVERIFY(files > 300);
+    QVERIFY(contents(tmp + "/a/market.db") != contents(tmp + "/c/market.db"));
+}
+
+QTEST_GUILESS_MAIN(TestDemoMarket)
+#include "tst_DemoMarket.moc"
