@@ -26,13 +26,21 @@ namespace {
 
 void swapEntries(quor::ListDirectory& d, int a, int b)
 {
-    std::swap(d.Numbers[a], d.Numbers[b]);
+    const uint16_t number = d.Numbers[a];
+    d.Numbers[a] = d.Numbers[b];
+    d.Numbers[b] = number;
     char title[32];
     std::memcpy(title, d.Titles[a], sizeof title);
     std::memcpy(d.Titles[a], d.Titles[b], sizeof title);
     std::memcpy(d.Titles[b], title, sizeof title);
-    std::swap(d.Dates[a], d.Dates[b]);
-    std::swap(d.Counts[a], d.Counts[b]);
+    // The record is packed: its dates may sit off their natural alignment.
+    double date;
+    std::memcpy(&date, &d.Dates[a], sizeof date);
+    std::memcpy(&d.Dates[a], &d.Dates[b], sizeof date);
+    std::memcpy(&d.Dates[b], &date, sizeof date);
+    const uint16_t count = d.Counts[a];
+    d.Counts[a] = d.Counts[b];
+    d.Counts[b] = count;
 }
 
 void setEntry(quor::ListDirectory& d, int index, uint16_t number, const quor::ListFileInfo& info)

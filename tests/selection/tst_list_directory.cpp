@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(numbers(*d), (QList<int>{1, 2, 3, 3, 5}));
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(QByteArray(d->Titles[k]), "T" + QByteArray::number(d->Numbers[k]));
-            QCOMPARE(d->Dates[k], 45000.0 + d->Numbers[k]);
+            QCOMPARE(double(d->Dates[k]), 45000.0 + d->Numbers[k]);
             QCOMPARE(int(d->Counts[k]), d->Numbers[k] * 10);
         }
     }
@@ -76,8 +76,8 @@ private slots:
             std::sort(expected.begin(), expected.end());
             SortListDirectory(1, total, *d);
             for (int k = 0; k < total; ++k) {
-                QCOMPARE(d->Numbers[k], expected[k]);
-                QCOMPARE(d->Counts[k], d->Numbers[k]);
+                QCOMPARE(int(d->Numbers[k]), int(expected[k]));
+                QCOMPARE(int(d->Counts[k]), int(d->Numbers[k]));
             }
         }
     }
@@ -108,7 +108,7 @@ private slots:
                  DirectoryChange::Updated);
         QCOMPARE(numbers(*d), (QList<int>{1, 3, 5}));
         QCOMPARE(QByteArray(d->Titles[1]), title);
-        QCOMPARE(d->Dates[1], 46000.25);
+        QCOMPARE(double(d->Dates[1]), 46000.25);
         QCOMPARE(int(d->Counts[1]), 77);
     }
 
