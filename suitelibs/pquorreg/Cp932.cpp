@@ -25,4 +25,10 @@ std::optional<QByteArray> toCp932(const QString& text)
     return result;
 }
 
+QByteArray toCp932Lossy(const QString& text)
+{
+    QStringEncoder encoder("windows-31j");
+    return encoder.encode(text);
+}
+
 } // namespace quorreg

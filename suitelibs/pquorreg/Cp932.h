@@ -11,5 +11,7 @@ namespace quorreg {
 std::optional<QString> fromCp932(const char* text);
 // Empty when the text has a character CP932 cannot hold.
 std::optional<QByteArray> toCp932(const QString& text);
+// Characters CP932 cannot hold become '?'.
+QByteArray toCp932Lossy(const QString& text);
 
 } // namespace quorreg

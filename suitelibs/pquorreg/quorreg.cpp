@@ -176,8 +176,7 @@ QUOR_API int32_t GeneralRegReadString(const char* keyPath, const char* valueName
     if (!stored)
         return quor::Ok;
     // A character CP932 cannot hold (a hand-edited store) reads as '?'.
-    const auto bytes = toCp932(*stored);
-    buffer = bytes ? *bytes : stored->toLatin1();
+    buffer = toCp932Lossy(*stored);
     *text = buffer.constData();
     return quor::Ok;
 }
