@@ -19,6 +19,7 @@
 #include "selection/Cp932.h"
 #include "selection/DialogGrid.h"
 #include "selection/SiblingPaths.h"
+#include "selection/RunSelectionDialog.h"
 #include "selection/TStartdlg.h"
 #include "tests/support/LibraryFolder.h"
 
@@ -621,6 +622,33 @@ private slots:
         const QByteArray full(reinterpret_cast<const char*>(&dir), sizeof dir);
         d->RefreshSiblingList(uint64_t(10) << 16, 999);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(&dir), sizeof dir), full);
+    }
+
+    // The run command: shown modally, OK or Cancel, the choices stored on the way out.
+    void runCommand_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << QByteArray("BitBtn1") << TStartdlg::ModalOk;
+        QTest::newRow("Cancel") << QByteArray("BitBtn2") << TStartdlg::ModalCancel;
+    }
+    void runCommand()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(int, result);
+        QList<bool> opened;
+        const int got = runSelectionDialog(context(), nullptr, [&](TStartdlg* d) {
+            opened << (d != nullptr);
+            if (d)
+                QTimer::singleShot(0, d, [d, button] {
+                    d->findChild<QRadioButton*>(QStringLiteral("RadioGroup2Item2"))->setChecked(true);
+                    d->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                });
+        });
+        QCOMPARE(got, result);
+        QCOMPARE(opened, (QList<bool>{true, false}));
+        QCOMPARE(settings.DWM, 2);
+        QCOMPARE(caption.isEmpty() || caption == "unchanged", result != TStartdlg::ModalOk);
     }
 
     // --- the market-data library by name ------------------------------------------
