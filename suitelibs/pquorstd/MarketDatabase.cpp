@@ -60,6 +60,8 @@ sqlite3* openReadOnly(const std::string& path)
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
+    // Map the file: a bar blob is then copied once, from the page cache.
+    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -1,0 +1,99 @@
+// bench_bars [DATA_FOLDER]
+// Opens the store (the eight Open* calls) and reads the day bars of every
+// issue through GetIndexData + GetDayKabuDataEx, on one thread and on two,
+// and prints the time per issue. With a folder argument, DataRoot is pointed
+// there through $XDG_DATA_HOME (the folder must be named "Velkora").
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "quor/quorstd.h"
+
+namespace {
+
+// Reads codes first..last-1 with a step; returns the issues read.
+int readRange(int first, int step, long& checksum)
+{
+    auto bars = std::make_unique<quor::BarRecord[]>(quor::kDayBars);
+    int issues = 0;
+    for (int code = first; code < quor::kCodeSpace; code += step) {
+        quor::IndexRecord index{};
+        if (GetIndexData(uint16_t(code), &index) != 0 || index.DataNo < 1)
+            continue;
+        uint16_t count = 0;
+        if (GetDayKabuDataEx(index.DataNo, bars.get(), &count) == 0 && count > 0)
+            checksum += bars[0].Close;
+        ++issues;
+    }
+    return issues;
+}
+
+double timed(int threads, int& issues)
+{
+    std::vector<std::thread> workers;
+    std::vector<int> counts(size_t(threads), 0);
+    std::vector<long> sums(size_t(threads), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] { counts[size_t(t)] = readRange(t, threads, sums[size_t(t)]); });
+    for (auto& w : workers)
+        w.join();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    issues = 0;
+    for (int c : counts)
+        issues += c;
+    return us;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) {
+        const QFileInfo folder(QString::fromLocal8Bit(argv[1]));
+        if (folder.fileName() != QLatin1String("Velkora") || !folder.isDir()) {
+            std::fprintf(stderr, "usage: bench_bars [.../Velkora]\n");
+            return 2;
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.absolutePath()));
+    }
+    int32_t (*const opens[])() = {OpenIndexFile, OpenMeigaraFile, OpenShinIndexFile,
+                                  OpenShinDataFile, OpenDayDataFile, OpenWeekDataFile,
+                                  OpenMonthDataFile, OpenKenriFile};
+    const auto openStart = std::chrono::steady_clock::now();
+    for (auto open : opens)
+        if (int rc = open(); rc != 0) {
+            std::fprintf(stderr, "open failed: %d\n", rc);
+            return 1;
+        }
+    const double openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - openStart).count();
+    std::printf("open: %.1f ms\n", openMs);
+
+    int issues = 0;
+    timed(1, issues); // warm the page cache and the connection pool
+    for (int threads : {1, 2}) {
+        double best = 1e300;
+        for (int round = 0; round < 5; ++round)
+            best = std::min(best, timed(threads, issues));
+        std::printf("%d thread%s: %d issues in %.1f ms, %.2f us per issue (best of 5)\n", threads,
+                    threads == 1 ? "" : "s", issues, best / 1000, best / issues);
+    }
+    CloseIndexFile();
+    CloseMeigaraFile();
+    CloseShinIndexFile();
+    CloseShinDataFile();
+    CloseDayDataFile();
+    CloseWeekDataFile();
+    CloseMonthDataFile();
+    CloseKenriFile();
+    return 0;
+}
