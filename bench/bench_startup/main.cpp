@@ -51,8 +51,11 @@ int runChild(int argc, char** argv)
     while (!frame.windowHandle() || !frame.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const qint64 shown = sinceMain.nsecsElapsed();
-    std::printf("shown %lld fill %lld\n", static_cast<long long>(shown),
-                static_cast<long long>(fillEnd - fillStart));
+    int withData = 0;
+    for (uint8_t v : frame.startupTables().hasData)
+        withData += v;
+    std::printf("shown %lld fill %lld codes %d\n", static_cast<long long>(shown),
+                static_cast<long long>(fillEnd - fillStart), withData);
     std::fflush(stdout);
     frame.close();
     return 0;
@@ -103,6 +106,7 @@ int main(int argc, char** argv)
         env.insert("QT_QPA_PLATFORM", "offscreen");
 
     std::vector<double> total, inside, fill;
+    int codes = 0;
     for (int run = 0; run <= runs; ++run) { // run 0 warms the caches and writes the first settings
         QProcess child;
         child.setProcessEnvironment(env);
@@ -116,7 +120,7 @@ int main(int argc, char** argv)
         const double wall = clock.nsecsElapsed() / 1e6;
         const QList<QByteArray> parts = child.readLine().trimmed().split(' ');
         child.waitForFinished(60000);
-        if (parts.size() != 4) {
+        if (parts.size() != 6) {
             std::fprintf(stderr, "unexpected report\n");
             return 1;
         }
@@ -125,11 +129,13 @@ int main(int argc, char** argv)
         total.push_back(wall);
         inside.push_back(parts[1].toLongLong() / 1e6);
         fill.push_back(parts[3].toLongLong() / 1e6);
+        codes = parts[5].toInt();
     }
     const double t = median(total), f = median(fill);
     std::printf("platform: %s, runs: %d (medians)\n",
                 qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
     std::printf("process start to frame shown: %.1f ms (inside main: %.1f ms)\n", t, median(inside));
+    std::printf("codes with data: %d\n", codes);
     std::printf("filling HasDataTable: %.1f ms = %.1f %% of the start-up\n", f, t > 0 ? 100.0 * f / t : 0.0);
     std::printf("target: under 300 ms -> %s\n", t < 300 ? "met" : "NOT met");
     return 0;
