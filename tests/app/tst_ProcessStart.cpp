@@ -1,0 +1,78 @@
+// The program as a process: a first start comes up and registers its frame; a
+// second start ends at once with exit code 0 and leaves the first running; a
+// system close ends the first, which writes its settings on the way out.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include "platform/WindowMessages.h"
+
+class TestProcessStart : public QObject {
+    Q_OBJECT
+
+    QString dataFolder() const
+    {
+        return QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Velkora");
+    }
+
+    platform::WindowHandle waitForFrame(QProcess& first)
+    {
+        const QString caption = QString::fromUtf8("株価一覧 Velkora 1");
+        for (int i = 0; i < 600 && first.state() == QProcess::Running; ++i) {
+            if (const platform::WindowHandle h = platform::findWindow(QStringLiteral("TForm1"), caption))
+                return h;
+            QTest::qWait(50);
+        }
+        return 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("VELKORA_TEST_TMP").isEmpty(), "run through run-isolated.sh");
+        QCOMPARE(QProcess::execute(QStringLiteral(DEMO_MARKET),
+                                   {dataFolder(), "--issues", "40", "--days", "60"}),
+                 0);
+    }
+
+    void secondStartEndsAndFirstCloses()
+    {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(first.waitForStarted());
+        const platform::WindowHandle frame = waitForFrame(first);
+        QVERIFY2(frame != 0, "the first copy registered no frame");
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        // Still the one frame: the second copy never registered one.
+        int frames = 0;
+        for (const platform::WindowInfo& w : platform::listWindows())
+            frames += w.windowClass == QLatin1String("TForm1");
+        QCOMPARE(frames, 1);
+
+        // A system close through the message layer ends the first copy.
+        QVERIFY(platform::sendMessage(frame, 274, 0xF060, 0).has_value());
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+
+        const QString ini = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Velkora/registry.ini");
+        QFile store(ini);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray text = store.readAll();
+        QVERIFY(text.contains("MainWidth="));
+        QVERIFY(text.contains("GridFontNo="));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessStart)
+#include "tst_ProcessStart.moc"
