@@ -4,12 +4,15 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include "app/Cp932Text.h"
 #include "app/DataFileProcs.h"
 #include "app/SettingsClose.h"
 #include "app/SuiteMessages.h"
+#include "app/toolbars/FrameBars.h"
+#include "app/toolbars/ToolbarDocks.h"
 #include "market/HasDataFill.h"
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
@@ -37,6 +40,7 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
     move(app::kDesignBounds.topLeft());
     resize(app::kDesignBounds.size());
     setWindowTitle(app::fromCp932(suite_.AppTitle));
+    buildBars();
 
     FormCreate();
     if (!startupAborted_)
@@ -64,6 +68,10 @@ void TForm1::FormCreate()
     resetDisplayRequest();
 
     suite::SuiteLibrary registry("PQUORREG.DLL");
+    // The toolbar steps use this load too: a second load of the same library
+    // released inside this one would leave this one unable to resolve.
+    formCreateRegistry_ = &registry;
+    const auto forget = qScopeGuard([this] { formCreateRegistry_ = nullptr; });
     if (!registry.isLoaded()) {
         quorMessage("DLL LOAD ERROR", "PQUORREG.DLLが見つからない", nullptr, nullptr, 1, 0);
         startupAborted_ = true;
@@ -285,23 +293,7 @@ void TForm1::syncFontSize()
     settings_.PendingGridFontNo = settings_.GridFontNo;
 }
 
-// ------------------------------------------------- toolbar and menu hooks
-// The frame's toolbars and menus are built by the toolbar/menu code; until it
-// fills these steps they keep their place in the start-up order and do nothing.
-
-void TForm1::hideListToolbars() { trace("hide list toolbars"); }
-
-void TForm1::ensureDefaultToolbarLayouts() { trace("default toolbar layouts"); }
-
-void TForm1::dockToolbarsAtStart(int dockedTo)
-{
-    trace("dock toolbars");
-    (void)dockedTo; // 1 top, 2 left, 3 right; any other value as 1
-}
-
-void TForm1::checkFontMenu() { trace("font menu"); }
-
-void TForm1::storeUserToolbarLayout() { trace("store toolbar layout"); }
+// The toolbar and menu steps of FormCreate are in TForm1Commands.cpp.
 
 // ------------------------------------------------------------------ showing
 
@@ -324,45 +316,50 @@ void TForm1::registerEndpoint()
 
 int64_t TForm1::windowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    (void)lParam;
-    if (message == app::WM_SYSCOMMAND) {
-        switch (wParam & 0xFFF0) {
-        case app::SC_MINIMIZE:
-            setWindowState(windowState() | Qt::WindowMinimized);
-            return 0;
-        case app::SC_RESTORE:
-            // Back to the state before minimising (maximised stays maximised)
-            // and to the front.
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            if (!isVisible())
-                showAtStart();
-            raise();
-            activateWindow();
-            return 0;
-        case app::SC_CLOSE:
-            markExitPending();
-            close();
-            return 0;
-        default:
-            return 0;
-        }
+    if (message != app::WM_SYSCOMMAND)
+        return listWindowMessage(message, wParam, lParam);
+    switch (wParam & 0xFFF0) {
+    case app::SC_MINIMIZE:
+        setWindowState(windowState() | Qt::WindowMinimized);
+        return 0;
+    case app::SC_RESTORE:
+        // Back to the state before minimising (maximised stays maximised)
+        // and to the front.
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        if (!isVisible())
+            showAtStart();
+        raise();
+        activateWindow();
+        return 0;
+    case app::SC_CLOSE:
+        markExitPending();
+        close();
+        return 0;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 // ------------------------------------------------------------------ closing
 
 void TForm1::markExitPending()
 {
-    // The exit button (ToolbarButton973) is disabled by the toolbar code as
-    // the visible mark; the list windows ask exitPending().
+    // The disabled exit button (ToolbarButton973) is the mark the list windows
+    // look at when their worker has ended.
     exitPending_ = true;
+    if (bars_)
+        bars_->ToolbarButton973->setEnabled(false);
 }
 
 bool TForm1::askListWindowsToClose()
 {
     // The list windows answer one after the other; the first refusal keeps the
-    // frame open. Filled by the list-window code.
+    // frame open (a window whose worker runs refuses and runs the exit again
+    // once the worker has ended).
+    const QList<QMdiSubWindow*> windows = ui->MdiArea->subWindowList();
+    for (QMdiSubWindow* window : windows)
+        if (!window->close())
+            return false;
     return true;
 }
 

@@ -5,16 +5,25 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QPrinter>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/FrameState.h"
+#include "app/SelectionDialog.h"
 #include "app/SettingsStore.h"
 #include "app/SuiteState.h"
 #include "app/WindowPlacement.h"
 #include "market/StartupTables.h"
+#include "listwin/FrameMessages.h"
+#include "listwin/ListWindowHost.h"
+#include "listwin/ScrollCommands.h"
 #include "selection/DisplayRequest.h"
+#include "selection/RecommendedLists.h"
 #include "suite/BoundProcedures.h"
 
 class QMdiArea;
@@ -27,6 +36,14 @@ class SuiteLibrary;
 namespace Ui {
 class TForm1;
 }
+namespace listwin {
+class TFmChild;
+}
+namespace toolbars {
+class FrameBars;
+class ToolbarDocks;
+struct RegistryAccess;
+}
 
 namespace app {
 
@@ -35,17 +52,19 @@ namespace app {
 struct FrameEnvironment {
     suite::BoundProcedures procedures = suite::linkedProcedures();
     std::function<void(const char* step)> trace;
+    // The run command's selection dialog; empty = TStartdlg.
+    SelectionDialogFactory selectionDialog;
 };
 
 // WM_SYSCOMMAND and the command codes the frame answers.
-constexpr uint32_t WM_SYSCOMMAND = 274;
+constexpr uint32_t WM_SYSCOMMAND = frame_messages::WM_SYSCOMMAND;
 constexpr uint64_t SC_MINIMIZE = 0xF020;
 constexpr uint64_t SC_RESTORE = 0xF120;
 constexpr uint64_t SC_CLOSE = 0xF060;
 
 } // namespace app
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public listwin::ListWindowHost {
     Q_OBJECT
 public:
     explicit TForm1(app::FrameEnvironment environment = {}, QWidget* parent = nullptr);
@@ -61,12 +80,14 @@ public:
     // Shared state. The start-up tables are written only by FormCreate; every
     // other reader, the list windows' workers included, gets them read-only.
     const market::StartupTables& startupTables() const { return *tables_; }
-    app::AppSettings& settings() { return settings_; }
+    app::AppSettings& settings() override { return settings_; }
     const app::AppSettings& settings() const { return settings_; }
     const app::SuiteState& suiteState() const { return suite_; }
-    app::FrameState& frameState() { return state_; }
+    app::FrameState& frameState() override { return state_; }
     const app::FrameState& frameState() const { return state_; }
     selection::DisplayRequest& displayRequest() { return request_; }
+    const selection::DisplayRequest& displayRequest() const override { return request_; }
+    selection::RecommendedLists& recommendedLists() { return recommended_; }
     const suite::BoundProcedures& procedures() const { return env_.procedures; }
     QMdiArea* mdiArea() const;
     const app::Placement& startPlacement() const { return placement_; }
@@ -78,6 +99,34 @@ public:
     // Messages from other processes (the second start, the suite's tools) and
     // from the frame's own windows arrive here.
     int64_t windowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+
+    // Menus, toolbars and docks.
+    toolbars::FrameBars* bars() const;
+    toolbars::ToolbarDocks& docks() const;
+    // The active list window, null when there is none.
+    listwin::TFmChild* activeListWindow() const;
+    // The printer the printer set-up dialog chooses.
+    QPrinter& printer() { return printer_; }
+
+    // Commands (the menu items and toolbar buttons run these).
+    void runCommand();
+    void exitCommand();
+    void scrollCommand(listwin::ScrollCommand command);
+    void arrangeListWindows(uint64_t how);
+    void rebuildWindowSwitchMenu();
+    void fontSizeCommand(int tag);
+    void maximisedOptionCommand();
+    void printerSetupCommand();
+    void toolbarLayoutCommand(int n);
+
+    // ListWindowHost: what the list windows ask of the frame.
+    int64_t sendFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+    bool exitButtonEnabled() const override;
+    void runExitCommand() override;
+    void setScrollButtons(std::optional<bool> forwardDown, std::optional<bool> backwardDown) override;
+    void setRegistrationEnabled(bool enabled) override;
+    void setChartEnabled(bool enabled) override;
+    void setPrintEnabled(bool enabled) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -116,6 +165,14 @@ private:
     void destroyListWindows();
     void FormDestroy();
 
+    // Menus, toolbars and the commands they run.
+    void buildBars();
+    void withRegistry(const std::function<void(const toolbars::RegistryAccess&)>& use) const;
+    bool hasListWindow() const;
+    listwin::TFmChild* openListWindow();
+    listwin::TFmChild* newestListWindow() const;
+    int64_t listWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+
     void registerEndpoint();
     void trace(const char* step) const;
 
@@ -133,4 +190,11 @@ private:
     bool settingsWritten_ = false;
     bool settingsRead_ = false; // the record holds the stored settings, not start values
     std::unique_ptr<platform::MessageEndpoint> endpoint_;
+    selection::RecommendedLists recommended_;
+    toolbars::FrameBars* bars_ = nullptr; // owned by the frame as its child
+    std::unique_ptr<toolbars::ToolbarDocks> docks_;
+    suite::SuiteLibrary* formCreateRegistry_ = nullptr; // PQUORREG while FormCreate runs
+    app::SelectionDialog* openDialog_ = nullptr;        // while the run command shows it
+    std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
+    QPrinter printer_;
 };

@@ -92,3 +92,53 @@ STUB_API bool QuorRegWriteInteger(int32_t tool, const char* valueName, int32_t v
     return tool == 5 && !(v && v->failWrite);
 }
 #endif
+
+// Text values for the toolbar layouts: an in-memory store, not logged (the
+// start-up order tests log the integer and key calls only).
+#include <map>
+#include <string>
+namespace {
+std::map<std::string, std::map<std::string, std::string>>& textStore()
+{
+    static std::map<std::string, std::map<std::string, std::string>> store;
+    return store;
+}
+std::string lastText;
+} // namespace
+
+#ifndef STUB_OMIT_GeneralRegReadString
+STUB_API int32_t GeneralRegReadString(const char* keyPath, const char* valueName, const char** text)
+{
+    *text = nullptr;
+    const auto key = textStore().find(keyPath);
+    if (key == textStore().end())
+        return 0;
+    const auto value = key->second.find(valueName);
+    if (value == key->second.end())
+        return 0;
+    lastText = value->second;
+    *text = lastText.c_str();
+    return 0;
+}
+#endif
+
+STUB_API bool GeneralRegWriteString(const char* keyPath, const char* valueName, const char* text)
+{
+    textStore()[keyPath][valueName] = text;
+    return true;
+}
+
+STUB_API bool GeneralRegDeleteKey(const char* keyPath)
+{
+    const std::string key = keyPath;
+    for (auto it = textStore().begin(); it != textStore().end();) {
+        if (it->first == key || it->first.rfind(key + "\\", 0) == 0)
+            it = textStore().erase(it);
+        else
+            ++it;
+    }
+    return true;
+}
+
+// Empties the text store between tests.
+STUB_API void StubRegClearTexts() { textStore().clear(); }
