@@ -13,6 +13,7 @@
 #include "app/SuiteMessages.h"
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/ToolbarDocks.h"
+#include "listwin/TFmChild.h"
 #include "market/HasDataFill.h"
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
@@ -398,10 +399,12 @@ void TForm1::destroyListWindows()
 {
     // List windows go before the frame: their destruction still finds the
     // frame whole (they announce it and the last stores the toolbar layout).
+    // Closed windows waiting for their deferred deletion are no longer in the
+    // area's list, so every list window child is taken.
     if (!ui || !ui->MdiArea)
         return;
-    const QList<QMdiSubWindow*> windows = ui->MdiArea->subWindowList();
-    for (QMdiSubWindow* window : windows)
+    const QList<listwin::TFmChild*> windows = ui->MdiArea->findChildren<listwin::TFmChild*>();
+    for (listwin::TFmChild* window : windows)
         delete window;
 }
 

@@ -63,10 +63,6 @@ void TForm1::buildBars()
     connect(b.N13, &QAction::triggered, this, &TForm1::maximisedOptionCommand);
     for (QAction* a : {b.N14, b.N15})
         connect(a, &QAction::triggered, this, [this, a] { fontSizeCommand(a->data().toInt()); });
-    connect(mdiArea(), &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
-        if (auto* child = qobject_cast<TFmChild*>(window))
-            child->FormActivate();
-    });
 }
 
 toolbars::FrameBars* TForm1::bars() const { return bars_; }
@@ -207,8 +203,8 @@ TFmChild* TForm1::openListWindow()
     child->setWindowTitle(app::fromCp932(state_.ListCaption));
     state_.OpenListCount += 1;
     listWindowsByAge_.push_back(child);
-    setScrollButtons(true, false);
     child->show();
+    setScrollButtons(true, false); // the new window scrolls forward
     return child;
 }
 

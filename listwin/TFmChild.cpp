@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <algorithm>
 
 #include "listwin/FrameMessages.h"
@@ -50,11 +51,12 @@ TFmChild::~TFmChild()
 
 void TFmChild::showEvent(QShowEvent* event)
 {
-    QMdiSubWindow::showEvent(event);
+    // FormShow comes before the window is activated (and FormActivate runs).
     if (!shown_) {
         shown_ = true;
         FormShow();
     }
+    QMdiSubWindow::showEvent(event);
 }
 
 void TFmChild::FormShow()
@@ -68,6 +70,8 @@ void TFmChild::FormShow()
     Worker = nullptr;
     ClosePending = false;
     StartWorker();
+    if (mdiArea() && mdiArea()->activeSubWindow() == this)
+        FormActivate();
 }
 
 void TFmChild::StartWorker()
@@ -147,6 +151,10 @@ void TFmChild::closeEvent(QCloseEvent* event)
 
 void TFmChild::FormActivate()
 {
+    // An activation that comes with the first show precedes FormShow here;
+    // FormShow runs this itself once it is done.
+    if (!shown_)
+        return;
     host_.setScrollButtons(ScrollState == 1, ScrollState == -1);
     host_.setRegistrationEnabled(!(Worker && Worker->isRunning()));
 }
