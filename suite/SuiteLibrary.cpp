@@ -44,10 +44,9 @@ SuiteLibrary::~SuiteLibrary() { release(); }
 
 void SuiteLibrary::release()
 {
-    if (loaded_) {
-        library_.unload();
-        loaded_ = false;
-    }
+    // Only this load ends: QLibrary shares one handle per file, and unloading it
+    // here would leave an enclosing load of the same library unable to resolve.
+    loaded_ = false;
 }
 
 } // namespace suite

@@ -45,6 +45,21 @@ private slots:
         QVERIFY(!library.resolve<quor::GetMutexNameProc>("GetMutexName"));
     }
 
+    void aNestedLoadEndsWithoutEndingTheOuterOne()
+    {
+        // A routine that loads PQUORREG may call another that loads and releases it too.
+        SuiteLibrary outer("PQUORREG.DLL");
+        QVERIFY(outer.isLoaded());
+        {
+            SuiteLibrary inner("PQUORREG.DLL");
+            QVERIFY(inner.resolve<quor::GetMutexNameProc>("GetMutexName"));
+        }
+        const auto getMutexName = outer.resolve<quor::GetMutexNameProc>("GetMutexName");
+        QVERIFY(getMutexName);
+        quor::SuiteNameTable table;
+        QCOMPARE(getMutexName(&table), 0);
+    }
+
     void aMissingLibraryDoesNotLoad()
     {
         testsupport::LibraryFolder folder; // empty
