@@ -20,6 +20,9 @@ DialogGrid::DialogGrid(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
+    // A string grid clips a long text at the cell's edge; an ellipsis would hide
+    // the two digits of "番号" and most of a date in the design's column widths.
+    setTextElideMode(Qt::ElideNone);
     setShowGrid(true);
     setTabKeyNavigation(false);
     // The header row is never the current row.
