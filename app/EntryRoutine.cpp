@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "app/Cp932Text.h"
 #include "app/HintTime.h"
 #include "app/SuiteMessages.h"
 #include "platform/PlainMessageBox.h"
 #include "platform/WindowMessages.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 #include "suite/SuiteNames.h"
 
@@ -36,7 +36,7 @@ SingleInstanceClaim claimSingleInstance(const suite::RegistryProcedures& registr
         if (getMutexName(&mutexNames) != 0)
             return claim; // no message
     }
-    const QString mutexName = fromCp932(suite::suiteNameEntry(mutexNames, ToolNumber));
+    const QString mutexName = suite::fromCp932(suite::suiteNameEntry(mutexNames, ToolNumber));
 
     // Taking the lock is the test: it either succeeds or tells that another
     // copy holds it, with no gap between asking and taking.

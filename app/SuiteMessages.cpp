@@ -1,13 +1,13 @@
 #include "app/SuiteMessages.h"
 
-#include "app/Cp932Text.h"
 #include "quor/quormsg.h"
+#include "suite/Cp932.h"
 
 namespace app {
 
 namespace {
 struct Text {
-    explicit Text(const char* utf8) : isNull(utf8 == nullptr), bytes(utf8 ? cp932(utf8) : QByteArray()) {}
+    explicit Text(const char* utf8) : isNull(utf8 == nullptr), bytes(utf8 ? suite::cp932(utf8) : QByteArray()) {}
     const char* get() const { return isNull ? nullptr : bytes.constData(); }
     bool isNull;
     QByteArray bytes;

@@ -7,7 +7,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-#include "app/Cp932Text.h"
 #include "app/DataFileProcs.h"
 #include "app/SettingsClose.h"
 #include "app/SuiteMessages.h"
@@ -18,6 +17,7 @@
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
 #include "platform/WindowMessages.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 #include "suite/SuiteNames.h"
 #include "ui_TForm1.h"
@@ -40,7 +40,7 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
     placement_.bounds = app::kDesignBounds;
     move(app::kDesignBounds.topLeft());
     resize(app::kDesignBounds.size());
-    setWindowTitle(app::fromCp932(suite_.AppTitle));
+    setWindowTitle(suite::fromCp932(suite_.AppTitle));
     buildBars();
 
     FormCreate();
@@ -191,7 +191,7 @@ void TForm1::readPriceLimits()
 void TForm1::loadMarketTables()
 {
     trace("market tables");
-    market::LoadMarketTables(app::fromCp932(suite_.DataRoot), tables_->markets);
+    market::LoadMarketTables(suite::fromCp932(suite_.DataRoot), tables_->markets);
 }
 
 void TForm1::readAttributes()
@@ -220,15 +220,15 @@ void TForm1::readWindowNames(suite::SuiteLibrary& registry)
         suite_.AppTitle = suite::suiteNameEntry(names, app::ToolNumber);
         suite_.MenuWindowName = suite::suiteNameEntry(names, 0);
     } else {
-        suite_.AppTitle = app::cp932("株価一覧 Velkora 1");
-        suite_.MenuWindowName = app::cp932("メニュー Velkora 1");
+        suite_.AppTitle = suite::cp932("株価一覧 Velkora 1");
+        suite_.MenuWindowName = suite::cp932("メニュー Velkora 1");
     }
 }
 
 void TForm1::applyTitle()
 {
     trace("title");
-    const QString title = app::fromCp932(suite_.AppTitle);
+    const QString title = suite::fromCp932(suite_.AppTitle);
     QGuiApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
 }

@@ -7,7 +7,6 @@
 #include <QPrintDialog>
 #include <QToolBar>
 
-#include "app/Cp932Text.h"
 #include "app/SuiteMessages.h"
 #include "app/TForm1.h"
 #include "app/toolbars/DefaultToolbarLayouts.h"
@@ -17,6 +16,7 @@
 #include "listwin/FrameMessages.h"
 #include "listwin/TFmChild.h"
 #include "selection/RequestBuilder.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 
 using namespace frame_messages;
@@ -200,7 +200,7 @@ TFmChild* TForm1::openListWindow()
     mdiArea()->addSubWindow(child);
     if (hideClientArea)
         mdiArea()->show();
-    child->setWindowTitle(app::fromCp932(state_.ListCaption));
+    child->setWindowTitle(suite::fromCp932(state_.ListCaption));
     state_.OpenListCount += 1;
     listWindowsByAge_.push_back(child);
     child->show();

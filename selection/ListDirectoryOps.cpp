@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "selection/Cp932.h"
+#include "suite/Cp932.h"
 
 namespace selection {
 
@@ -130,7 +130,7 @@ std::vector<DirectoryRow> directoryRows(const quor::ListDirectory& directory, in
         row.number = QByteArray::number(directory.Numbers[k]).rightJustified(3, ' ');
         const char* title = directory.Titles[k];
         const auto length = static_cast<int>(strnlen(title, sizeof directory.Titles[k]));
-        row.title = cp932Prefix(QByteArray(title, length), titleBytes);
+        row.title = suite::cp932Prefix(QByteArray(title, length), titleBytes);
         row.date = oleDateText(directory.Dates[k]);
         row.count = QByteArray::number(directory.Counts[k]).rightJustified(5, ' ');
         rows.push_back(std::move(row));

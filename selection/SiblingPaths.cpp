@@ -1,7 +1,7 @@
 #include "selection/SiblingPaths.h"
 
-#include "selection/Cp932.h"
 #include "selection/RecommendedLists.h"
+#include "suite/Cp932.h"
 
 namespace selection {
 
@@ -47,6 +47,6 @@ QByteArray recommendedListPath(const QByteArray& dataRoot, int target, int kind,
            + QByteArray::number(condition) + ".COD";
 }
 
-QString localPath(const QByteArray& cp932Path) { return fromCp932(cp932Path); }
+QString localPath(const QByteArray& cp932Path) { return suite::fromCp932(cp932Path); }
 
 } // namespace selection

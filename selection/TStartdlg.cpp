@@ -9,10 +9,10 @@
 #include <QSignalBlocker>
 
 #include "selection/CodeEditRules.h"
-#include "selection/Cp932.h"
 #include "selection/SiblingPaths.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 #include "ui_TStartdlg.h"
 
@@ -511,7 +511,7 @@ void TStartdlg::drawDirectory(const quor::ListDirectory& directory, int titleByt
     const std::vector<DirectoryRow> rows = directoryRows(directory, titleBytes);
     for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
         grid->setCell(0, k + 1, QString::fromLatin1(rows[k].number));
-        grid->setCell(1, k + 1, fromCp932(rows[k].title));
+        grid->setCell(1, k + 1, suite::fromCp932(rows[k].title));
         grid->setCell(2, k + 1, QString::fromLatin1(rows[k].date));
         grid->setCell(3, k + 1, QString::fromLatin1(rows[k].count));
     }
@@ -651,7 +651,7 @@ void TStartdlg::BitBtn1Click()
         ctx_.settings.CodeSt = *r.codeSt;
     if (r.codeEn)
         ctx_.settings.CodeEn = *r.codeEn;
-    ctx_.listCaption = toCp932(caption);
+    ctx_.listCaption = suite::toCp932(caption);
     done(r.result == ModalResult::Ok ? ModalOk : ModalCancel);
 }
 
@@ -659,9 +659,9 @@ void TStartdlg::showMessage(const char* caption, const QString& line1, const QSt
 {
     if (!ctx_.services.quorMessage)
         return;
-    const QByteArray c = toCp932(QString::fromUtf8(caption));
-    const QByteArray l1 = toCp932(line1);
-    const QByteArray l2 = toCp932(line2);
+    const QByteArray c = suite::cp932(caption);
+    const QByteArray l1 = suite::toCp932(line1);
+    const QByteArray l2 = suite::toCp932(line2);
     ctx_.services.quorMessage(c.constData(), l1.constData(), l2.constData(), "", 1, 0, 0,
                               ctx_.suite.AutoMousePos);
 }

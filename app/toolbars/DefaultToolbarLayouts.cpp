@@ -1,21 +1,14 @@
 #include "app/toolbars/DefaultToolbarLayouts.h"
 
-#include <QStringEncoder>
-
 #include "app/toolbars/ToolbarDocks.h"
 #include "quor/quormsg.h"
+#include "suite/Cp932.h"
 
 namespace toolbars {
 
 namespace {
 
 constexpr int kDefaultPosLimit = 300;
-
-QByteArray cp932(const QString& text)
-{
-    QStringEncoder encode("windows-31j");
-    return encode(text);
-}
 
 } // namespace
 
@@ -53,7 +46,7 @@ void RegSaveDefaultPositions(ToolbarDocks& docks, const QByteArray& settingsKey,
 bool DefaultPostionCheck(quor::GeneralRegReadStringProc read, const QByteArray& settingsKey, uint8_t autoMousePos)
 {
     if (!read) {
-        QuorMessage("GetProcAddress Error", cp932(QStringLiteral("GeneralRegReadString関数が見つからない")).constData(),
+        QuorMessage("GetProcAddress Error", suite::cp932("GeneralRegReadString関数が見つからない").constData(),
                     nullptr, nullptr, 1, 0, 0, autoMousePos);
         return false;
     }

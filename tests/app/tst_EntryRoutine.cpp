@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "app/Cp932Text.h"
 #include "app/EntryRoutine.h"
 #include "app/HintTime.h"
 #include "platform/WindowMessages.h"

@@ -10,12 +10,12 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "app/Cp932Text.h"
 #include "app/TForm1.h"
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/ToolbarDocks.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/TFmChild.h"
+#include "suite/Cp932.h"
 #include "tests/app/support/FrameTestSupport.h"
 
 using frametest::messages;
@@ -70,7 +70,7 @@ public:
             r.UseCodeList = script.useCodeList;
             for (size_t i = 0; i < script.codes.size(); ++i)
                 r.Codes[i] = script.codes[i];
-            frame_.frameState().ListCaption = app::toCp932(script.caption);
+            frame_.frameState().ListCaption = suite::toCp932(script.caption);
         }
         return script.result;
     }

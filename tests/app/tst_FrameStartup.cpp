@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Cp932Text.h"
 #include "app/TForm1.h"
 #include "platform/WindowMessages.h"
+#include "suite/Cp932.h"
 #include "tests/app/support/FrameTestSupport.h"
 
 using frametest::callLog;
@@ -251,7 +251,7 @@ private slots:
         scenario_->reg()->windowResult = result;
         TForm1 frame(environment());
         QCOMPARE(frame.windowTitle(), title);
-        QCOMPARE(app::fromCp932(frame.suiteState().MenuWindowName), menuWindow);
+        QCOMPARE(suite::fromCp932(frame.suiteState().MenuWindowName), menuWindow);
         QCOMPARE(summary(), messages);
         // The frame is reachable under its class and caption.
         QVERIFY(platform::findWindow(QStringLiteral("TForm1"), title) != 0);

@@ -16,15 +16,17 @@
 #include "quor/quormsg.h"
 #include "quor/quormsg_recording.h"
 #include "quor/quorstd.h"
-#include "selection/Cp932.h"
 #include "selection/DialogGrid.h"
 #include "selection/SiblingPaths.h"
 #include "selection/RunSelectionDialog.h"
 #include "selection/TStartdlg.h"
+#include "suite/Cp932.h"
 #include "tests/support/LibraryFolder.h"
 
 using namespace selection;
 using namespace selectiontest;
+using suite::fromCp932;
+using suite::toCp932;
 
 namespace {
 

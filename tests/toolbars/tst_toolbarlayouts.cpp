@@ -2,7 +2,6 @@
 // rules that use them.
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QStringDecoder>
 #include <QTest>
 #include <QToolBar>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "app/toolbars/DefaultToolbarLayouts.h"
 #include "app/toolbars/ToolbarDocks.h"
 #include "app/toolbars/ToolbarLayoutStore.h"
+#include "suite/Cp932.h"
 
 using namespace toolbars;
 
@@ -46,12 +46,6 @@ struct Frame {
     }
     QString name(int i) const { return QString::fromLatin1(kFrameToolbars[size_t(i)]); }
 };
-
-QString decoded(const QByteArray& cp932)
-{
-    QStringDecoder decode("windows-31j");
-    return decode(cp932);
-}
 
 } // namespace
 
@@ -145,7 +139,7 @@ private slots:
         QCOMPARE(recordedMessages().size(), size_t(1));
         const RecordedMessage& m = recordedMessages()[0];
         QCOMPARE(m.caption, QByteArray("GetProcAddress Error"));
-        QCOMPARE(decoded(m.line1), QStringLiteral("GeneralRegReadString関数が見つからない"));
+        QCOMPARE(suite::fromCp932(m.line1), QStringLiteral("GeneralRegReadString関数が見つからない"));
         QVERIFY(m.line2Null && m.line3Null);
         QCOMPARE(m.kind, 1);
         QCOMPARE(m.reserved1, 0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <QStringEncoder>
+#include "suite/Cp932.h"
 
 namespace demo {
 
@@ -47,8 +47,7 @@ const char* pick(DemoRandom& random, const char* const (&words)[N])
 
 std::string toCp932(const std::string& utf8)
 {
-    QStringEncoder encoder("windows-31j");
-    const QByteArray bytes = encoder.encode(QString::fromUtf8(utf8.c_str()));
+    const QByteArray bytes = suite::cp932(utf8.c_str());
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 

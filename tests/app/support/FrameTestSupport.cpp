@@ -4,9 +4,9 @@
 #include <QLibrary>
 #include <cstring>
 
-#include "app/Cp932Text.h"
 #include "platform/PlainMessageBox.h"
 #include "quor/quormsg.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 
 #ifndef FRAME_STUB_DIR
@@ -57,7 +57,7 @@ Block* controlBlock(const QString& path, const char* accessor)
 
 QString text(const char* cp932)
 {
-    return cp932 ? app::fromCp932(QByteArray(cp932)) : QStringLiteral("<null>");
+    return cp932 ? suite::fromCp932(QByteArray(cp932)) : QStringLiteral("<null>");
 }
 } // namespace
 
@@ -103,7 +103,7 @@ void storeValue(StubRegControl* reg, const char* name, int32_t value, bool prese
 
 void setName(quor::SuiteNameTable& table, int tool, const QString& name)
 {
-    const QByteArray bytes = app::toCp932(name);
+    const QByteArray bytes = suite::toCp932(name);
     std::memset(table.Names[tool], 0, quor::kSuiteNameLength);
     std::memcpy(table.Names[tool], bytes.constData(),
                 std::min<std::size_t>(bytes.size(), quor::kSuiteNameLength));

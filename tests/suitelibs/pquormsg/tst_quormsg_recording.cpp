@@ -1,23 +1,16 @@
 #include "quor/quormsg.h"
 #include "quor/quormsg_recording.h"
+#include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 #include "tests/support/LibraryFolder.h"
 
-#include <QStringEncoder>
 #include <QTest>
 
 #include <cstring>
 #include <memory>
 
 using quor::recording::RecordedCall;
-
-namespace {
-QByteArray cp932(const char* utf8)
-{
-    QStringEncoder e("windows-31j");
-    return e.encode(QString::fromUtf8(utf8));
-}
-} // namespace
+using suite::cp932;
 
 class TestQuorMsgRecording : public QObject {
     Q_OBJECT

@@ -1,28 +1,20 @@
 #include "platform/WindowMessages.h"
 #include "quor/quorerrors.h"
 #include "quor/quorreg.h"
+#include "suite/Cp932.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <climits>
 
 namespace {
 
-QByteArray cp932(const QString& s)
-{
-    QStringEncoder e("windows-31j");
-    return e.encode(s);
-}
-
 QString fromCp932(const char* s, qsizetype n = -1)
 {
-    QStringDecoder d("windows-31j");
-    return d.decode(QByteArrayView(s, n < 0 ? qstrlen(s) : n));
+    return suite::fromCp932(QByteArray(s, n < 0 ? qstrlen(s) : n));
 }
 
 QString nameEntry(const quor::SuiteNameTable& t, int i)
@@ -168,8 +160,8 @@ private slots:
     void stringsRoundTripInCp932()
     {
         QFETCH(QString, text);
-        const QByteArray key = cp932(QString::fromUtf8("Software\\Velkora\\Kabuka\\Default\\ツール"));
-        const QByteArray bytes = cp932(text);
+        const QByteArray key = suite::cp932("Software\\Velkora\\Kabuka\\Default\\ツール");
+        const QByteArray bytes = suite::toCp932(text);
         QVERIFY(GeneralRegWriteString(key.constData(), "DockPos", bytes.constData()));
         const char* read = nullptr;
         QCOMPARE(GeneralRegReadString(key.constData(), "DockPos", &read), 0);
@@ -284,7 +276,7 @@ private slots:
         QFETCH(QString, expected);
         if (expected.isEmpty())
             expected = qEnvironmentVariable("XDG_DATA_HOME") + "/Velkora";
-        const QByteArray bytes = cp932(stored);
+        const QByteArray bytes = suite::toCp932(stored);
         QVERIFY(GeneralRegWriteString("Software\\Velkora\\Common", "QuorPath", bytes.constData()));
         const char* path = nullptr;
         QCOMPARE(GetQuorPath(&path), 0);

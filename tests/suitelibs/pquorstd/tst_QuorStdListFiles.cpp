@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -17,20 +16,16 @@
 #include "RegistrationWriter.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
+#include "suite/Cp932.h"
 
 using namespace quor;
+using suite::cp932;
 
 namespace {
 
 QString root()
 {
     return QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Velkora");
-}
-
-QByteArray cp932(const char* utf8)
-{
-    QStringEncoder encoder("windows-31j");
-    return encoder.encode(QString::fromUtf8(utf8));
 }
 
 QByteArray header(const QByteArray& text, char pad = '\0')
