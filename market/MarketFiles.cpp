@@ -4,18 +4,6 @@
 
 namespace market {
 
-std::optional<int> parseMarketRecord(const char* record)
-{
-    int code = 0;
-    for (int i = 0; i < kMarketRecordSize; ++i) {
-        const char c = record[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        code = code * 10 + (c - '0');
-    }
-    return code; // four digits always read as 0..9999
-}
-
 void applyMarketRecords(const QByteArray& contents, int fileTag, CodeTable& table)
 {
     uint8_t value;

@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "market/CodeRecord.h"
 #include "market/StartupTables.h"
 
 namespace market {
 
 constexpr int kMarketFileBlock = 8000; // one block read per file: at most 2000 records
-constexpr int kMarketRecordSize = 4;
-constexpr int kEndOfListCode = 9999;
+constexpr int kMarketRecordSize = kCodeRecordSize;
 
 // The code of one 4-byte record: 9999 for the end record, 0..9998 for an issue
 // code, empty for anything that is not four decimal digits (a sign, a blank,
 // letters). Such a record is skipped: it touches no table entry.
-std::optional<int> parseMarketRecord(const char* record);
+inline std::optional<int> parseMarketRecord(const char* record) { return parseCodeRecord(record); }
 
 // Applies the records of one file's contents (at most the first 8000 bytes are
 // looked at) to a table: tags 1..10 and 255 set entries, 11 and 12 clear them;

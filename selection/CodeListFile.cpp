@@ -4,18 +4,6 @@
 
 namespace selection {
 
-std::optional<uint16_t> parseCodeRecord(const char* record)
-{
-    int value = 0;
-    for (int i = 0; i < kRecordSize; ++i) {
-        const char c = record[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return static_cast<uint16_t>(value);
-}
-
 namespace {
 
 // Reads exactly one record; false with `partial` set when the file ends inside it.

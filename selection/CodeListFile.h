@@ -1,6 +1,7 @@
 // Readers of the sibling tools' code files. A record is four ASCII digits
-// ("0000".."9999"); "9999" is the end marker. A file is taken whole or not at
-// all: a damaged file gives no code, so a caller never goes on with half a list.
+// ("0000".."9999", as in market/CodeRecord.h); "9999" is the end marker. A file
+// is taken whole or not at all: a damaged file gives no code, so a caller never
+// goes on with half a list.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "market/CodeRecord.h"
 #include "quor/records.h"
 
 namespace selection {
@@ -21,12 +23,13 @@ enum class ListFileStatus {
     Stale,     // a recommended list of another data date
 };
 
-constexpr int kRecordSize = 4;
+constexpr int kRecordSize = market::kCodeRecordSize;
 constexpr int kListHeaderSize = 32;
-constexpr uint16_t kEndMarker = 9999;
+constexpr uint16_t kEndMarker = market::kEndOfListCode;
 
-// "0000".."9999" -> the code; anything else -> empty.
-std::optional<uint16_t> parseCodeRecord(const char* record);
+// "0000".."9999" -> the code; anything else -> empty. A list file with such a
+// record is Damaged.
+using market::parseCodeRecord;
 
 // Issue-selection result (PCSEL): no header, records to the end of the file,
 // "9999" records skipped but not ending the reading. On Read, every code of the
