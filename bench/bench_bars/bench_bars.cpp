@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoStore.h"
 #include "quor/quorstd.h"
 
 namespace {
@@ -65,15 +66,11 @@ int main(int argc, char** argv)
         }
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.absolutePath()));
     }
-    int32_t (*const opens[])() = {OpenIndexFile, OpenMeigaraFile, OpenShinIndexFile,
-                                  OpenShinDataFile, OpenDayDataFile, OpenWeekDataFile,
-                                  OpenMonthDataFile, OpenKenriFile};
     const auto openStart = std::chrono::steady_clock::now();
-    for (auto open : opens)
-        if (int rc = open(); rc != 0) {
-            std::fprintf(stderr, "open failed: %d\n", rc);
-            return 1;
-        }
+    if (const int rc = demo::openStoreFiles(); rc != 0) {
+        std::fprintf(stderr, "open failed: %d\n", rc);
+        return 1;
+    }
     const double openMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - openStart).count();
     std::printf("open: %.1f ms\n", openMs);
@@ -87,13 +84,6 @@ int main(int argc, char** argv)
         std::printf("%d thread%s: %d issues in %.1f ms, %.2f us per issue (best of 5)\n", threads,
                     threads == 1 ? "" : "s", issues, best / 1000, best / issues);
     }
-    CloseIndexFile();
-    CloseMeigaraFile();
-    CloseShinIndexFile();
-    CloseShinDataFile();
-    CloseDayDataFile();
-    CloseWeekDataFile();
-    CloseMonthDataFile();
-    CloseKenriFile();
+    demo::closeStoreFiles();
     return 0;
 }

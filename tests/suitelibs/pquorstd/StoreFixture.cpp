@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include "DemoMarket.h"
-#include "quor/quorstd.h"
 
 namespace storefixture {
 
@@ -25,29 +24,6 @@ bool generateSmallMarket(uint64_t seed)
     options.issues = 200;
     options.days = 300;
     return demo::generateDemoMarket(QFile::encodeName(dataRoot()).toStdString(), options);
-}
-
-int openAll()
-{
-    int32_t (*const opens[])() = {OpenIndexFile, OpenMeigaraFile, OpenShinIndexFile,
-                                  OpenShinDataFile, OpenDayDataFile, OpenWeekDataFile,
-                                  OpenMonthDataFile, OpenKenriFile};
-    for (auto open : opens)
-        if (int rc = open(); rc != 0)
-            return rc;
-    return 0;
-}
-
-void closeAll()
-{
-    CloseIndexFile();
-    CloseMeigaraFile();
-    CloseShinIndexFile();
-    CloseShinDataFile();
-    CloseDayDataFile();
-    CloseWeekDataFile();
-    CloseMonthDataFile();
-    CloseKenriFile();
 }
 
 } // namespace storefixture

@@ -1,5 +1,6 @@
 // A small demo market in the test's own DataRoot ($XDG_DATA_HOME/Velkora,
-// which run-isolated.sh points into a fresh temporary folder).
+// which run-isolated.sh points into a fresh temporary folder); DemoStore.h
+// opens and closes it.
 #pragma once
 
 #include <QString>
@@ -11,8 +12,5 @@ QString dataRoot();
 QString databasePath();
 // Writes the folder: 200 issues, 300 trading days.
 bool generateSmallMarket(uint64_t seed = 7);
-// The eight Open* calls in order; the first nonzero result, else 0.
-int openAll();
-void closeAll();
 
 } // namespace storefixture

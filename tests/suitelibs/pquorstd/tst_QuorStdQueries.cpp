@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "DemoStore.h"
 #include "StoreFixture.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
@@ -108,7 +109,7 @@ void TestQuorStdQueries::initTestCase()
 
 void TestQuorStdQueries::cleanup()
 {
-    storefixture::closeAll();
+    demo::closeStoreFiles();
     QVERIFY(writeBytes(storefixture::databasePath(), goodDatabase_));
 }
 
@@ -121,7 +122,7 @@ void TestQuorStdQueries::beforeOpen()
 void TestQuorStdQueries::nullPointer()
 {
     QFETCH(int, query);
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     QCOMPARE(runQuery(Query(query), true), int(ErrBadArgument));
 }
 
@@ -188,7 +189,7 @@ void TestQuorStdQueries::partOpenedOnly()
 
 void TestQuorStdQueries::dateTable()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     DateTableRecord dates;
     std::memset(&dates, 0x55, sizeof dates);
     QCOMPARE(GetKabuDateEx(&dates), 0);
@@ -226,7 +227,7 @@ void TestQuorStdQueries::dateTable()
 
 void TestQuorStdQueries::barsAlignWithDates()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     DateTableRecord dates{};
     QCOMPARE(GetKabuDateEx(&dates), 0);
     auto filled = [&](int start, int size) {
@@ -282,7 +283,7 @@ void TestQuorStdQueries::barsAlignWithDates()
 
 void TestQuorStdQueries::namesAndAttributes()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     AttributeRecord attributes{};
     QCOMPARE(GetZokuseiDataEx(&attributes), 0);
     int marked = 0, negative = 0;
@@ -327,7 +328,7 @@ void TestQuorStdQueries::unknownCodes()
 {
     QFETCH(int, code);
     QFETCH(int, dataNo);
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     IndexRecord index;
     std::memset(&index, 0x33, sizeof index);
     QCOMPARE(GetIndexData(uint16_t(code), &index), int32_t(ErrUnknownCode));
@@ -344,7 +345,7 @@ void TestQuorStdQueries::unknownCodes()
 
 void TestQuorStdQueries::userSeries()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     auto series = std::make_unique<UserSeriesRecord>();
     auto bars = std::make_unique<BarRecord[]>(kDayBars);
     GetBarsProc procs[] = {GetDayKabuDataEx, GetWeekKabuDataEx, GetMonthKabuDataEx};
@@ -376,7 +377,7 @@ void TestQuorStdQueries::userSeriesArguments()
 {
     QFETCH(int, code);
     QFETCH(int, period);
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     auto series = std::make_unique<UserSeriesRecord>();
     std::memset(static_cast<void*>(series.get()), 0x5A, sizeof *series);
     QCOMPARE(GetUserInputDataEx(uint16_t(code), period, series.get()), int32_t(ErrBadArgument));
@@ -385,7 +386,7 @@ void TestQuorStdQueries::userSeriesArguments()
 
 void TestQuorStdQueries::priceLimits()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     PriceLimitTable table{};
     QCOMPARE(GetRegulateCodeEx(&table), 0);
     QVERIFY(table.BandCount1 > 0 && table.BandCount1 <= 30);
@@ -406,16 +407,16 @@ void TestQuorStdQueries::priceLimits()
 
 void TestQuorStdQueries::closeEndsQueries()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     IndexRecord index{};
     QCOMPARE(GetIndexData(1, &index), 0);
     QCOMPARE(CloseIndexFile(), 0);
     QCOMPARE(GetIndexData(1, &index), int32_t(ErrNotOpen));
     char name[20];
     QCOMPARE(GetMeigaraName(1, name), 0); // other parts stay open
-    storefixture::closeAll();
+    demo::closeStoreFiles();
     QCOMPARE(GetMeigaraName(1, name), int32_t(ErrNotOpen));
-    QCOMPARE(storefixture::openAll(), 0); // and open again
+    QCOMPARE(demo::openStoreFiles(), 0); // and open again
     QCOMPARE(GetIndexData(1, &index), 0);
 }
 

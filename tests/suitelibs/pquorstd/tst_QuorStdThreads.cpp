@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoStore.h"
 #include "StoreFixture.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
@@ -87,7 +88,7 @@ void TestQuorStdThreads::initTestCase()
 
 void TestQuorStdThreads::nineWorkersAgreeWithOne()
 {
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     Reading single;
     readAll(single, 0);
     QCOMPARE(single.failures, 0);
@@ -115,14 +116,14 @@ void TestQuorStdThreads::nineWorkersAgreeWithOne()
         QCOMPARE(readings[size_t(w)].failures, 0);
         QVERIFY2(readings[size_t(w)].perCode == single.perCode, qPrintable(QString::number(w)));
     }
-    storefixture::closeAll();
+    demo::closeStoreFiles();
 }
 
 void TestQuorStdThreads::closeWhileWorkersRead()
 {
     // Workers that find the store closed get ErrNotOpen, never a crash or a
     // half-filled record; those that got in first finish their call.
-    QCOMPARE(storefixture::openAll(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     std::atomic<int> started{0};
     std::atomic<int> bad{0};
     std::vector<std::thread> workers;
@@ -146,7 +147,7 @@ void TestQuorStdThreads::closeWhileWorkersRead()
     }
     while (started < 9)
         std::this_thread::yield();
-    storefixture::closeAll();
+    demo::closeStoreFiles();
     for (auto& t : workers)
         t.join();
     QCOMPARE(bad.load(), 0);

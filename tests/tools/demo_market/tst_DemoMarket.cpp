@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DemoMarket.h"
+#include "DemoStore.h"
 #include "PriceBands.h"
 #include "quor/quorstd.h"
 
@@ -92,11 +93,7 @@ void TestDemoMarket::initTestCase()
     QCOMPARE(report.dayDates, 1000);
     QCOMPARE(report.weekDates, 300);
 
-    int32_t (*const opens[])() = {OpenIndexFile, OpenMeigaraFile, OpenShinIndexFile,
-                                  OpenShinDataFile, OpenDayDataFile, OpenWeekDataFile,
-                                  OpenMonthDataFile, OpenKenriFile};
-    for (auto open : opens)
-        QCOMPARE(open(), 0);
+    QCOMPARE(demo::openStoreFiles(), 0);
     QCOMPARE(GetKabuDateEx(&dates_), 0);
     QCOMPARE(GetRegulateCodeEx(&limits_), 0);
     auto attributes = std::make_unique<AttributeRecord>();
@@ -124,14 +121,7 @@ void TestDemoMarket::initTestCase()
 
 void TestDemoMarket::cleanupTestCase()
 {
-    CloseIndexFile();
-    CloseMeigaraFile();
-    CloseShinIndexFile();
-    CloseShinDataFile();
-    CloseDayDataFile();
-    CloseWeekDataFile();
-    CloseMonthDataFile();
-    CloseKenriFile();
+    demo::closeStoreFiles();
 }
 
 void TestDemoMarket::membershipAgreesWithAttributes()
