@@ -38,6 +38,7 @@ class TForm1;
 }
 namespace listwin {
 class TFmChild;
+class TForm2;
 }
 namespace toolbars {
 class FrameBars;
@@ -118,6 +119,15 @@ public:
     void maximisedOptionCommand();
     void printerSetupCommand();
     void toolbarLayoutCommand(int n);
+    // Links to the suite's other tools.
+    void chartCommand();
+    void registerIssues(bool all);
+    void versionCommand();
+    // The speed dialog: created, shown modally and freed.
+    void speedDialogCommand();
+    // The speed dialog as the command creates it (acting on this frame's
+    // settings and active list window), not yet shown.
+    std::unique_ptr<listwin::TForm2> makeSpeedDialog();
 
     // ListWindowHost: what the list windows ask of the frame.
     int64_t sendFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
@@ -127,6 +137,7 @@ public:
     void setRegistrationEnabled(bool enabled) override;
     void setChartEnabled(bool enabled) override;
     void setPrintEnabled(bool enabled) override;
+    void runChartCommand() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

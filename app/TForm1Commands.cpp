@@ -63,6 +63,15 @@ void TForm1::buildBars()
     connect(b.N13, &QAction::triggered, this, &TForm1::maximisedOptionCommand);
     for (QAction* a : {b.N14, b.N15})
         connect(a, &QAction::triggered, this, [this, a] { fontSizeCommand(a->data().toInt()); });
+    for (QAction* a : {b.ToolbarButton972, b.R1})
+        connect(a, &QAction::triggered, this, &TForm1::speedDialogCommand);
+    for (QAction* a : {b.ToolbarButton978, b.tyato1})
+        connect(a, &QAction::triggered, this, &TForm1::chartCommand);
+    for (QAction* a : {b.N2, b.N16})
+        connect(a, &QAction::triggered, this, [this] { registerIssues(true); });
+    for (QAction* a : {b.N3, b.N17})
+        connect(a, &QAction::triggered, this, [this] { registerIssues(false); });
+    connect(b.About1, &QAction::triggered, this, &TForm1::versionCommand);
 }
 
 toolbars::FrameBars* TForm1::bars() const { return bars_; }

@@ -33,6 +33,10 @@ public:
     virtual void setRegistrationEnabled(bool enabled) = 0; // ToolbarButton9710
     virtual void setChartEnabled(bool enabled) = 0;        // ToolbarButton978
     virtual void setPrintEnabled(bool enabled) = 0;        // ToolbarButton9715
+
+    // The frame's chart command for the active list window's current row
+    // (a double-click on a data row asks for it).
+    virtual void runChartCommand() = 0;
 };
 
 } // namespace listwin

@@ -31,6 +31,9 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     if (host_.settings().WindowStatus)
         setWindowState(windowState() | Qt::WindowMaximized);
 
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { StringGrid1DblClick(index.row()); });
+
     // The frame's buttons follow the window that becomes active.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
@@ -147,6 +150,12 @@ void TFmChild::closeEvent(QCloseEvent* event)
         return;
     }
     QMdiSubWindow::closeEvent(event);
+}
+
+void TFmChild::StringGrid1DblClick(int clickedRow)
+{
+    if (clickedRow > 0 && StringGrid1->Row() > 0)
+        host_.runChartCommand();
 }
 
 void TFmChild::FormActivate()

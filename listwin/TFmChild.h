@@ -34,6 +34,9 @@ public:
 
     void FormActivate();
     void StartWorker();
+    // A double-click on a data row asks the frame for the chart of the
+    // current row; one on the header row does nothing.
+    void StringGrid1DblClick(int clickedRow);
 
 protected:
     void showEvent(QShowEvent* event) override;

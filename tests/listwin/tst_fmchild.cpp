@@ -49,6 +49,8 @@ public:
     void setRegistrationEnabled(bool e) override { registration = e; }
     void setChartEnabled(bool e) override { chart = e; }
     void setPrintEnabled(bool e) override { print = e; }
+    int chartRuns = 0;
+    void runChartCommand() override { ++chartRuns; }
 
     int count(uint32_t message) const
     {
@@ -200,6 +202,31 @@ private slots:
         QMdiArea area;
         TFmChild* child = openWindow(host, area, false);
         QVERIFY(child->isMaximized());
+    }
+
+    // A double-click on the header row does nothing; one on a data row asks
+    // the frame for the chart of that row.
+    void doubleClickAsksForTheChart()
+    {
+        FakeHost host;
+        host.request.CodeCount = 5;
+        QMdiArea area;
+        area.resize(600, 400);
+        TFmChild* child = openWindow(host, area, false);
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        QWidget* viewport = child->StringGrid1->viewport();
+        const auto rowCentre = [child](int row) {
+            return child->StringGrid1->visualRect(child->StringGrid1->model()->index(row, 1)).center();
+        };
+        // A double-click comes after the press of its first click.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(0));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(host.chartRuns, 0);
+        QCOMPARE(child->StringGrid1->Row(), 1);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(3));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(3));
+        QCOMPARE(child->StringGrid1->Row(), 3);
+        QCOMPARE(host.chartRuns, 1);
     }
 };
 
