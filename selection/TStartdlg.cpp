@@ -134,15 +134,11 @@ void TStartdlg::FormCreate()
         CheckMark();
         CBboxVB(true);
         CBboxEB(false);
-        ui->Panel2->show();
-        ui->StringGrid2->hide();
-        hideRecommendedGrids(true);
+        showMarketPanel();
         break;
     case 2:
         CBboxVB(true);
-        ui->Panel2->show();
-        ui->StringGrid2->hide();
-        hideRecommendedGrids(true);
+        showMarketPanel();
         break;
     case 3:
         RadioButton4Click();
@@ -308,14 +304,20 @@ void TStartdlg::hideRecommendedGrids(bool hidden)
     ui->StringGrid5->setHidden(hidden);
 }
 
+// The market boxes' panel in view, the other sources' grids hidden.
+void TStartdlg::showMarketPanel()
+{
+    ui->Panel2->show();
+    ui->StringGrid2->hide();
+    hideRecommendedGrids(true);
+}
+
 void TStartdlg::RadioButton2Click()
 {
     CheckMark();
     CBboxVB(true);
     CBboxEB(false);
-    ui->Panel2->show();
-    ui->StringGrid2->hide();
-    hideRecommendedGrids(true);
+    showMarketPanel();
     rangeStep();
 }
 
@@ -324,9 +326,7 @@ void TStartdlg::RadioButton3Click()
     UnCheckMark();
     CBboxVB(true);
     CBboxEB(true);
-    ui->Panel2->show();
-    ui->StringGrid2->hide();
-    hideRecommendedGrids(true);
+    showMarketPanel();
     rangeStep();
 }
 

@@ -86,6 +86,7 @@ private:
 
     void rangeStep();
     void hideRecommendedGrids(bool hidden);
+    void showMarketPanel();
     void setUpDirectoryGrid(bool issueSelection);
     void drawDirectory(const quor::ListDirectory& directory, int titleBytes);
     enum class DirectoryKind { Selection, Holdings, Registration };
