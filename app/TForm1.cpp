@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScopeGuard>
 #include <QScreen>
 
 #include "app/DataFileProcs.h"
@@ -69,10 +68,6 @@ void TForm1::FormCreate()
     resetDisplayRequest();
 
     suite::SuiteLibrary registry("PQUORREG.DLL");
-    // The toolbar steps use this load too: a second load of the same library
-    // released inside this one would leave this one unable to resolve.
-    formCreateRegistry_ = &registry;
-    const auto forget = qScopeGuard([this] { formCreateRegistry_ = nullptr; });
     if (!registry.isLoaded()) {
         quorMessage("DLL LOAD ERROR", "PQUORREG.DLLが見つからない", nullptr, nullptr, 1, 0);
         startupAborted_ = true;

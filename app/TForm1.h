@@ -204,7 +204,6 @@ private:
     selection::RecommendedLists recommended_;
     toolbars::FrameBars* bars_ = nullptr; // owned by the frame as its child
     std::unique_ptr<toolbars::ToolbarDocks> docks_;
-    suite::SuiteLibrary* formCreateRegistry_ = nullptr; // PQUORREG while FormCreate runs
     app::SelectionDialog* openDialog_ = nullptr;        // while the run command shows it
     std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
     QPrinter printer_;

@@ -79,10 +79,6 @@ toolbars::ToolbarDocks& TForm1::docks() const { return *docks_; }
 
 void TForm1::withRegistry(const std::function<void(const toolbars::RegistryAccess&)>& use) const
 {
-    if (formCreateRegistry_) {
-        use(toolbars::registryAccess(*formCreateRegistry_));
-        return;
-    }
     suite::SuiteLibrary registry("PQUORREG.DLL");
     use(toolbars::registryAccess(registry)); // all procedures null when it cannot be loaded
 }
