@@ -1,6 +1,22 @@
 #include "app/WindowPlacement.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace app {
+
+namespace {
+
+// Whether a rectangle can hold an edge at `start` with this length: its far
+// edge and its length must stay inside the int range that QRect computes in.
+bool fitsRect(int32_t start, int32_t length)
+{
+    const int64_t farEdge = int64_t(start) + length - 1;
+    return length > std::numeric_limits<int32_t>::min() && farEdge >= std::numeric_limits<int32_t>::min()
+           && farEdge <= std::numeric_limits<int32_t>::max();
+}
+
+} // namespace
 
 QRect defaultBounds(const QRect& screen, int frameBorderWidth)
 {
@@ -25,10 +41,11 @@ Placement placeFrame(const PlacementInput& input)
     Placement out;
     if (!input.stored) {
         out.bounds = kDesignBounds;
-    } else if (input.stored->complete) {
+    } else if (input.stored->complete && fitsRect(input.stored->bounds.MainLeft, input.stored->bounds.MainWidth)
+               && fitsRect(input.stored->bounds.MainTop, input.stored->bounds.MainHeight)) {
         const WindowBounds& b = input.stored->bounds;
         out.bounds = QRect(b.MainLeft, b.MainTop, b.MainWidth, b.MainHeight);
-    } else {
+    } else { // nothing stored, or bounds from a damaged store that no window can have
         out.bounds = defaultBounds(input.screen, input.frameBorderWidth);
         out.usedDefault = true;
     }

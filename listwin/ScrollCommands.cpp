@@ -1,6 +1,7 @@
 #include "listwin/ScrollCommands.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace listwin {
 
@@ -16,6 +17,13 @@ ScrollOutcome stopped(ScrollView view)
 int lastDataRow(const ScrollView& v)
 {
     return std::max(1, v.rowCount - 1);
+}
+
+// The row a step lands on, within the data rows. Worked out in 64 bits: a
+// stored Step may be as large as a 32-bit number goes.
+int steppedRow(const ScrollView& v, int64_t delta)
+{
+    return int(std::clamp<int64_t>(int64_t(v.currentRow) + delta, 1, lastDataRow(v)));
 }
 
 } // namespace
@@ -41,12 +49,12 @@ ScrollOutcome applyScrollCommand(ScrollCommand command, const ScrollView& before
     }
     case ScrollCommand::StepForward: {
         ScrollOutcome out = stopped(before);
-        out.view.currentRow = std::clamp(before.currentRow + step, 1, lastDataRow(before));
+        out.view.currentRow = steppedRow(before, step);
         return out;
     }
     case ScrollCommand::StepBack: {
         ScrollOutcome out = stopped(before);
-        out.view.currentRow = std::clamp(before.currentRow - step, 1, lastDataRow(before));
+        out.view.currentRow = steppedRow(before, -int64_t(step));
         return out;
     }
     }

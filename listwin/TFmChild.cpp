@@ -89,8 +89,17 @@ void TFmChild::StartWorker()
     app::FrameState& state = host_.frameState();
     // The count can only exceed the slots if windows were miscounted; stay inside them.
     state.RunningWorkerCount = std::min(state.RunningWorkerCount + 1, int32_t(state.RunningWorkerSlots.size()));
-    state.RunningWorkerSlots[size_t(state.RunningWorkerCount - 1)] = 1;
-    WorkerSlot = state.RunningWorkerCount;
+    // Slot number = count, unless that slot is still marked: a window that
+    // ended early frees a lower slot, and taking a marked one would let the
+    // first of the two windows that share it clear the mark (and enable
+    // printing) while the other still loads. The first free slot is taken then.
+    auto slot = state.RunningWorkerSlots.begin() + (state.RunningWorkerCount - 1);
+    if (*slot != 0)
+        slot = std::find(state.RunningWorkerSlots.begin(), state.RunningWorkerSlots.end(), uint8_t(0));
+    if (slot == state.RunningWorkerSlots.end()) // all ten marked: only after miscounting
+        slot = state.RunningWorkerSlots.begin() + (state.RunningWorkerCount - 1);
+    *slot = 1;
+    WorkerSlot = int32_t(slot - state.RunningWorkerSlots.begin()) + 1;
     Worker = new WorkerStandIn(this);
     connect(Worker, &WorkerStandIn::ended, this, &TFmChild::WorkerEnded);
     Timer1.setInterval(std::max(0, settings.MilliSecPerRow));

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <cstdint>
 
 #include "app/WindowPlacement.h"
 
@@ -43,6 +44,26 @@ private slots:
         const app::Placement p = app::placeFrame(in);
         QCOMPARE(p.bounds, QRect(50, 60, 500, 400));
         QVERIFY(!p.usedDefault);
+    }
+
+    // Bounds no window can have (a damaged store) are taken as missing.
+    void unusableStoredBoundsCountAsMissing_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // left, top, height, width
+        QTest::newRow("right edge past the int range") << QList<int>{2000000000, 0, 400, 2000000000};
+        QTest::newRow("bottom edge past the int range") << QList<int>{0, 2000000000, 2000000000, 500};
+        QTest::newRow("lowest width") << QList<int>{0, 0, 400, INT32_MIN};
+        QTest::newRow("left edge below the int range") << QList<int>{INT32_MIN, 0, 400, -5};
+    }
+    void unusableStoredBoundsCountAsMissing()
+    {
+        QFETCH(QList<int>, stored);
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{true, {stored[0], stored[1], stored[2], stored[3]}};
+        in.screen = in.available = QRect(0, 0, 1280, 1024);
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, QRect(120, 171, 1040, 681));
+        QVERIFY(p.usedDefault);
     }
 
     void readMissingKeepsDesign()

@@ -195,6 +195,25 @@ private slots:
         QCOMPARE(host.print, std::optional<bool>(true));
     }
 
+    // A window that ends first frees its slot; one opened after it must not
+    // share the slot of a window still loading.
+    void printStaysDisabledWhileALaterWindowLoads()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* a = openWindow(host, area, true);
+        TFmChild* b = openWindow(host, area, true);
+        a->Worker->finish();
+        TFmChild* c = openWindow(host, area, true);
+        QCOMPARE(host.state.RunningWorkerCount, 2);
+        QVERIFY(c->WorkerSlot != b->WorkerSlot);
+        b->Worker->finish();
+        QCOMPARE(host.print, std::optional<bool>(false));
+        c->Worker->finish();
+        QCOMPARE(host.print, std::optional<bool>(true));
+        QCOMPARE(host.state.RunningWorkerCount, 0);
+    }
+
     void maximisedWhenWindowStatusIsSet()
     {
         FakeHost host;

@@ -1,5 +1,6 @@
 // The frame's scroll and step commands on a list window's state.
 #include <QTest>
+#include <cstdint>
 
 #include "listwin/ScrollCommands.h"
 
@@ -72,6 +73,11 @@ private slots:
         QTest::newRow("one data row") << ScrollCommand::StepForward << 1 << 2 << 10 << 1;
         QTest::newRow("negative step forward stays on data rows") << ScrollCommand::StepForward << 3 << 100 << -10 << 1;
         QTest::newRow("negative step back stays on data rows") << ScrollCommand::StepBack << 95 << 100 << -10 << 99;
+        // A damaged store or a dialog text like "9e9" can give the largest steps.
+        QTest::newRow("largest step forward") << ScrollCommand::StepForward << 5 << 100 << INT32_MAX << 99;
+        QTest::newRow("largest step back") << ScrollCommand::StepBack << 95 << 100 << INT32_MAX << 1;
+        QTest::newRow("lowest step forward") << ScrollCommand::StepForward << 95 << 100 << INT32_MIN << 1;
+        QTest::newRow("lowest step back") << ScrollCommand::StepBack << 5 << 100 << INT32_MIN << 99;
     }
     void stepRows()
     {
