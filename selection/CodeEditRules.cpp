@@ -6,7 +6,8 @@ namespace selection {
 
 bool FilterCodeKey(QChar key, int textLength, int selectedLength)
 {
-    if (key.unicode() < 32)
+    // DEL is what the Delete key types here; like backspace it edits, it inserts nothing.
+    if (key.unicode() < 32 || key.unicode() == 127)
         return true;
     if (key < QLatin1Char('0') || key > QLatin1Char('9'))
         return false;

@@ -11,7 +11,7 @@ namespace selection {
 
 constexpr int kCodeEditLength = 4;
 
-// A control character passes; otherwise only a digit, and only while the text
+// A control character (DEL included) passes; otherwise only a digit, and only while the text
 // less its selected part holds fewer than four characters.
 bool FilterCodeKey(QChar key, int textLength, int selectedLength);
 

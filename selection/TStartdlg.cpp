@@ -442,6 +442,11 @@ bool TStartdlg::eventFilter(QObject* watched, QEvent* event)
     // The control handles the release first (a box toggles, the edit places its
     // cursor); the dialog's handling follows, as a mouse-up event does.
     const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+    int boxIndex = -1;
+    for (int i = 0; i < kMarketCount; ++i)
+        if (watched == boxes_[i])
+            boxIndex = i;
+    const Qt::CheckState before = boxIndex >= 0 ? boxes_[boxIndex]->checkState() : Qt::Unchecked;
     redispatching_ = true;
     QCoreApplication::sendEvent(watched, event);
     redispatching_ = false;
@@ -449,10 +454,12 @@ bool TStartdlg::eventFilter(QObject* watched, QEvent* event)
         static_cast<QLineEdit*>(watched)->selectAll(); // Edit3Click / Edit4Click
     } else if (watched == ui->StringGrid2->viewport()) {
         StringGrid2MouseUp(position);
-    } else {
-        for (int i = 0; i < kMarketCount; ++i)
-            if (watched == boxes_[i] && boxes_[i]->rect().contains(position))
-                CheckBoxMouseUp(i);
+    } else if (boxIndex >= 0) {
+        // A release that toggled nothing (the press missed the box and its
+        // caption) is no click on the box: no rule runs.
+        QCheckBox* box = boxes_[boxIndex];
+        if (box->rect().contains(position) && box->checkState() != before)
+            CheckBoxMouseUp(boxIndex);
     }
     return true;
 }
@@ -557,9 +564,11 @@ void TStartdlg::RefreshSiblingList(uint64_t wParam, int64_t lParam)
     const auto number = static_cast<uint16_t>(lParam);
     SiblingDirectories& d = ctx_.directories;
     if (tool == kToolIssueSelection && ui->RadioButton5->isChecked()) {
+        // Redrawn after a notice, the issue-selection titles show all their 32 bytes
+        // (only the directory's own updates cut them to 30).
         if (UpdateDirectoryEntry(d.SelectionDirectory, info, number, TitleOnUpdate::Keep)
             != DirectoryChange::Refused)
-            drawDirectory(d.SelectionDirectory, 30);
+            drawDirectory(d.SelectionDirectory, 32);
     } else if (tool == kToolRecommended) {
         ReloadRecommendedList(path, target, kind, condition);
     } else if (tool == kToolHoldings && ui->RadioButton7->isChecked()) {

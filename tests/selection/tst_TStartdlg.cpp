@@ -237,6 +237,22 @@ private slots:
         QCOMPARE(boxes(d.get()), QStringLiteral("0101100010"));
     }
 
+    // A release on a box's blank area (right of its caption) toggles nothing and
+    // runs no rule: 東証信用, cleared alone, stays cleared.
+    void releaseThatTogglesNothingRunsNoRule()
+    {
+        settings.MarKetNo = 2;
+        settings.ChkToshoAll = 1;
+        settings.ChkTosho1 = 1;
+        settings.ChkTosho2 = 1;
+        settings.ChkMazors = 1;
+        auto d = open();
+        QCOMPARE(boxes(d.get()), QStringLiteral("1110000010"));
+        auto* all = child<QCheckBox>(d.get(), "CheckBox1");
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(all->width() - 2, all->height() / 2));
+        QCOMPARE(boxes(d.get()), QStringLiteral("1110000010"));
+    }
+
     void codeEditsFilterKeys()
     {
         auto d = open();
@@ -256,6 +272,11 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("194"));
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->text(), QStringLiteral("14"));
+        // The Delete key as X11 delivers it, with the DEL character as its text.
+        edit->setCursorPosition(0);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QCoreApplication::sendEvent(edit, &del);
+        QCOMPARE(edit->text(), QStringLiteral("4"));
         edit->setText(QStringLiteral("13"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), QStringLiteral("  13"));
@@ -584,6 +605,20 @@ private slots:
         d->RefreshSiblingList(uint64_t(9) << 16, 4);
         QCOMPARE(grid->cell(1, 1), QStringLiteral("NEW"));
         QCOMPARE(grid->cell(3, 1), QStringLiteral("    2"));
+    }
+
+    // The directory update cuts issue-selection titles to 30 bytes; a notice's redraw does not.
+    void issueSelectionNoticeShowsWholeTitles()
+    {
+        QVERIFY(writeFile(path(selectionResultPath(dataRoot(), "004")), records({7203})));
+        settings.MarKetNo = 4;
+        auto d = open();
+        auto& dir = directories->SelectionDirectory;
+        QCOMPARE(int(dir.Total), 1);
+        auto* grid = child<DialogGrid>(d.get(), "StringGrid2");
+        std::memcpy(dir.Titles[0], QByteArray(32, 'T').constData(), 32);
+        d->RefreshSiblingList(uint64_t(2) << 16, 4);
+        QCOMPARE(grid->cell(1, 1), QString(32, QLatin1Char('T')));
     }
 
     void staleRecommendedListAfterANotice()

@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("full-width digit") << QChar(0xFF15) << 0 << 0 << false;
         QTest::newRow("backspace in a full edit") << QChar(8) << 4 << 0 << true;
         QTest::newRow("control key") << QChar(3) << 4 << 0 << true;
+        QTest::newRow("delete key in a full edit") << QChar(127) << 4 << 0 << true;
     }
     void keyFilter()
     {
