@@ -312,7 +312,8 @@ void Generator::addOrdinaryIssues()
                                             : std::exp(std::log(80.0) + r.uniform() * std::log(9000.0 / 80));
         p.scalePower = issue.priceScale == 1 ? 1 : 0;
         p.volatility = 0.01 + 0.025 * r.uniform();
-        p.meanVolume = std::exp(std::log(20.0) + r.uniform() * std::log(8000.0 / 20));
+        // A month of days must still fit a 16-bit bar volume.
+        p.meanVolume = std::exp(std::log(20.0) + r.uniform() * std::log(1500.0 / 20));
         p.bands = m == Tentou ? &jasdaqBands() : &tokyoBands();
         if (r.chance(0.06))
             p.noTradeChance = 0.05 + 0.25 * r.uniform();

@@ -303,34 +303,44 @@ void TestDemoMarket::latestBarEvents()
 
 void TestDemoMarket::weeksAndMonthsComeFromDays()
 {
+    int saturated = 0, groups = 0;
     for (const auto& [code, issue] : issues_) {
         QCOMPARE(issue.week.front().Close, issue.day.front().Close);
         QCOMPARE(issue.month.front().Close, issue.day.front().Close);
-        // The latest complete week: its days lie between two week dates.
-        if (issue.week.size() < 3)
-            continue;
-        const int32_t end = dates_.Dates[kWeekDatesStart + 1];
-        const int32_t before = dates_.Dates[kWeekDatesStart + 2];
-        long volume = 0;
-        uint16_t high = 0, low = UINT16_MAX;
-        bool adjusted = false;
-        size_t i = 0;
-        while (i < issue.day.size() && dates_.Dates[i] > end)
-            ++i;
-        QCOMPARE(dates_.Dates[i], end);
-        QCOMPARE(issue.week[1].Close, issue.day[i].Close);
-        for (; i < issue.day.size() && dates_.Dates[i] > before; ++i) {
-            volume += issue.day[i].Volume;
-            high = std::max(high, issue.day[i].High);
-            low = std::min(low, issue.day[i].Low);
-            adjusted |= issue.day[i].AdjustRatio != 0;
-        }
-        QCOMPARE(long(issue.week[1].Volume), std::min<long>((volume + 5) / 10, 65535));
-        if (!adjusted) {
-            QCOMPARE(issue.week[1].High, high);
-            QCOMPARE(issue.week[1].Low, low);
+        // The latest complete week and month: their days lie between two of their dates.
+        const std::pair<const std::vector<BarRecord>*, int> periods[] = {
+            {&issue.week, kWeekDatesStart}, {&issue.month, kMonthDatesStart}};
+        for (const auto& [bars, start] : periods) {
+            if (bars->size() < 3)
+                continue;
+            const int32_t end = dates_.Dates[start + 1];
+            const int32_t before = dates_.Dates[start + 2];
+            long volume = 0;
+            uint16_t high = 0, low = UINT16_MAX;
+            bool adjusted = false;
+            size_t i = 0;
+            while (i < issue.day.size() && dates_.Dates[i] > end)
+                ++i;
+            QCOMPARE(dates_.Dates[i], end);
+            QCOMPARE((*bars)[1].Close, issue.day[i].Close);
+            for (; i < issue.day.size() && dates_.Dates[i] > before; ++i) {
+                volume += issue.day[i].Volume;
+                high = std::max(high, issue.day[i].High);
+                low = std::min(low, issue.day[i].Low);
+                adjusted |= issue.day[i].AdjustRatio != 0;
+            }
+            // The same volume unit as the days: the plain sum, saturated at 16 bits.
+            QCOMPARE(long((*bars)[1].Volume), std::min<long>(volume, 65535));
+            saturated += volume > 65535;
+            ++groups;
+            if (!adjusted) {
+                QCOMPARE((*bars)[1].High, high);
+                QCOMPARE((*bars)[1].Low, low);
+            }
         }
     }
+    // Saturation stays the exception, so week and month volumes read true.
+    QVERIFY2(saturated * 50 < groups, qPrintable(QString("%1 of %2").arg(saturated).arg(groups)));
 }
 
 void TestDemoMarket::siblingLists()
