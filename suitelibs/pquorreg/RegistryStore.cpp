@@ -101,10 +101,16 @@ bool RegistryStore::loadFile(RegistryData& into, Stamp& stamp) const
         into.clear();
         return true;
     }
+    // A store too large to read whole counts as unreadable: reading a part
+    // and writing that back would drop the rest.
+    if (stamp.size > kMaxStoreSize)
+        return false;
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.read(kMaxStoreSize);
+    if (bytes.size() == kMaxStoreSize && !file.atEnd())
+        return false;
     if (file.error() != QFileDevice::NoError)
         return false;
     into = parseIni(bytes);

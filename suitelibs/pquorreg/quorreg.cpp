@@ -220,7 +220,9 @@ QUOR_API int32_t GetQuorPath(const char** path)
         return quor::ErrRegBadArgument;
     *path = nullptr;
     QString folder = store()->read(*keyPathForTool(kCommonKeyTool), QStringLiteral("QuorPath")).value_or(QString());
-    if (folder.trimmed().isEmpty()) {
+    // Only an absolute folder names one place; anything else would follow the
+    // working folder of whichever program asks.
+    if (folder.trimmed().isEmpty() || !QDir::isAbsolutePath(folder)) {
         QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
         if (data.isEmpty() || !QDir::isAbsolutePath(data))
             data = QDir::homePath() + QStringLiteral("/.local/share");

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -228,6 +229,19 @@ private slots:
         QCOMPARE(v, 5);
     }
 
+    void oversizedStoreIsNeverCutDown()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Eria", 1));
+        // Larger than the store ever reads at once (sparse: costs no disk).
+        QFile file(storeFile());
+        const qint64 size = 64 * 1024 * 1024 + 1;
+        QVERIFY(file.resize(size));
+        int32_t v = 0;
+        QVERIFY(!QuorRegWriteInteger(5, "Sisu", 2));
+        QVERIFY(!QuorRegReadInteger(5, "Eria", &v));
+        QCOMPARE(QFileInfo(storeFile()).size(), size);
+    }
+
     void twoProcessesWritingAtOnceLoseNothing()
     {
         const QString writer = QCoreApplication::applicationDirPath() + "/quorreg_writer";
@@ -269,6 +283,9 @@ private slots:
         QTest::newRow("japanese") << QString::fromUtf8("/home/u/株価") << QString::fromUtf8("/home/u/株価");
         QTest::newRow("empty") << "" << "";
         QTest::newRow("blank") << "   " << "";
+        // A folder relative to whatever the working folder happens to be names no fixed place.
+        QTest::newRow("relative") << "data/velkora" << "";
+        QTest::newRow("dot-dot") << "../velkora" << "";
     }
     void quorPathFollowsTheStore()
     {
