@@ -377,6 +377,8 @@ std::optional<int64_t> sendMessage(WindowHandle target, uint32_t message, uint64
         }
         if (!handler)
             return int64_t {0};
+        if (!endpoint) // closed on its own thread since the look-up
+            return std::nullopt;
         if (QThread::currentThread() == endpoint->thread())
             return handler(message, wParam, lParam);
         int64_t result = 0;
