@@ -7,7 +7,9 @@ velkora_install_packages
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 data="${XDG_DATA_HOME:-$HOME/.local/share}/Velkora"
-if [ ! -e "$data/market.db" ]; then
+# Only a folder that does not exist yet gets the demo market: an existing one may
+# hold the user's own lists, which the generator would write over.
+if [ ! -e "$data" ]; then
     echo "Creating the demo market in $data ..."
     ./build/bin/velkora-demo-market "$data"
 fi
