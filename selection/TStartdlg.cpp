@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -95,7 +96,7 @@ TStartdlg::TStartdlg(SelectionContext context, QWidget* parent)
             boxes_[i]->installEventFilter(this);
     ui->Edit3->installEventFilter(this);
     ui->Edit4->installEventFilter(this);
-    ui->StringGrid2->viewport()->installEventFilter(this);
+    ui->StringGrid2->horizontalHeader()->viewport()->installEventFilter(this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -452,7 +453,7 @@ bool TStartdlg::eventFilter(QObject* watched, QEvent* event)
     redispatching_ = false;
     if (watched == ui->Edit3 || watched == ui->Edit4) {
         static_cast<QLineEdit*>(watched)->selectAll(); // Edit3Click / Edit4Click
-    } else if (watched == ui->StringGrid2->viewport()) {
+    } else if (watched == ui->StringGrid2->horizontalHeader()->viewport()) {
         StringGrid2MouseUp(position);
     } else if (boxIndex >= 0) {
         // A release that toggled nothing (the press missed the box and its
@@ -464,14 +465,17 @@ bool TStartdlg::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+// The position is in the header row's own coordinates (the header row stays in
+// view while the entries scroll).
 void TStartdlg::StringGrid2MouseUp(const QPoint& position)
 {
     DialogGrid* grid = ui->StringGrid2;
+    const QHeaderView* header = grid->horizontalHeader();
     const int w0 = grid->columnWidth(0);
     const int w1 = grid->columnWidth(1);
-    const int x = position.x();
+    const int x = position.x() + header->offset();
     const int y = position.y();
-    if (x > w0 && x < w0 + w1 && y > 0 && y < grid->rowHeight(0))
+    if (x > w0 && x < w0 + w1 && y > 0 && y < header->height())
         grid->setColumnWidth(1, w1 == 220 ? 180 : 220);
 }
 

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -312,14 +313,54 @@ private slots:
         QVERIFY(grid->isVisible());
         QCOMPARE(grid->cell(2, 0), u("選択日付"));
         QCOMPARE(grid->columnWidth(1), 180);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(100, 8));
+        QWidget* header = grid->horizontalHeader()->viewport();
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(100, 8));
         QCOMPARE(grid->columnWidth(1), 220);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(100, 30)); // a data row
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(100, 8)); // the first data row
         QCOMPARE(grid->columnWidth(1), 220);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 8)); // column 0
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(20, 8)); // column 0
         QCOMPARE(grid->columnWidth(1), 220);
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(100, 8));
+        QCOMPARE(grid->columnWidth(1), 180);
+    }
+
+    void headerRowStaysInViewWhenScrolled()
+    {
+        for (int n = 1; n <= 40; ++n)
+            QVERIFY(writeFile(path(selectionResultPath(dataRoot(), ZeroPadNumber(n, 3))), records({7203})));
+        settings.MarKetNo = 4;
+        auto d = open();
+        auto* grid = child<DialogGrid>(d.get(), "StringGrid2");
+        QCOMPARE(grid->rowCount(), 41);
+        QCOMPARE(grid->cell(0, 40), QStringLiteral(" 40"));
+        grid->scrollToBottom();
+        QHeaderView* header = grid->horizontalHeader();
+        QVERIFY(header->isVisible());
+        QCOMPARE(header->geometry().bottom() + 1, grid->viewport()->geometry().top()); // just above the entries
+        QCOMPARE(header->model()->headerData(1, Qt::Horizontal).toString(), u("見出し"));
+        QCOMPARE(grid->cell(1, 0), u("見出し"));
+        const int topEntry = grid->rowAt(0) + 1; // the grid counts the header as row 0
+        QVERIFY(topEntry > 1);
+        QCOMPARE(grid->cell(0, topEntry), QStringLiteral("%1").arg(topEntry, 3));
+
+        // A release on the top visible entry picks it and leaves the title column alone.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(100, 8));
         QCOMPARE(grid->columnWidth(1), 180);
+        QCOMPARE(grid->row(), topEntry);
+        // A release on the header cell of the title column toggles it and picks nothing.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(100, 8));
+        QCOMPARE(grid->columnWidth(1), 220);
+        QCOMPARE(grid->row(), topEntry);
+
+        // The header row is never the current row.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->row(), 1);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(grid->row(), 1);
+        grid->setRow(0);
+        QCOMPARE(grid->row(), 1);
+        QVERIFY(header->isVisible());
     }
 
     void settingsRoundTrip()
@@ -524,15 +565,15 @@ private slots:
         QCOMPARE(conditions->rowCount(), 3);
         QCOMPARE(conditions->cell(0, 1), u("買い銘柄"));
         QCOMPARE(conditions->cell(1, 1), QStringLiteral("  0"));
-        kinds->setCurrentCell(5, 0);
+        kinds->setRow(5);
         QCOMPARE(conditions->rowCount(), 8);
         QCOMPARE(conditions->cell(0, 7), u("出来高上率"));
         QCOMPARE(conditions->cell(1, 3), QStringLiteral("  2"));
-        kinds->setCurrentCell(3, 0);
+        kinds->setRow(3);
         QCOMPARE(conditions->rowCount(), 3);
         QCOMPARE(conditions->cell(0, 2), u("新 安 値"));
-        kinds->setCurrentCell(5, 0);
-        conditions->setCurrentCell(3, 0);
+        kinds->setRow(5);
+        conditions->setRow(3);
         click(child<QPushButton>(d.get(), "BitBtn1"));
         QCOMPARE(d->result(), TStartdlg::ModalOk);
         QCOMPARE(listed(), (std::set<int>{1301, 7203}));
