@@ -17,6 +17,7 @@
 #include "listwin/TFmChild.h"
 #include "suite/Cp932.h"
 #include "tests/app/support/FrameTestSupport.h"
+#include "tests/app/support/FakeStartupProcedures.h"
 
 using frametest::messages;
 using listwin::TFmChild;
@@ -26,22 +27,6 @@ namespace {
 
 const QByteArray kSettingsKey = "Software\\Velkora\\Kabuka";
 
-int32_t fakeGetQuorPath(const char** path)
-{
-    static const QByteArray none;
-    *path = none.constData();
-    return 0;
-}
-int32_t fakeGetQuorAppHandle(quor::SuiteWindowTable*) { return 0; }
-int32_t fakeOk(quor::PriceLimitTable*) { return 0; }
-int32_t fakeZokusei(quor::AttributeRecord*) { return 0; }
-int32_t fakeDates(quor::DateTableRecord*) { return 0; }
-// Codes divisible by 3 have no data.
-int32_t fakeIndex(uint16_t code, quor::IndexRecord* record)
-{
-    record->DataNo = code % 3 == 0 ? 0 : 5;
-    return 0;
-}
 
 // What the scripted selection dialog does on each run.
 struct Script {
@@ -83,12 +68,7 @@ private:
 app::FrameEnvironment environment()
 {
     app::FrameEnvironment env;
-    env.procedures.registry.GetQuorPath = &fakeGetQuorPath;
-    env.procedures.registry.GetQuorAppHandle = &fakeGetQuorAppHandle;
-    env.procedures.market.GetRegulateCodeEx = &fakeOk;
-    env.procedures.market.GetZokuseiDataEx = &fakeZokusei;
-    env.procedures.market.GetIndexData = &fakeIndex;
-    env.procedures.market.GetKabuDateEx = &fakeDates;
+    frametest::useFakeStartupProcedures(env);
     env.selectionDialog = [](TForm1& frame) { return std::make_unique<ScriptedDialog>(frame); };
     return env;
 }

@@ -22,6 +22,7 @@
 #include "selection/ListDirectoryOps.h"
 #include "suite/Cp932.h"
 #include "tests/support/LibraryFolder.h"
+#include "tests/app/support/FakeStartupProcedures.h"
 
 using listwin::ColCode;
 using listwin::TFmChild;
@@ -31,22 +32,6 @@ namespace {
 
 constexpr uint32_t kSuiteChart = 6422;
 
-int32_t fakeGetQuorPath(const char** path)
-{
-    static const QByteArray none;
-    *path = none.constData();
-    return 0;
-}
-int32_t fakeGetQuorAppHandle(quor::SuiteWindowTable*) { return 0; }
-int32_t fakeOk(quor::PriceLimitTable*) { return 0; }
-int32_t fakeZokusei(quor::AttributeRecord*) { return 0; }
-int32_t fakeDates(quor::DateTableRecord*) { return 0; }
-// Codes divisible by 3 have no data.
-int32_t fakeIndex(uint16_t code, quor::IndexRecord* record)
-{
-    record->DataNo = code % 3 == 0 ? 0 : 5;
-    return 0;
-}
 
 struct Registration {
     std::unique_ptr<quor::RegistrationRequest> request;
@@ -86,12 +71,7 @@ private:
 app::FrameEnvironment environment()
 {
     app::FrameEnvironment env;
-    env.procedures.registry.GetQuorPath = &fakeGetQuorPath;
-    env.procedures.registry.GetQuorAppHandle = &fakeGetQuorAppHandle;
-    env.procedures.market.GetRegulateCodeEx = &fakeOk;
-    env.procedures.market.GetZokuseiDataEx = &fakeZokusei;
-    env.procedures.market.GetIndexData = &fakeIndex;
-    env.procedures.market.GetKabuDateEx = &fakeDates;
+    frametest::useFakeStartupProcedures(env);
     env.procedures.market.CregistAddition2 = &recordRegistration;
     env.selectionDialog = [](TForm1& frame) { return std::make_unique<OneListDialog>(frame); };
     return env;
