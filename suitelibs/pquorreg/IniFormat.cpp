@@ -1,6 +1,7 @@
 #include "suitelibs/pquorreg/IniFormat.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace quorreg {
 
@@ -51,6 +52,16 @@ bool unescape(const QString& line, qsizetype& pos, QChar stop, QString& out)
     return stop.isNull();
 }
 
+QByteArray withoutCr(const QByteArray& raw)
+{
+    return raw.endsWith('\r') ? raw.left(raw.size() - 1) : raw;
+}
+
+bool isBlank(const QByteArray& raw)
+{
+    return withoutCr(raw).trimmed().isEmpty();
+}
+
 } // namespace
 
 QString foldName(const QString& name) { return name.toCaseFolded(); }
@@ -67,54 +78,158 @@ QString normalizeKeyPath(const QString& path)
     return joined;
 }
 
-RegistryData parseIni(const QByteArray& utf8)
+IniDocument::Line IniDocument::valueLine(const QString& name, const QString& text)
 {
-    RegistryData data;
-    RegistryKey* current = nullptr;
-    const QList<QByteArray> lines = utf8.split('\n');
-    for (QByteArray raw : lines) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const QString line = QString::fromUtf8(raw);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            current = nullptr;
-            if (!line.endsWith(QLatin1Char(']')))
-                continue;
-            const QString path = normalizeKeyPath(line.mid(1, line.size() - 2));
-            if (path.isEmpty())
-                continue;
-            RegistryKey& key = data[foldName(path)];
-            if (key.path.isEmpty())
-                key.path = path;
-            current = &key;
-            continue;
-        }
-        if (!current)
-            continue;
-        qsizetype pos = 0;
-        QString name, text;
-        if (!unescape(line, pos, QLatin1Char('='), name))
-            continue;
-        ++pos; // the '='
-        if (!unescape(line, pos, QChar(), text))
-            continue;
-        current->values.insert(foldName(name), RegistryValue {name, text});
-    }
-    return data;
+    Line line;
+    line.raw = (escape(name, true) + QLatin1Char('=') + escape(text, false)).toUtf8();
+    line.isValue = true;
+    line.name = name;
+    line.folded = foldName(name);
+    line.text = text;
+    return line;
 }
 
-QByteArray writeIni(const RegistryData& data)
+IniDocument IniDocument::parse(const QByteArray& bytes)
 {
-    QString out;
-    for (const RegistryKey& key : data) {
-        out += QLatin1Char('[') + key.path + QLatin1String("]\n");
-        for (const RegistryValue& value : key.values)
-            out += escape(value.name, true) + QLatin1Char('=') + escape(value.text, false) + QLatin1Char('\n');
-        out += QLatin1Char('\n');
+    IniDocument doc;
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the end of the last line, not a line of its own
+    for (const QByteArray& raw : lines) {
+        const QByteArray bare = withoutCr(raw);
+        Line line;
+        line.raw = raw;
+        if (bare.startsWith('[')) {
+            Section section;
+            section.hasHeader = true;
+            if (bare.endsWith(']')) {
+                section.path = normalizeKeyPath(QString::fromUtf8(bare.mid(1, bare.size() - 2)));
+                section.folded = foldName(section.path);
+            }
+            section.lines.push_back(std::move(line));
+            doc.sections_.push_back(std::move(section));
+            continue;
+        }
+        Section& current = doc.sections_.back();
+        const QString text = QString::fromUtf8(bare);
+        if (!current.path.isEmpty() && !text.isEmpty() && !text.startsWith(QLatin1Char(';'))) {
+            qsizetype pos = 0;
+            QString name, value;
+            if (unescape(text, pos, QLatin1Char('='), name) && pos < text.size()) {
+                ++pos; // the '='
+                if (unescape(text, pos, QChar(), value)) {
+                    line.isValue = true;
+                    line.folded = foldName(name);
+                    line.name = std::move(name);
+                    line.text = std::move(value);
+                }
+            }
+        }
+        current.lines.push_back(std::move(line));
     }
-    return out.toUtf8();
+    return doc;
+}
+
+QByteArray IniDocument::serialize() const
+{
+    QByteArray out;
+    for (const Section& section : sections_) {
+        for (const Line& line : section.lines) {
+            out += line.raw;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::optional<QString> IniDocument::value(const QString& keyPath, const QString& name) const
+{
+    const QString path = foldName(normalizeKeyPath(keyPath));
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString folded = foldName(name);
+    std::optional<QString> found;
+    for (const Section& section : sections_) {
+        if (section.path.isEmpty() || section.folded != path)
+            continue;
+        for (const Line& line : section.lines)
+            if (line.isValue && line.folded == folded)
+                found = line.text;
+    }
+    return found;
+}
+
+bool IniDocument::setValue(const QString& keyPath, const QString& name, const QString& text)
+{
+    const QString path = normalizeKeyPath(keyPath);
+    if (path.isEmpty())
+        return false;
+    const QString foldedPath = foldName(path);
+    const QString folded = foldName(name);
+    Line* last = nullptr;
+    Section* lastSection = nullptr;
+    for (Section& section : sections_) {
+        if (section.path.isEmpty() || section.folded != foldedPath)
+            continue;
+        lastSection = &section;
+        for (Line& line : section.lines)
+            if (line.isValue && line.folded == folded)
+                last = &line;
+    }
+    if (last) {
+        if (last->text == text)
+            return false;
+        *last = valueLine(last->name, text); // the spelling of the first write stays
+        return true;
+    }
+    if (lastSection) {
+        // After the key's last line that is not blank, so that the blank line
+        // between groups stays between them.
+        auto at = lastSection->lines.end();
+        while (at != lastSection->lines.begin() + 1 && isBlank((at - 1)->raw))
+            --at;
+        lastSection->lines.insert(at, valueLine(name, text));
+        return true;
+    }
+    Section& previous = sections_.back();
+    if (!previous.lines.empty() && !isBlank(previous.lines.back().raw))
+        previous.lines.push_back(Line{});
+    Section section;
+    section.path = path;
+    section.folded = foldedPath;
+    section.hasHeader = true;
+    section.lines.push_back(Line{(QLatin1Char('[') + path + QLatin1Char(']')).toUtf8()});
+    section.lines.push_back(valueLine(name, text));
+    section.lines.push_back(Line{});
+    sections_.push_back(std::move(section));
+    return true;
+}
+
+bool IniDocument::removeKey(const QString& keyPath)
+{
+    const QString path = foldName(normalizeKeyPath(keyPath));
+    if (path.isEmpty())
+        return false;
+    const QString below = path + QLatin1Char('\\');
+    bool removed = false;
+    for (auto it = sections_.begin(); it != sections_.end();) {
+        if (!it->path.isEmpty() && (it->folded == path || it->folded.startsWith(below))) {
+            it = sections_.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+QStringList IniDocument::keyPaths() const
+{
+    QStringList paths;
+    for (const Section& section : sections_)
+        if (!section.path.isEmpty())
+            paths << section.path;
+    return paths;
 }
 
 } // namespace quorreg

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,20 @@ namespace quorreg {
 
 namespace {
 
-constexpr qsizetype kMaxStoreSize = 64 * 1024 * 1024;
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+private:
+    int fd_;
+};
 
 // The lock file held with flock for the duration of one read or write.
 class FileLock {
@@ -63,12 +75,58 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-bool ensureFolder(const QString& folder)
+// The names mkstemp gives our temporary files: the store's name, a dot and six
+// letters or digits.
+bool isTemporaryName(const QString& name, const QString& storeName)
 {
-    return QDir().mkpath(folder);
+    if (name.size() != storeName.size() + 7 || !name.startsWith(storeName + QLatin1Char('.')))
+        return false;
+    for (qsizetype i = storeName.size() + 1; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+std::optional<QByteArray> readWholeFile(int fd, qint64 limit)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > limit)
+        return std::nullopt;
+    // The buffer follows the file's size: a store is a few kilobytes, and a
+    // buffer of the limit would cost far more than the read itself.
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break; // shrunk since the stat
+        done += n;
+    }
+    bytes.truncate(done);
+    // Grown since the stat: read on to its end.
+    char more[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(more, n);
+        if (bytes.size() > limit)
+            return std::nullopt;
+    }
+    return bytes;
+}
 
 RegistryStore::RegistryStore(QString iniPath) : path_(std::move(iniPath)) {}
 
@@ -80,12 +138,12 @@ QString RegistryStore::defaultPath()
     return config + QStringLiteral("/Velkora/registry.ini");
 }
 
-RegistryStore::Stamp RegistryStore::currentStamp() const
+namespace {
+
+template <typename Stamp>
+Stamp stampOf(const struct stat& st)
 {
     Stamp stamp;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
-        return stamp;
     stamp.exists = true;
     stamp.dev = st.st_dev;
     stamp.ino = st.st_ino;
@@ -94,26 +152,40 @@ RegistryStore::Stamp RegistryStore::currentStamp() const
     return stamp;
 }
 
-bool RegistryStore::loadFile(RegistryData& into, Stamp& stamp) const
+} // namespace
+
+RegistryStore::Stamp RegistryStore::currentStamp() const
 {
-    stamp = currentStamp();
-    if (!stamp.exists) {
-        into.clear();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        return Stamp {};
+    return stampOf<Stamp>(st);
+}
+
+bool RegistryStore::loadFile(IniDocument& into, Stamp& stamp) const
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return false;
+        stamp = Stamp {};
+        into = IniDocument {};
         return true;
     }
+    const FileDescriptor file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
     // A store too large to read whole counts as unreadable: reading a part
     // and writing that back would drop the rest.
-    if (stamp.size > kMaxStoreSize)
+    const std::optional<QByteArray> bytes = readWholeFile(fd, kMaxSize);
+    if (!bytes)
         return false;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kMaxStoreSize);
-    if (bytes.size() == kMaxStoreSize && !file.atEnd())
-        return false;
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    into = parseIni(bytes);
+    stamp = stampOf<Stamp>(st);
+    into = IniDocument::parse(*bytes);
     return true;
 }
 
@@ -122,7 +194,7 @@ bool RegistryStore::refreshLocked()
     if (loaded_ && currentStamp() == stamp_)
         return true;
     if (!QFileInfo::exists(path_)) {
-        data_.clear();
+        data_ = IniDocument {};
         stamp_ = Stamp {};
         loaded_ = true;
         return true;
@@ -130,7 +202,7 @@ bool RegistryStore::refreshLocked()
     FileLock lock(path_ + QStringLiteral(".lock"), LOCK_SH);
     if (!lock.held())
         return false;
-    RegistryData data;
+    IniDocument data;
     Stamp stamp;
     if (!loadFile(data, stamp))
         return false;
@@ -142,31 +214,30 @@ bool RegistryStore::refreshLocked()
 
 std::optional<QString> RegistryStore::read(const QString& keyPath, const QString& name)
 {
-    const QString path = normalizeKeyPath(keyPath);
-    if (path.isEmpty())
+    if (normalizeKeyPath(keyPath).isEmpty())
         return std::nullopt;
     std::lock_guard guard(mutex_);
     if (!refreshLocked())
         return std::nullopt;
-    const auto key = data_.constFind(foldName(path));
-    if (key == data_.constEnd())
-        return std::nullopt;
-    const auto value = key->values.constFind(foldName(name));
-    if (value == key->values.constEnd())
-        return std::nullopt;
-    return value->text;
+    return data_.value(keyPath, name);
 }
 
 bool RegistryStore::replaceFile(const QByteArray& contents) const
 {
     const QFileInfo info(path_);
+    const QByteArray target = QFile::encodeName(path_);
+    // The rewritten store keeps the permissions it had; a new one is the user's alone.
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0)
+        mode = st.st_mode & 07777;
     QByteArray pattern = QFile::encodeName(info.absoluteFilePath()) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(pattern.constData(), QFile::encodeName(path_).constData()) != 0) {
+    if (!written || !closed || ::rename(pattern.constData(), target.constData()) != 0) {
         ::unlink(pattern.constData());
         return false;
     }
@@ -179,26 +250,59 @@ bool RegistryStore::replaceFile(const QByteArray& contents) const
     return true;
 }
 
-bool RegistryStore::modify(const std::function<bool(RegistryData&)>& change)
+void RegistryStore::removeLeftoverTemporaries() const
 {
+    // Runs under the exclusive lock: no writer of ours has a temporary file
+    // open now, so any left is from a writer that died before its rename.
+    const QFileInfo info(path_);
+    const QString storeName = info.fileName();
+    const QDir folder = info.absoluteDir();
+    const QStringList names =
+        folder.entryList({storeName + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isTemporaryName(name, storeName))
+            QFile::remove(folder.filePath(name));
+}
+
+bool RegistryStore::apply(const std::vector<StoreChange>& changes)
+{
+    for (const StoreChange& change : changes)
+        if (normalizeKeyPath(change.keyPath).isEmpty())
+            return false;
     std::lock_guard guard(mutex_);
-    if (!ensureFolder(QFileInfo(path_).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         return false;
     FileLock lock(path_ + QStringLiteral(".lock"), LOCK_EX);
     if (!lock.held())
         return false;
-    RegistryData data;
+    if (!leftoversChecked_) {
+        removeLeftoverTemporaries();
+        leftoversChecked_ = true;
+    }
+    IniDocument data;
     Stamp stamp;
     if (!loadFile(data, stamp))
         return false; // never overwrite a store we could not read
-    if (!change(data)) {
+    bool changed = false;
+    for (const StoreChange& change : changes) {
+        if (change.kind == StoreChange::Kind::Write)
+            changed |= data.setValue(change.keyPath, change.name, change.text);
+        else
+            changed |= data.removeKey(change.keyPath);
+    }
+    if (!changed) {
         data_ = std::move(data);
         stamp_ = stamp;
         loaded_ = true;
-        return true; // nothing to change
+        return true;
     }
-    if (!replaceFile(writeIni(data)))
+    // A store the user made read-only is left as it is.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) == 0 && (st.st_mode & 0222) == 0)
         return false;
+    if (!replaceFile(data.serialize()))
+        return false;
+    ++rewrites_;
     data_ = std::move(data);
     stamp_ = currentStamp();
     loaded_ = true;
@@ -207,42 +311,18 @@ bool RegistryStore::modify(const std::function<bool(RegistryData&)>& change)
 
 bool RegistryStore::write(const QString& keyPath, const QString& name, const QString& text)
 {
-    const QString path = normalizeKeyPath(keyPath);
-    if (path.isEmpty())
-        return false;
-    return modify([&](RegistryData& data) {
-        RegistryKey& key = data[foldName(path)];
-        if (key.path.isEmpty())
-            key.path = path;
-        const QString foldedName = foldName(name);
-        const auto existing = key.values.constFind(foldedName);
-        if (existing != key.values.constEnd() && existing->text == text)
-            return false;
-        const QString spelling = existing != key.values.constEnd() ? existing->name : name;
-        key.values.insert(foldedName, RegistryValue {spelling, text});
-        return true;
-    });
+    return apply({StoreChange {StoreChange::Kind::Write, keyPath, name, text}});
 }
 
 bool RegistryStore::deleteKey(const QString& keyPath)
 {
-    const QString path = normalizeKeyPath(keyPath);
-    if (path.isEmpty())
-        return false;
-    const QString folded = foldName(path);
-    const QString below = folded + QLatin1Char('\\');
-    return modify([&](RegistryData& data) {
-        bool changed = false;
-        for (auto it = data.begin(); it != data.end();) {
-            if (it.key() == folded || it.key().startsWith(below)) {
-                it = data.erase(it);
-                changed = true;
-            } else {
-                ++it;
-            }
-        }
-        return changed;
-    });
+    return apply({StoreChange {StoreChange::Kind::DeleteKey, keyPath, {}, {}}});
+}
+
+int RegistryStore::rewrites() const
+{
+    std::lock_guard guard(mutex_);
+    return rewrites_;
 }
 
 } // namespace quorreg

@@ -2,18 +2,32 @@
 // A write locks the store's lock file, re-reads the file (another process may
 // have written since), applies the change and replaces the file atomically, so
 // concurrent writers never lose each other's values and a crash never leaves a
-// half-written file. Reads re-read the file only when it has changed.
+// half-written file. Changes that belong together go in one replacement.
+// Reads re-read the file only when it has changed.
 #pragma once
 
 #include "suitelibs/pquorreg/IniFormat.h"
 
 #include <QString>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace quorreg {
+
+// One change to the store: a value written, or a key removed with every key below it.
+struct StoreChange {
+    enum class Kind { Write, DeleteKey };
+    Kind kind = Kind::Write;
+    QString keyPath;
+    QString name;
+    QString text;
+};
+
+// The whole contents of an open file, read in a buffer of the file's size;
+// empty when it cannot be read or is larger than limit.
+std::optional<QByteArray> readWholeFile(int fd, qint64 limit);
 
 class RegistryStore {
 public:
@@ -27,6 +41,15 @@ public:
     bool write(const QString& keyPath, const QString& name, const QString& text);
     // Removes the key and every key below it.
     bool deleteKey(const QString& keyPath);
+    // Applies all changes in one replacement of the file: afterwards the file
+    // holds all of them or, when this fails or the process dies, none.
+    bool apply(const std::vector<StoreChange>& changes);
+
+    // How often this store has replaced its file.
+    int rewrites() const;
+
+    // Stores larger than this are never read or written.
+    static constexpr qint64 kMaxSize = 64 * 1024 * 1024;
 
     // $XDG_CONFIG_HOME/Velkora/registry.ini, default ~/.config/Velkora/registry.ini.
     static QString defaultPath();
@@ -43,15 +66,17 @@ private:
 
     Stamp currentStamp() const;
     bool refreshLocked();
-    bool loadFile(RegistryData& into, Stamp& stamp) const;
-    bool modify(const std::function<bool(RegistryData&)>& change);
+    bool loadFile(IniDocument& into, Stamp& stamp) const;
     bool replaceFile(const QByteArray& contents) const;
+    void removeLeftoverTemporaries() const;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     QString path_;
-    RegistryData data_;
+    IniDocument data_;
     Stamp stamp_;
     bool loaded_ = false;
+    bool leftoversChecked_ = false;
+    int rewrites_ = 0;
 };
 
 } // namespace quorreg

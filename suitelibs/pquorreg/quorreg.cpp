@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace quorreg;
 
@@ -96,12 +97,50 @@ std::optional<int32_t> parseInteger(const QString& text)
     return int32_t(v);
 }
 
+// The changes of an open update on this thread, applied at its end.
+struct PendingUpdate {
+    int depth = 0;
+    std::vector<StoreChange> changes;
+};
+thread_local PendingUpdate pending;
+
+// What the pending changes say about a value: its text, missing (a key above
+// it was removed), or nothing (the store decides).
+std::optional<std::optional<QString>> pendingValue(const QString& keyPath, const QString& name)
+{
+    const QString path = foldName(normalizeKeyPath(keyPath));
+    const QString folded = foldName(name);
+    for (auto it = pending.changes.rbegin(); it != pending.changes.rend(); ++it) {
+        const QString changed = foldName(normalizeKeyPath(it->keyPath));
+        if (it->kind == StoreChange::Kind::Write) {
+            if (changed == path && foldName(it->name) == folded)
+                return std::optional<QString>(it->text);
+        } else if (path == changed || path.startsWith(changed + QLatin1Char('\\'))) {
+            return std::optional<QString>();
+        }
+    }
+    return std::nullopt;
+}
+
+bool change(StoreChange change)
+{
+    if (pending.depth == 0)
+        return store()->apply({std::move(change)});
+    if (normalizeKeyPath(change.keyPath).isEmpty())
+        return false;
+    pending.changes.push_back(std::move(change));
+    return true;
+}
+
 std::optional<QString> readText(const char* keyPath, const char* valueName)
 {
     const auto key = fromCp932(keyPath);
     const auto name = fromCp932(valueName);
     if (!key || !name)
         return std::nullopt;
+    if (pending.depth > 0)
+        if (auto value = pendingValue(*key, *name))
+            return *value;
     return store()->read(*key, *name);
 }
 
@@ -110,7 +149,7 @@ bool writeText(const QString& keyPath, const char* valueName, const QString& tex
     const auto name = fromCp932(valueName);
     if (!name)
         return false;
-    return store()->write(keyPath, *name, text);
+    return change(StoreChange {StoreChange::Kind::Write, keyPath, *name, text});
 }
 
 } // namespace
@@ -195,7 +234,24 @@ QUOR_API bool GeneralRegDeleteKey(const char* keyPath)
     const auto key = fromCp932(keyPath);
     if (!key)
         return false;
-    return store()->deleteKey(*key);
+    return change(StoreChange {StoreChange::Kind::DeleteKey, *key, {}, {}});
+}
+
+QUOR_API bool GeneralRegBeginUpdate(void)
+{
+    ++pending.depth;
+    return true;
+}
+
+QUOR_API bool GeneralRegEndUpdate(void)
+{
+    if (pending.depth == 0)
+        return false;
+    if (--pending.depth > 0)
+        return true;
+    std::vector<StoreChange> changes;
+    changes.swap(pending.changes);
+    return changes.empty() || store()->apply(changes);
 }
 
 QUOR_API bool QuorRegReadInteger(int32_t tool, const char* valueName, int32_t* value)

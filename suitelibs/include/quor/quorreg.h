@@ -19,6 +19,13 @@ QUOR_API int32_t GeneralRegReadString(const char* keyPath, const char* valueName
 QUOR_API bool GeneralRegWriteString(const char* keyPath, const char* valueName, const char* text);
 // Removes a key and every key below it; true = the store was written.
 QUOR_API bool GeneralRegDeleteKey(const char* keyPath);
+// Writes and key removals of this thread between a begin and its end go to the
+// store in one atomic rewrite at the end: the store then holds all of them or,
+// when the end fails or the process dies first, none. Reads on this thread see
+// the pending changes. Updates nest; the outermost end writes. The end's
+// result tells whether the store holds the changes; false without a begin.
+QUOR_API bool GeneralRegBeginUpdate(void);
+QUOR_API bool GeneralRegEndUpdate(void);
 QUOR_API bool QuorRegReadInteger(int32_t tool, const char* valueName, int32_t* value);
 QUOR_API bool QuorRegWriteInteger(int32_t tool, const char* valueName, int32_t value);
 // Result 0 = *path is the suite's data folder (DataRoot).
@@ -33,6 +40,8 @@ using GeneralRegReadIntegerProc = bool (*)(const char*, const char*, int32_t*);
 using GeneralRegReadStringProc = int32_t (*)(const char*, const char*, const char**);
 using GeneralRegWriteStringProc = bool (*)(const char*, const char*, const char*);
 using GeneralRegDeleteKeyProc = bool (*)(const char*);
+using GeneralRegBeginUpdateProc = bool (*)();
+using GeneralRegEndUpdateProc = bool (*)();
 using QuorRegReadIntegerProc = bool (*)(int32_t, const char*, int32_t*);
 using QuorRegWriteIntegerProc = bool (*)(int32_t, const char*, int32_t);
 using GetQuorPathProc = int32_t (*)(const char**);

@@ -2,6 +2,8 @@
 #include "quor/quorerrors.h"
 #include "quor/quorreg.h"
 #include "suite/Cp932.h"
+#include "suitelibs/pquorreg/IniFormat.h"
+#include "suitelibs/pquorreg/RegistryStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,32 @@ QString nameEntry(const quor::SuiteNameTable& t, int i)
 QString storeFile()
 {
     return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velkora/registry.ini";
+}
+
+QByteArray storeBytes()
+{
+    QFile file(storeFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putStore(const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(storeFile()).path());
+    QFile file(storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString writerProgram() { return QCoreApplication::applicationDirPath() + "/quorreg_writer"; }
+
+// Whether the store holds PREFIX0..PREFIX<count-1> = 0..count-1 under tool 5.
+bool holdsAll(const QByteArray& store, const QString& prefix, int count)
+{
+    const quorreg::IniDocument doc = quorreg::IniDocument::parse(store);
+    for (int i = 0; i < count; ++i)
+        if (doc.value("Software\\Velkora\\Kabuka", prefix + QString::number(i)) != QString::number(i))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -250,8 +284,8 @@ private slots:
         QProcess a, b;
         a.start(writer, {"A", QString::number(kCount)});
         b.start(writer, {"B", QString::number(kCount)});
-        QVERIFY(a.waitForFinished(120000));
-        QVERIFY(b.waitForFinished(120000));
+        QVERIFY(a.waitForFinished(20000)); // bounds a hang
+        QVERIFY(b.waitForFinished(20000));
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
         for (const char* prefix : {"A", "B"}) {
@@ -265,6 +299,204 @@ private slots:
         // No temporary files are left beside the store.
         const QStringList left = QDir(QFileInfo(storeFile()).path()).entryList(QDir::Files);
         QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    // A read costs a buffer of the store's size, not one of the size limit.
+    void readBuffersFollowTheFileSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("a usual store") << 2048;
+        QTest::newRow("larger") << 300000;
+    }
+    void readBuffersFollowTheFileSize()
+    {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray contents(size, 'x');
+        file.write(contents);
+        file.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const std::optional<QByteArray> read = quorreg::readWholeFile(fd, quorreg::RegistryStore::kMaxSize);
+        ::close(fd);
+        QVERIFY(read);
+        QCOMPARE(*read, contents);
+        QVERIFY2(read->capacity() <= size + 8192, QByteArray::number(read->capacity()).constData());
+    }
+
+    void changesOfOneApplyAreOneRewrite()
+    {
+        QTemporaryDir dir;
+        quorreg::RegistryStore store(dir.filePath("registry.ini"));
+        std::vector<quorreg::StoreChange> changes;
+        for (int i = 0; i < 40; ++i)
+            changes.push_back({quorreg::StoreChange::Kind::Write, "Software\\Velkora\\Kabuka\\T" + QString::number(i % 4),
+                               "V" + QString::number(i), QString::number(i)});
+        changes.push_back({quorreg::StoreChange::Kind::DeleteKey, "Software\\Velkora\\Kabuka\\T3", {}, {}});
+        QVERIFY(store.apply(changes));
+        QCOMPARE(store.rewrites(), 1);
+        QCOMPARE(store.read("Software\\Velkora\\Kabuka\\T0", "V4"), std::optional<QString>("4"));
+        QCOMPARE(store.read("Software\\Velkora\\Kabuka\\T3", "V3"), std::nullopt);
+        // The same changes again change nothing and write nothing.
+        changes.pop_back();
+        changes.erase(changes.begin() + 3, changes.end());
+        QVERIFY(store.apply(changes));
+        QCOMPARE(store.rewrites(), 1);
+    }
+
+    void anUpdateReachesTheFileOnlyAtItsEnd()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Step", 1));
+        const QByteArray before = storeBytes();
+        QVERIFY(GeneralRegBeginUpdate());
+        QVERIFY(QuorRegWriteInteger(5, "Step", 7));
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default\\Toolbar971", "Rev", "1"));
+        QVERIFY(GeneralRegBeginUpdate()); // nested: only the outer end writes
+        QVERIFY(GeneralRegWriteString("Software\\Velkora\\Kabuka\\Default\\Toolbar972", "Rev", "1"));
+        QVERIFY(GeneralRegEndUpdate());
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\Kabuka\\Default\\Toolbar971"));
+        // This thread reads its pending changes; the file has none of them.
+        int32_t v = 0;
+        QVERIFY(QuorRegReadInteger(5, "Step", &v));
+        QCOMPARE(v, 7);
+        const char* text = "not null";
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default\\Toolbar971", "Rev", &text);
+        QCOMPARE(text, nullptr);
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default\\Toolbar972", "Rev", &text);
+        QVERIFY(text);
+        QCOMPARE(storeBytes(), before);
+        QVERIFY(GeneralRegEndUpdate());
+        const QByteArray after = storeBytes();
+        QVERIFY2(after.contains("Step=7\n"), after.constData());
+        QVERIFY(after.contains("[Software\\Velkora\\Kabuka\\Default\\Toolbar972]\nRev=1\n"));
+        QVERIFY(!after.contains("Toolbar971"));
+        QVERIFY(!GeneralRegEndUpdate()); // no update open
+    }
+
+    // A writer killed with its update queued leaves the store as it was; one
+    // that ends its update leaves all of it.
+    void aKilledUpdateLeavesTheOldStore()
+    {
+        putStore("[Software\\Velkora\\Kabuka]\nStep=3\n");
+        const QByteArray old = storeBytes();
+        QProcess writer;
+        writer.start(writerProgram(), {"--batch", "K", "120", "--hold"});
+        QVERIFY(writer.waitForStarted());
+        QVERIFY(writer.waitForReadyRead(20000)); // bounds a hang
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("queued"));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(20000));
+        QCOMPARE(storeBytes(), old);
+
+        QProcess whole;
+        whole.start(writerProgram(), {"--batch", "K", "120"});
+        QVERIFY(whole.waitForFinished(20000));
+        QCOMPARE(whole.exitCode(), 0);
+        QVERIFY(holdsAll(storeBytes(), "K", 120));
+        QVERIFY(storeBytes().contains("Step=3\n"));
+    }
+
+    // Kills at any moment of a writer's life: the store is always the old one
+    // or the new one whole, and the next writer removes any temporary file a
+    // killed one left.
+    void killsAtAnyMomentLeaveOldOrNew()
+    {
+        QRandomGenerator random(20261216);
+        for (int trial = 0; trial < 8; ++trial) {
+            putStore("[Software\\Velkora\\Kabuka]\nStep=3\n");
+            const QByteArray old = storeBytes();
+            QProcess writer;
+            writer.start(writerProgram(), {"--batch", "R", "200"});
+            QVERIFY(writer.waitForStarted());
+            QTest::qWait(int(random.bounded(250)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(20000));
+            const QByteArray now = storeBytes();
+            QVERIFY2(now == old || (holdsAll(now, "R", 200) && now.contains("Step=3\n")), now.left(200).constData());
+        }
+        QProcess next;
+        next.start(writerProgram(), {"N", "1"});
+        QVERIFY(next.waitForFinished(20000));
+        QCOMPARE(next.exitCode(), 0);
+        const QStringList left = QDir(QFileInfo(storeFile()).path()).entryList(QDir::Files);
+        QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    void leftoverTemporariesOfOursAreRemoved()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"registry.ini.Ab12Cd", "registry.ini.bak", "registry.ini.Ab12Cd7", "other.Ab12Cd"}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        quorreg::RegistryStore store(dir.filePath("registry.ini"));
+        QVERIFY(store.write("Software\\Velkora\\Kabuka", "Step", "1"));
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, QStringList({"other.Ab12Cd", "registry.ini", "registry.ini.Ab12Cd7", "registry.ini.bak",
+                                    "registry.ini.lock"}));
+    }
+
+    // Another tool's values and lines we cannot read survive our writes as
+    // they were, in place.
+    void otherToolsLinesSurviveOurWrites_data()
+    {
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<QByteArray>("ours");
+        QTest::newRow("CP932 value") << QByteArray("[Software\\Velkora\\Tool5]\nTitle=\x93\xfa\x96\x7b\n\n")
+                                     << QByteArray();
+        QTest::newRow("header without its bracket")
+            << QByteArray("[Software\\Velkora\\Tool5\nKeep=1\nMarKetNo=3\n\n") << QByteArray();
+        QTest::newRow("before our values, comments and CRLF")
+            << QByteArray("; kept\r\n[Software\\Other]\r\nodd line\r\n\r\n")
+            << QByteArray("[Software\\Velkora\\Kabuka]\nStep=2\n");
+    }
+    void otherToolsLinesSurviveOurWrites()
+    {
+        QFETCH(QByteArray, theirs);
+        QFETCH(QByteArray, ours);
+        putStore(theirs + ours);
+        QVERIFY(QuorRegWriteInteger(5, "Step", 9));
+        QVERIFY(QuorRegWriteInteger(5, "MarKetNo", 4));
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\Kabuka\\Default"));
+        const QByteArray now = storeBytes();
+        QVERIFY2(now.startsWith(theirs), now.constData());
+        int32_t v = 0;
+        QVERIFY(QuorRegReadInteger(5, "Step", &v));
+        QCOMPARE(v, 9);
+    }
+
+    void aReadOnlyStoreIsNotWritten()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Step", 1));
+        const QByteArray before = storeBytes();
+        QVERIFY(QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(!QuorRegWriteInteger(5, "Step", 2));
+        QVERIFY(!GeneralRegDeleteKey("Software\\Velkora\\Kabuka"));
+        QVERIFY(GeneralRegBeginUpdate());
+        QVERIFY(QuorRegWriteInteger(5, "Eria", 2));
+        QVERIFY(!GeneralRegEndUpdate());
+        QCOMPARE(storeBytes(), before);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(storeFile()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+        // A value that is already stored needs no write.
+        QVERIFY(QuorRegWriteInteger(5, "Step", 1));
+        QVERIFY(QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
+    void aRewriteKeepsThePermissions()
+    {
+        QVERIFY(QuorRegWriteInteger(5, "Step", 1));
+        QCOMPARE(::chmod(QFile::encodeName(storeFile()).constData(), 0640), 0);
+        QVERIFY(QuorRegWriteInteger(5, "Step", 2));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(storeFile()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
     }
 
     void quorPathDefaultsToTheDataFolder()
