@@ -15,6 +15,12 @@ void plain(const char* utf8) { platform::plainMessage(QString::fromUtf8(utf8)); 
 
 } // namespace
 
+WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised)
+{
+    const QSize size = maximised ? frame.size() : client;
+    return WindowBounds{frame.x(), frame.y(), size.height(), size.width()};
+}
+
 void writeSettingsAtClose(const WindowBounds& bounds, AppSettings& settings, bool recordWasRead)
 {
     {

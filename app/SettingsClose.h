@@ -6,7 +6,16 @@
 #include "app/AppSettings.h"
 #include "app/SettingsStore.h"
 
+#include <QRect>
+#include <QSize>
+
 namespace app {
+
+// The bounds the close stores: left and top of the outer frame, and the client
+// size, which the start gives back to the frame as it is. A maximised frame
+// stores its outer size instead, the area it fills, so that the start compares
+// like with like and maximises it again.
+WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised);
 
 // recordWasRead false (start-up could not read the settings): the record holds
 // start values, not the user's settings, so only the bounds are written; the

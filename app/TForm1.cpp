@@ -224,7 +224,9 @@ void TForm1::applyTitle()
 {
     trace("title");
     const QString title = suite::fromCp932(suite_.AppTitle);
-    QGuiApplication::setApplicationDisplayName(title);
+    // Not the application's display name: the window system would append it
+    // to the title of every dialog and box.
+    platform::setPlainMessageTitle(title);
     setWindowTitle(title);
 }
 
@@ -349,14 +351,21 @@ void TForm1::markExitPending()
 
 bool TForm1::askListWindowsToClose()
 {
-    // The list windows answer one after the other; the first refusal keeps the
-    // frame open (a window whose worker runs refuses and runs the exit again
-    // once the worker has ended).
-    const QList<QMdiSubWindow*> windows = ui->MdiArea->subWindowList();
-    for (QMdiSubWindow* window : windows)
-        if (!window->close())
+    // The list windows answer one after the other in the frame's window order
+    // (the active one first); the first refusal keeps the frame open (a window
+    // whose worker runs refuses and runs the exit again once the worker has
+    // ended). Nothing is closed here: a window that agreed stays until the
+    // frame itself goes, so a later refusal leaves every window in place.
+    const QList<QMdiSubWindow*> stacking = ui->MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        if (auto* child = qobject_cast<listwin::TFmChild*>(*it); child && !askListWindowToClose(*child))
             return false;
     return true;
+}
+
+bool TForm1::askListWindowToClose(listwin::TFmChild& window)
+{
+    return window.FormCloseQuery();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -381,12 +390,7 @@ void TForm1::FormCloseQuery()
     if (startupAborted_)
         return;
 
-    app::WindowBounds bounds;
-    const QRect outer = frameGeometry();
-    bounds.MainLeft = outer.x();
-    bounds.MainTop = outer.y();
-    bounds.MainWidth = width();
-    bounds.MainHeight = height();
+    const app::WindowBounds bounds = app::boundsAtClose(frameGeometry(), size(), isMaximized());
     app::writeSettingsAtClose(bounds, settings_, settingsRead_);
 }
 

@@ -172,6 +172,7 @@ private:
 
     // Closing.
     bool askListWindowsToClose();            // the list windows decide; true = all may close
+    bool askListWindowToClose(listwin::TFmChild& window); // its close query alone
     void FormCloseQuery();
     void destroyListWindows();
     void FormDestroy();

@@ -33,7 +33,10 @@ bool shouldMaximise(const QRect& frame, const QRect& screen, const QRect& availa
 {
     const bool widthDecides = taskbar ? taskbar->width() >= screen.width()
                                       : available.width() >= screen.width();
-    return widthDecides ? frame.width() >= screen.width() : frame.height() >= screen.height();
+    // Without a taskbar window the outer frame is compared with the area a
+    // maximised frame fills, so that a dock along a side does not hide it.
+    const QRect& full = taskbar ? screen : available;
+    return widthDecides ? frame.width() >= full.width() : frame.height() >= full.height();
 }
 
 Placement placeFrame(const PlacementInput& input)

@@ -35,7 +35,8 @@ QRect defaultBounds(const QRect& screen, int frameBorderWidth);
 // taskbar window (the usual case on Linux desktops) the screen's available
 // geometry tells where the panels are: an available area as wide as the screen
 // means panels at the top or bottom (or none), so the width decides; a narrower
-// one means a panel along a side, so the height decides.
+// one means a panel along a side, so the height decides; either is compared
+// with the available area, which a maximised frame fills.
 bool shouldMaximise(const QRect& frame, const QRect& screen, const QRect& available,
                     const std::optional<QRect>& taskbar);
 

@@ -33,6 +33,7 @@ public:
     int32_t WorkerSlot = 0;
 
     void FormActivate();
+    bool FormCloseQuery();
     void StartWorker();
     // A double-click on a data row asks the frame for the chart of the
     // current row; one on the header row does nothing.
@@ -44,7 +45,6 @@ protected:
 
 private:
     void FormShow();
-    bool FormCloseQuery();
     void WorkerEnded();
 
     ListWindowHost& host_;

@@ -11,7 +11,19 @@ PlainMessageHandler& handlerSlot()
     static PlainMessageHandler handler;
     return handler;
 }
+QString& titleSlot()
+{
+    static QString title;
+    return title;
+}
 } // namespace
+
+void setPlainMessageTitle(const QString& title) { titleSlot() = title; }
+
+QString plainMessageTitle()
+{
+    return titleSlot().isEmpty() ? QApplication::applicationDisplayName() : titleSlot();
+}
 
 void plainMessage(const QString& text)
 {
@@ -19,7 +31,7 @@ void plainMessage(const QString& text)
         handlerSlot()(text);
         return;
     }
-    QMessageBox::information(nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::information(nullptr, plainMessageTitle(), text, QMessageBox::Ok);
 }
 
 void setPlainMessageHandler(PlainMessageHandler handler) { handlerSlot() = std::move(handler); }

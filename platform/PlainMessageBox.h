@@ -9,6 +9,12 @@ namespace platform {
 
 void plainMessage(const QString& text);
 
+// The title of the plain box: the program's title once the frame has set it,
+// else the application's name. Set directly, so that no other window's title
+// gets the program's title appended by the window system.
+void setPlainMessageTitle(const QString& title);
+QString plainMessageTitle();
+
 using PlainMessageHandler = std::function<void(const QString& text)>;
 // An empty handler restores the real box.
 void setPlainMessageHandler(PlainMessageHandler handler);

@@ -14,10 +14,12 @@ QByteArray ZeroPadNumber(int number, int width)
 }
 
 namespace {
+// Rooted as the market files are ("/Data/..." for an empty data folder), so
+// that no list is read from whatever folder the program was started in.
 QByteArray below(const QByteArray& dataRoot, const char* relative)
 {
     QByteArray path = dataRoot;
-    if (!path.isEmpty() && !path.endsWith('/'))
+    if (!path.endsWith('/'))
         path += '/';
     return path + relative;
 }

@@ -4,6 +4,8 @@
 #include "quor/quormsg.h"
 #include "suite/Cp932.h"
 
+#include <vector>
+
 namespace toolbars {
 
 namespace {
@@ -27,6 +29,7 @@ QByteArray defaultLayoutSuffix(DockSide side)
 
 void RegSaveDefaultPositions(ToolbarDocks& docks, const QByteArray& settingsKey, const RegistryAccess& registry)
 {
+    const RegistryUpdate update(registry);
     for (DockSide side : {DockSide::Top, DockSide::Left, DockSide::Right}) {
         for (const char* name : kFrameToolbars)
             docks.setDockedTo(QString::fromLatin1(name), side);
@@ -54,10 +57,20 @@ bool DefaultPostionCheck(quor::GeneralRegReadStringProc read, const QByteArray& 
     read((settingsKey + "\\Default\\Toolbar974").constData(), "DockPos", &text);
     // A text that is not a decimal number counts like a missing one.
     const int pos = decimalValue(text).value_or(0);
-    text = nullptr;
-    read((settingsKey + "\\Default.Left\\Toolbar971").constData(), "Rev", &text);
-    const bool revStored = text && *text;
-    return revStored && pos < kDefaultPosLimit;
+    if (pos >= kDefaultPosLimit)
+        return false;
+    // "\Default.Left\Toolbar971" first, then the rest of the three defaults.
+    std::vector<QByteArray> keys{settingsKey + "\\Default.Left\\Toolbar971"};
+    for (DockSide side : {DockSide::Top, DockSide::Left, DockSide::Right})
+        for (const char* name : kFrameToolbars)
+            keys.push_back(subKey(settingsKey + defaultLayoutSuffix(side), name));
+    for (const QByteArray& key : keys) {
+        text = nullptr;
+        read(key.constData(), "Rev", &text);
+        if (!text || !*text)
+            return false;
+    }
+    return true;
 }
 
 bool DefaultPostionCheck(const QByteArray& settingsKey, uint8_t autoMousePos)
@@ -90,6 +103,8 @@ RegistryAccess registryAccess(const suite::SuiteLibrary& library)
     access.readString = library.resolve<quor::GeneralRegReadStringProc>("GeneralRegReadString");
     access.writeString = library.resolve<quor::GeneralRegWriteStringProc>("GeneralRegWriteString");
     access.deleteKey = library.resolve<quor::GeneralRegDeleteKeyProc>("GeneralRegDeleteKey");
+    access.beginUpdate = library.resolve<quor::GeneralRegBeginUpdateProc>("GeneralRegBeginUpdate");
+    access.endUpdate = library.resolve<quor::GeneralRegEndUpdateProc>("GeneralRegEndUpdate");
     return access;
 }
 

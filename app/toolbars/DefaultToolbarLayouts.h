@@ -23,14 +23,15 @@ inline constexpr std::array<const char*, 3> kListToolbars = {"Toolbar972", "Tool
 // "\Default" / "\Default.Left" / "\Default.Right" for docks 1 / 2 / 3.
 QByteArray defaultLayoutSuffix(DockSide side);
 
-// Writes the user's layout and the three defaults; the toolbars are left on the
-// right dock.
+// Writes the user's layout and the three defaults, all in one update; the
+// toolbars are left on the right dock.
 void RegSaveDefaultPositions(ToolbarDocks& docks, const QByteArray& settingsKey,
                              const RegistryAccess& registry);
 
 // True when the defaults are stored: "\Default\Toolbar974" has a "DockPos"
-// below 300 (a missing, empty or non-decimal text counts as 0) and
-// "\Default.Left\Toolbar971" has a "Rev". A null reader shows the suite's
+// below 300 (a missing, empty or non-decimal text counts as 0) and every
+// toolbar of the three defaults has a "Rev" (a start that ended while writing
+// them may have left a part). A null reader shows the suite's
 // "GetProcAddress Error" box and gives false.
 bool DefaultPostionCheck(quor::GeneralRegReadStringProc read, const QByteArray& settingsKey,
                          uint8_t autoMousePos);

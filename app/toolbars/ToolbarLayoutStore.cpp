@@ -38,6 +38,18 @@ void writeValue(const QByteArray& key, const char* name, const QByteArray& text,
 
 } // namespace
 
+RegistryUpdate::RegistryUpdate(const RegistryAccess& registry)
+{
+    if (registry.beginUpdate && registry.endUpdate && registry.beginUpdate())
+        end_ = registry.endUpdate;
+}
+
+RegistryUpdate::~RegistryUpdate()
+{
+    if (end_)
+        end_();
+}
+
 QByteArray subKey(const QByteArray& key, const QByteArray& name)
 {
     return key + '\\' + name;
@@ -100,6 +112,7 @@ void writePlacement(const QByteArray& toolbarKey, const ToolbarPlacement& p, con
 
 void storeLayout(const ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry)
 {
+    const RegistryUpdate update(registry);
     for (const ToolbarPlacement& p : docks.layout())
         writePlacement(subKey(key, p.name.toLatin1()), p, registry);
 }

@@ -20,19 +20,35 @@ namespace toolbars {
 
 class ToolbarDocks;
 
-// The three registry procedures the store needs; any of them may be null (the
-// library lacks it), and the store then does nothing of that kind.
+// The registry procedures the store needs; any of them may be null (the
+// library lacks it), and the store then does nothing of that kind. Without the
+// two update procedures every write goes to the store on its own.
 struct RegistryAccess {
     quor::GeneralRegReadStringProc readString = nullptr;
     quor::GeneralRegWriteStringProc writeString = nullptr;
     quor::GeneralRegDeleteKeyProc deleteKey = nullptr;
+    quor::GeneralRegBeginUpdateProc beginUpdate = nullptr;
+    quor::GeneralRegEndUpdateProc endUpdate = nullptr;
+};
+
+// The writes made while it lives reach the store in one atomic rewrite, so a
+// stored layout is there whole or not at all.
+class RegistryUpdate {
+public:
+    explicit RegistryUpdate(const RegistryAccess& registry);
+    ~RegistryUpdate();
+    RegistryUpdate(const RegistryUpdate&) = delete;
+    RegistryUpdate& operator=(const RegistryUpdate&) = delete;
+
+private:
+    quor::GeneralRegEndUpdateProc end_ = nullptr;
 };
 
 inline constexpr const char* kLayoutRevision = "1";
 
 QByteArray subKey(const QByteArray& key, const QByteArray& name); // key + "\" + name
 
-// Replaces each toolbar's sub-key under key with its placement now.
+// Replaces each toolbar's sub-key under key with its placement now, in one update.
 void storeLayout(const ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry);
 
 // Loads the toolbars stored under key. A toolbar without a stored "Rev" keeps

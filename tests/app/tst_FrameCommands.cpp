@@ -508,19 +508,48 @@ private slots:
     {
         auto frame = startFrame();
         TFmChild* a = run(*frame);
-        TFmChild* b = run(*frame);
+        TFmChild* b = run(*frame); // the active window: asked first
         a->Worker->hold();
         b->Worker->hold();
         frame->bars()->Exit1->trigger();
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->bars()->ToolbarButton973->isEnabled());
-        QVERIFY(a->ClosePending);
-        QVERIFY(!b->ClosePending); // the first refusal stops the asking
-        a->Worker->finish();        // the exit runs again; now b refuses
-        QVERIFY(frame->isVisible());
         QVERIFY(b->ClosePending);
-        b->Worker->finish();
+        QVERIFY(!a->ClosePending); // the first refusal stops the asking
+        b->Worker->finish();        // the exit runs again; now a refuses
+        QVERIFY(frame->isVisible());
+        QVERIFY(a->ClosePending);
+        a->Worker->finish();
         QVERIFY(!frame->isVisible());
+    }
+
+    // The exit asks every window before it closes any: a window that agreed
+    // stays when a later one refuses, and the windows go only with the frame.
+    void exitClosesNoWindowBeforeAllAgree()
+    {
+        auto frame = startFrame();
+        QPointer<TFmChild> a = run(*frame);
+        QPointer<TFmChild> b = run(*frame);
+        QVERIFY(a && b);
+        b->Worker->hold();          // b refuses
+        QTRY_VERIFY(!a->Worker);   // a may close at once
+        frame->mdiArea()->setActiveSubWindow(a); // a is asked first
+        frame->bars()->Exit1->trigger();
+        QVERIFY(frame->isVisible());
+        QVERIFY(a->ClosePending);
+        QVERIFY(b->ClosePending);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a);
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), 2);
+        QVERIFY(!a->isMinimized());
+        QCOMPARE(frame->frameState().OpenListCount, 2);
+
+        b->Worker->finish(); // the exit runs again and everyone agrees
+        QVERIFY(!frame->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(a && b); // closed with the frame, not before
+        frame.reset();
+        QVERIFY(!a && !b);
     }
 
     void systemCloseMarksTheExit()

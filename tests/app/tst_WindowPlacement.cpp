@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <cstdint>
 
+#include "app/SettingsClose.h"
 #include "app/WindowPlacement.h"
 
 class TestWindowPlacement : public QObject {
@@ -106,6 +107,45 @@ private slots:
         const QRect screen(0, 0, 1280, 1024);
         const std::optional<QRect> bar = hasTaskbar ? std::optional<QRect>(taskbar) : std::nullopt;
         QCOMPARE(app::shouldMaximise(frame, screen, available, bar), maximise);
+    }
+
+    // A frame closed on a desktop comes back maximised there when it was
+    // maximised, and only then: the bounds its close stores, then the start.
+    void maximisedComesBackMaximised_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("outer");   // the frame's outer bounds at the close
+        QTest::addColumn<int>("titleBar");  // outer height less client height
+        QTest::addColumn<bool>("maximised");
+        const QRect leftDock(70, 32, 1850, 1048); // 1920 x 1080 less a 70-pixel dock and a 32-pixel top bar
+        QTest::newRow("dock at the left and a top bar") << leftDock << leftDock << 37 << true;
+        QTest::newRow("dock at the right") << QRect(0, 0, 1850, 1080) << QRect(0, 0, 1850, 1080) << 30 << true;
+        QTest::newRow("top bar only") << QRect(0, 32, 1920, 1048) << QRect(0, 32, 1920, 1048) << 37 << true;
+        QTest::newRow("bottom panel") << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1920, 1040) << 30 << true;
+        QTest::newRow("no panel, no title bar") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << 0 << true;
+        QTest::newRow("normal, filling the dock's work area") << leftDock << leftDock << 37 << false;
+        QTest::newRow("normal, smaller") << leftDock << QRect(300, 200, 1000, 700) << 37 << false;
+    }
+    void maximisedComesBackMaximised()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, outer);
+        QFETCH(int, titleBar);
+        QFETCH(bool, maximised);
+        const QSize client(outer.width(), outer.height() - titleBar);
+        const app::WindowBounds stored = app::boundsAtClose(outer, client, maximised);
+        QCOMPARE(stored.MainLeft, outer.x());
+        QCOMPARE(stored.MainTop, outer.y());
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{true, stored};
+        in.screen = QRect(0, 0, 1920, 1080);
+        in.available = available;
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.maximise, maximised);
+        QVERIFY(!p.usedDefault);
+        // A frame that was not maximised comes back at its own client size.
+        if (!maximised)
+            QCOMPARE(p.bounds.size(), client);
     }
 };
 

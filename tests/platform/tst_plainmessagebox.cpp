@@ -15,6 +15,15 @@ private slots:
         platform::setPlainMessageHandler({});
         QCOMPARE(seen, QStringList({QString::fromUtf8("PQUORREG.DLLのオープンに失敗しました"), "GetWindowName"}));
     }
+
+    void theTitleIsTheOneSet()
+    {
+        QCOMPARE(platform::plainMessageTitle(), QCoreApplication::applicationName());
+        platform::setPlainMessageTitle(QString::fromUtf8("株価一覧 Velkora 1"));
+        QCOMPARE(platform::plainMessageTitle(), QString::fromUtf8("株価一覧 Velkora 1"));
+        platform::setPlainMessageTitle({});
+        QCOMPARE(platform::plainMessageTitle(), QCoreApplication::applicationName());
+    }
 };
 
 QTEST_MAIN(TestPlainMessageBox)

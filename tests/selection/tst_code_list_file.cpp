@@ -44,6 +44,23 @@ private slots:
         QVERIFY(recommendedListPath("/d", 1, 8, 1).isEmpty());
     }
 
+    // An empty data folder roots the lists as it roots the market files.
+    void pathsOfAnEmptyDataFolderAreRooted_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("selection result") << selectionResultPath("", "007") << QByteArray("/RESULT/K31/PCSEL007.COD");
+        QTest::newRow("holdings") << holdingsListPath("", "012") << QByteArray("/REGISTRY/K38/MEICODE.012");
+        QTest::newRow("registration") << registrationListPath("", "007") << QByteArray("/REGISTRY/K39/CREGIST.007");
+        QTest::newRow("recommended") << recommendedListPath("", 1, 1, 2) << QByteArray("/RESULT/K37/K7SUID12.COD");
+    }
+    void pathsOfAnEmptyDataFolderAreRooted()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(path, expected);
+    }
+
     void record_data()
     {
         QTest::addColumn<QByteArray>("record");

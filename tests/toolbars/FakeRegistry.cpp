@@ -22,12 +22,16 @@ int32_t readString(const char* key, const char* name, const char** text)
 
 bool writeString(const char* key, const char* name, const char* text)
 {
+    if (updates().depth == 0)
+        ++updates().changesOutside;
     keys()[key][name] = text;
     return true;
 }
 
 bool deleteKey(const char* key)
 {
+    if (updates().depth == 0)
+        ++updates().changesOutside;
     const QByteArray prefix = QByteArray(key) + '\\';
     for (auto it = keys().begin(); it != keys().end();) {
         if (it->first == key || it->first.startsWith(prefix))
@@ -38,7 +42,36 @@ bool deleteKey(const char* key)
     return true;
 }
 
+bool beginUpdate()
+{
+    ++updates().depth;
+    return true;
+}
+
+bool endUpdate()
+{
+    if (updates().depth == 0)
+        return false;
+    if (--updates().depth == 0)
+        ++updates().ended;
+    return true;
+}
+
 } // namespace
+
+UpdateCounts& updates()
+{
+    static UpdateCounts counts;
+    return counts;
+}
+
+toolbars::RegistryAccess accessWithUpdates()
+{
+    toolbars::RegistryAccess a = access();
+    a.beginUpdate = &beginUpdate;
+    a.endUpdate = &endUpdate;
+    return a;
+}
 
 std::map<QByteArray, Values>& keys()
 {
@@ -49,6 +82,7 @@ std::map<QByteArray, Values>& keys()
 void clear()
 {
     keys().clear();
+    updates() = UpdateCounts{};
 }
 
 toolbars::RegistryAccess access()

@@ -17,4 +17,15 @@ toolbars::RegistryAccess access();
 Values valuesOf(const QByteArray& key);
 void set(const QByteArray& key, const QByteArray& name, const QByteArray& text);
 
+// Updates: how many outermost updates ended, and how many writes and removals
+// reached the store outside any update.
+struct UpdateCounts {
+    int depth = 0;
+    int ended = 0;
+    int changesOutside = 0;
+};
+UpdateCounts& updates();
+// The access with the two update procedures too.
+toolbars::RegistryAccess accessWithUpdates();
+
 } // namespace fakereg

@@ -47,6 +47,14 @@ struct Frame {
     QString name(int i) const { return QString::fromLatin1(kFrameToolbars[size_t(i)]); }
 };
 
+// Every toolbar of the three defaults stored, as a whole first start leaves them.
+void storeAllDefaults()
+{
+    for (const char* suffix : {"\\Default", "\\Default.Left", "\\Default.Right"})
+        for (const char* name : kFrameToolbars)
+            fakereg::set(subKey(kKey + suffix, name), "Rev", "1");
+}
+
 } // namespace
 
 class TstToolbarLayouts : public QObject {
@@ -108,29 +116,54 @@ private slots:
     void checkCases_data()
     {
         QTest::addColumn<QByteArray>("dockPos"); // "-" = not stored
-        QTest::addColumn<bool>("revStored");
+        QTest::addColumn<bool>("defaultsStored");
+        QTest::addColumn<QByteArray>("missingRev"); // a default toolbar key without "Rev"
         QTest::addColumn<bool>("expected");
-        QTest::newRow("nothing stored") << QByteArray("-") << false << false;
-        QTest::newRow("defaults stored") << QByteArray("297") << true << true;
-        QTest::newRow("DockPos 299") << QByteArray("299") << true << true;
-        QTest::newRow("DockPos 300") << QByteArray("300") << true << false;
-        QTest::newRow("DockPos 1000") << QByteArray("1000") << true << false;
-        QTest::newRow("DockPos missing counts as 0") << QByteArray("-") << true << true;
-        QTest::newRow("DockPos empty counts as 0") << QByteArray("") << true << true;
-        QTest::newRow("DockPos not decimal counts as 0") << QByteArray("3x0") << true << true;
-        QTest::newRow("Rev missing") << QByteArray("10") << false << false;
+        QTest::newRow("nothing stored") << QByteArray("-") << false << QByteArray() << false;
+        QTest::newRow("defaults stored") << QByteArray("297") << true << QByteArray() << true;
+        QTest::newRow("DockPos 299") << QByteArray("299") << true << QByteArray() << true;
+        QTest::newRow("DockPos 300") << QByteArray("300") << true << QByteArray() << false;
+        QTest::newRow("DockPos 1000") << QByteArray("1000") << true << QByteArray() << false;
+        QTest::newRow("DockPos missing counts as 0") << QByteArray("-") << true << QByteArray() << true;
+        QTest::newRow("DockPos empty counts as 0") << QByteArray("") << true << QByteArray() << true;
+        QTest::newRow("DockPos not decimal counts as 0") << QByteArray("3x0") << true << QByteArray() << true;
+        QTest::newRow("Rev missing") << QByteArray("10") << true << QByteArray("\\Default.Left\\Toolbar971") << false;
+        // A start that ended while writing the defaults left the right edge's unwritten.
+        QTest::newRow("right edge default incomplete")
+            << QByteArray("10") << true << QByteArray("\\Default.Right\\Toolbar974") << false;
+        QTest::newRow("top default incomplete")
+            << QByteArray("10") << true << QByteArray("\\Default\\Toolbar972") << false;
     }
     void checkCases()
     {
         QFETCH(QByteArray, dockPos);
-        QFETCH(bool, revStored);
+        QFETCH(bool, defaultsStored);
+        QFETCH(QByteArray, missingRev);
         QFETCH(bool, expected);
+        if (defaultsStored)
+            storeAllDefaults();
+        if (!missingRev.isEmpty())
+            fakereg::keys()[kKey + missingRev].erase("Rev");
         if (dockPos != "-")
             fakereg::set(kKey + "\\Default\\Toolbar974", "DockPos", dockPos);
-        if (revStored)
-            fakereg::set(kKey + "\\Default.Left\\Toolbar971", "Rev", "1");
         QCOMPARE(DefaultPostionCheck(fakereg::access().readString, kKey, 0), expected);
         QVERIFY(recordedMessages().empty());
+    }
+
+    // The defaults and the user's layout go to the store in one update, and so
+    // does every stored layout.
+    void layoutsAreWrittenInOneUpdate()
+    {
+        Frame f;
+        const toolbars::RegistryAccess registry = fakereg::accessWithUpdates();
+        RegSaveDefaultPositions(*f.docks, kKey, registry);
+        QCOMPARE(fakereg::updates().ended, 1);
+        QCOMPARE(fakereg::updates().depth, 0);
+        QCOMPARE(fakereg::updates().changesOutside, 0);
+        QVERIFY(DefaultPostionCheck(registry.readString, kKey, 0));
+        storeLayout(*f.docks, kKey, registry);
+        QCOMPARE(fakereg::updates().ended, 2);
+        QCOMPARE(fakereg::updates().changesOutside, 0);
     }
 
     void checkWithoutReaderShowsTheMissingProcedure()

@@ -1,0 +1,195 @@
+// The frame over the real registry store: what a start and the toolbar
+// layouts cost the store, defaults that a start killed while writing them left
+// incomplete, and a store the user made read-only.
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QtTest>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/TForm1.h"
+#include "app/toolbars/FrameBars.h"
+#include "listwin/TFmChild.h"
+#include "platform/PlainMessageBox.h"
+#include "quor/quorreg.h"
+#include "suite/Cp932.h"
+#include "tests/app/support/FakeStartupProcedures.h"
+#include "tests/support/LibraryFolder.h"
+
+using listwin::TFmChild;
+
+namespace {
+
+QString storeFolder() { return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velkora"); }
+QString storeFile() { return storeFolder() + QStringLiteral("/registry.ini"); }
+
+QByteArray storeBytes()
+{
+    QFile file(storeFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Counts the rewrites of the store: each one creates a temporary file and
+// renames it over the store. Watching the creations too keeps the kernel from
+// merging two renames in a row into one event.
+class RewriteCounter {
+public:
+    RewriteCounter()
+    {
+        QDir().mkpath(storeFolder());
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(storeFolder()).constData(), IN_MOVED_TO | IN_CREATE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RewriteCounter()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RewriteCounter(const RewriteCounter&) = delete;
+    RewriteCounter& operator=(const RewriteCounter&) = delete;
+    bool watching() const { return fd_ >= 0; }
+
+    // The rewrites since the last call.
+    int take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && qstrcmp(event->name, "registry.ini") == 0)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class OneListDialog : public app::SelectionDialog {
+public:
+    explicit OneListDialog(TForm1& frame) : frame_(frame) {}
+    int exec() override
+    {
+        frame_.displayRequest().reset();
+        frame_.displayRequest().CodeCount = 5;
+        frame_.frameState().ListCaption = suite::cp932("全銘柄 日足");
+        return ModalOk;
+    }
+    void RefreshSiblingList(uint64_t, int64_t) override {}
+
+private:
+    TForm1& frame_;
+};
+
+app::FrameEnvironment environment()
+{
+    app::FrameEnvironment env;
+    frametest::useFakeStartupProcedures(env);
+    env.selectionDialog = [](TForm1& frame) { return std::make_unique<OneListDialog>(frame); };
+    return env;
+}
+
+const char* const kWriteFailed = "キーに対応するデータ値の書き込みに失敗しましたQuorRegWriteInteger";
+
+} // namespace
+
+class TestFrameStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::LibraryFolder> libraries_;
+    QStringList plainBoxes_;
+
+private slots:
+    void initTestCase()
+    {
+        platform::setPlainMessageHandler([this](const QString& text) { plainBoxes_ << text; });
+        libraries_ = std::make_unique<testsupport::LibraryFolder>();
+        QVERIFY(libraries_->link("PQUORREG.DLL", testsupport::realLibrary("PQUORREG.DLL")));
+        QVERIFY(libraries_->link("PQUORSTD.DLL", testsupport::stubLibrary("stub_pquorstd_missing_open")));
+        QVERIFY(libraries_->link("PQUORMSG.DLL", testsupport::recordingMessageLibrary()));
+    }
+    void init()
+    {
+        plainBoxes_.clear();
+        QFile::remove(storeFile());
+    }
+    void cleanupTestCase() { libraries_.reset(); }
+
+    // A first start writes the user's layout and the defaults, one rewrite
+    // each; the first list window only reads, and the last one's close stores
+    // the layout in one rewrite.
+    void startAndLayoutsCostOneRewriteEach()
+    {
+        RewriteCounter rewrites;
+        QVERIFY(rewrites.watching());
+        auto frame = std::make_unique<TForm1>(environment());
+        QCOMPARE(rewrites.take(), 2);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame->bars()->ToolbarButton971->trigger();
+        QPointer<TFmChild> child = qobject_cast<TFmChild*>(frame->mdiArea()->activeSubWindow());
+        QVERIFY(child);
+        QCOMPARE(rewrites.take(), 0);
+        QTRY_VERIFY(!child->Worker);
+        child->close();
+        QTRY_VERIFY(!child);
+        QCOMPARE(rewrites.take(), 1);
+        frame.reset();
+
+        // A later start (no bounds stored yet, so the layout is stored again).
+        frame = std::make_unique<TForm1>(environment());
+        QCOMPARE(rewrites.take(), 1);
+    }
+
+    // A start killed while it wrote the defaults one value at a time left the
+    // right edge's default unwritten; the next start writes them again, so
+    // StartDockedTo 3 docks the toolbar at the right.
+    void incompleteDefaultsAreWrittenAgain()
+    {
+        std::make_unique<TForm1>(environment()).reset();
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\Kabuka\\Default.Right\\Toolbar973"));
+        QVERIFY(GeneralRegDeleteKey("Software\\Velkora\\Kabuka\\Default.Right\\Toolbar974"));
+        QVERIFY(QuorRegWriteInteger(5, "StartDockedTo", 3));
+        TForm1 frame(environment());
+        QCOMPARE(frame.toolBarArea(frame.bars()->Toolbar971), Qt::RightToolBarArea);
+        const char* rev = nullptr;
+        GeneralRegReadString("Software\\Velkora\\Kabuka\\Default.Right\\Toolbar974", "Rev", &rev);
+        QVERIFY(rev && *rev);
+    }
+
+    // A store the user made read-only is not written at the close; the close
+    // says so with the usual message and still ends.
+    void aReadOnlyStoreIsReportedAndKept()
+    {
+        auto frame = std::make_unique<TForm1>(environment());
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QCOMPARE(::chmod(QFile::encodeName(storeFile()).constData(), 0444), 0);
+        const QByteArray before = storeBytes();
+        QVERIFY(frame->close());
+        QCOMPARE(plainBoxes_, QStringList{QString::fromUtf8(kWriteFailed)});
+        QCOMPARE(storeBytes(), before);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(storeFile()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+        QCOMPARE(::chmod(QFile::encodeName(storeFile()).constData(), 0600), 0);
+    }
+};
+
+QTEST_MAIN(TestFrameStore)
+#include "tst_FrameStore.moc"
