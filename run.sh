@@ -5,7 +5,9 @@ cd "$(dirname "$0")"
 . ./scripts-common.sh
 velkora_install_packages
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# Only what runs here: the program (with the suite libraries it links) and the
+# demo market generator; ./test.sh builds the tests.
+cmake --build build --target velkora-kabuka velkora-demo-market
 data="${XDG_DATA_HOME:-$HOME/.local/share}/Velkora"
 # Only a folder that does not exist yet gets the demo market: an existing one may
 # hold the user's own lists, which the generator would write over.

@@ -106,8 +106,10 @@ public:
     toolbars::ToolbarDocks& docks() const;
     // The active list window, null when there is none.
     listwin::TFmChild* activeListWindow() const;
-    // The printer the printer set-up dialog chooses.
-    QPrinter& printer() { return printer_; }
+    // The printer the printer set-up dialog chooses; made on first use, as
+    // making one asks the print system for its printers, which would double
+    // the time the frame takes to start.
+    QPrinter& printer();
 
     // Commands (the menu items and toolbar buttons run these).
     void runCommand();
@@ -207,5 +209,5 @@ private:
     std::unique_ptr<toolbars::ToolbarDocks> docks_;
     app::SelectionDialog* openDialog_ = nullptr;        // while the run command shows it
     std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
-    QPrinter printer_;
+    std::unique_ptr<QPrinter> printer_;
 };

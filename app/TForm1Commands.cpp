@@ -320,9 +320,16 @@ void TForm1::maximisedOptionCommand()
     settings_.WindowStatus = checked ? 1 : 0;
 }
 
+QPrinter& TForm1::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
 void TForm1::printerSetupCommand()
 {
-    QPrintDialog dialog(&printer_, this);
+    QPrintDialog dialog(&printer(), this);
     dialog.exec();
 }
 

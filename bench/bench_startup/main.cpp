@@ -1,13 +1,17 @@
-// Start-up of the program on the full demo market: from process start to the
-// frame shown, and the share of filling HasDataTable.
+// Start-up of the program on the full demo market, from process start to the
+// frame shown: a first start (no settings store yet), a later start (the store
+// the previous run left), and beside them the floor, a bare Qt Widgets main
+// window with a menu, a toolbar and an MDI area (bench_startup_floor), all
+// measured in the same run, interleaved. Also the share of filling
+// HasDataTable in a later start.
 //
-//   bench_startup [--runs N] [--keep DIR]
+//   bench_startup [--runs N]
 //
 // Generates the demo market (velkora-demo-market beside this program) into a
-// temporary data folder, then starts itself N times as the program would run
-// (own HOME and XDG folders, the real suite libraries) and prints the figures.
-// The child reports when its frame is exposed; the parent measures from the
-// moment it started the child.
+// temporary data folder, then starts itself as the program would run (own HOME
+// and XDG folders, the real suite libraries) and prints medians and the ratios
+// to the floor. A child reports when its window is exposed; the parent
+// measures from the moment it started the child.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,38 +109,65 @@ int main(int argc, char** argv)
     if (!env.contains("QT_QPA_PLATFORM") && !env.contains("DISPLAY"))
         env.insert("QT_QPA_PLATFORM", "offscreen");
 
-    std::vector<double> total, inside, fill;
-    int codes = 0;
-    for (int run = 0; run <= runs; ++run) { // run 0 warms the caches and writes the first settings
-        QProcess child;
-        child.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(QCoreApplication::applicationFilePath(), {"--child"});
-        if (!child.waitForStarted() || !child.waitForReadyRead(60000)) {
-            std::fprintf(stderr, "the child did not report\n");
-            return 1;
+    struct Kind {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        bool freshStore;
+        std::vector<double> total, inside, fill;
+        int codes = 0;
+    };
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<Kind> kinds = {
+        {"floor (bare main window)", QCoreApplication::applicationDirPath() + "/bench_startup_floor", {}, false, {}, {}, {}},
+        {"first start (no store)", self, {"--child"}, true, {}, {}, {}},
+        {"later start", self, {"--child"}, false, {}, {}, {}},
+    };
+    const QString store = home + "/config/Velkora";
+    for (int run = 0; run <= runs; ++run) { // run 0 warms the caches
+        for (Kind& kind : kinds) {
+            if (kind.freshStore)
+                QDir(store).removeRecursively();
+            QProcess child;
+            child.setProcessEnvironment(env);
+            QElapsedTimer clock;
+            clock.start();
+            child.start(kind.program, kind.arguments);
+            if (!child.waitForStarted() || !child.waitForReadyRead(60000)) {
+                std::fprintf(stderr, "%s: the child did not report\n", kind.name);
+                return 1;
+            }
+            const double wall = clock.nsecsElapsed() / 1e6;
+            const QList<QByteArray> parts = child.readLine().trimmed().split(' ');
+            child.waitForFinished(60000);
+            if (parts.size() < 2 || parts[0] != "shown") {
+                std::fprintf(stderr, "%s: unexpected report\n", kind.name);
+                return 1;
+            }
+            if (run == 0)
+                continue;
+            kind.total.push_back(wall);
+            kind.inside.push_back(parts[1].toLongLong() / 1e6);
+            if (parts.size() == 6) {
+                kind.fill.push_back(parts[3].toLongLong() / 1e6);
+                kind.codes = parts[5].toInt();
+            }
         }
-        const double wall = clock.nsecsElapsed() / 1e6;
-        const QList<QByteArray> parts = child.readLine().trimmed().split(' ');
-        child.waitForFinished(60000);
-        if (parts.size() != 6) {
-            std::fprintf(stderr, "unexpected report\n");
-            return 1;
-        }
-        if (run == 0)
-            continue;
-        total.push_back(wall);
-        inside.push_back(parts[1].toLongLong() / 1e6);
-        fill.push_back(parts[3].toLongLong() / 1e6);
-        codes = parts[5].toInt();
     }
-    const double t = median(total), f = median(fill);
-    std::printf("platform: %s, runs: %d (medians)\n",
+    std::printf("platform: %s, runs: %d each, interleaved (medians)\n",
                 qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
-    std::printf("process start to frame shown: %.1f ms (inside main: %.1f ms)\n", t, median(inside));
-    std::printf("codes with data: %d\n", codes);
-    std::printf("filling HasDataTable: %.1f ms = %.1f %% of the start-up\n", f, t > 0 ? 100.0 * f / t : 0.0);
-    std::printf("target: under 300 ms -> %s\n", t < 300 ? "met" : "NOT met");
+    const double floor = median(kinds[0].total);
+    for (const Kind& kind : kinds)
+        std::printf("%-26s process start to shown %7.1f ms (inside main %7.1f ms) = %.2f x the floor\n", kind.name,
+                    median(kind.total), median(kind.inside), floor > 0 ? median(kind.total) / floor : 0.0);
+    const Kind& later = kinds[2];
+    const double t = median(later.total), f = median(later.fill);
+    std::printf("codes with data: %d\n", later.codes);
+    std::printf("filling HasDataTable (later start): %.1f ms = %.1f %% of the start-up\n", f,
+                t > 0 ? 100.0 * f / t : 0.0);
+    const double firstRatio = floor > 0 ? median(kinds[1].total) / floor : 0;
+    const double laterRatio = floor > 0 ? t / floor : 0;
+    std::printf("goal: later start within 1.2 x the floor -> %.2f %s\n", laterRatio, laterRatio <= 1.2 ? "met" : "NOT met");
+    std::printf("goal: first start within 1.5 x the floor -> %.2f %s\n", firstRatio, firstRatio <= 1.5 ? "met" : "NOT met");
     return 0;
 }

@@ -17,13 +17,18 @@ class TestProcessStart : public QObject {
         return QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Velkora");
     }
 
+    // The waits below only bound a hang (a start takes well under a second
+    // even under the sanitizers); bench_startup measures how long it takes.
+    static constexpr int kHangBoundMs = 20000;
+
     platform::WindowHandle waitForFrame(QProcess& first)
     {
         const QString caption = QString::fromUtf8("株価一覧 Velkora 1");
-        for (int i = 0; i < 600 && first.state() == QProcess::Running; ++i) {
+        const QDeadlineTimer deadline(kHangBoundMs);
+        while (first.state() == QProcess::Running && !deadline.hasExpired()) {
             if (const platform::WindowHandle h = platform::findWindow(QStringLiteral("TForm1"), caption))
                 return h;
-            QTest::qWait(50);
+            QTest::qWait(20);
         }
         return 0;
     }
@@ -49,7 +54,7 @@ private slots:
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(QStringLiteral(PROGRAM), {});
-        QVERIFY(second.waitForFinished(60000));
+        QVERIFY(second.waitForFinished(kHangBoundMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
@@ -61,7 +66,7 @@ private slots:
 
         // A system close through the message layer ends the first copy.
         QVERIFY(platform::sendMessage(frame, 274, 0xF060, 0).has_value());
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(kHangBoundMs));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
 
