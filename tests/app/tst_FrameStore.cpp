@@ -172,6 +172,17 @@ private slots:
         QVERIFY(rev && *rev);
     }
 
+    // Qt appends the application's display name, once one is set, to the
+    // title of every top-level window (dialogs and boxes too); the frame sets
+    // none and gives the plain box its title directly.
+    void dialogTitlesCarryNoProgramTitle()
+    {
+        TForm1 frame(environment());
+        QCOMPARE(frame.windowTitle(), QString::fromUtf8("株価一覧 Velkora 1"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(platform::plainMessageTitle(), frame.windowTitle());
+    }
+
     // A store the user made read-only is not written at the close; the close
     // says so with the usual message and still ends.
     void aReadOnlyStoreIsReportedAndKept()
