@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace rows {
@@ -28,7 +29,7 @@ constexpr std::array<int, 19> kUpdateOrder = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
 TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
                      const suite::MarketDataProcedures& procedures, const market::StartupTables& tables,
                      QObject* parent)
-    : QThread(parent),
+    : QObject(parent),
       BarPeriod(barPeriod),
       CodeMask(request.CodeMask),
       Codes(request.Codes),
@@ -37,21 +38,55 @@ TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayR
       procedures_(procedures),
       tables_(tables),
       rowTables_{tables.dates, tables.attributes, tables.priceLimits, tables.markets.TentouTable},
-      ownerThread_(QThread::currentThread())
+      ownerThread_(std::this_thread::get_id())
 {
     liveWorkers().insert(this);
 }
 
 TDispKabu::~TDispKabu()
 {
+    if (thread_.joinable()) {
+        // Deleted while running (the program's exit): end it, serving the
+        // steps it waits in (they find no grid).
+        detachGrid();
+        Terminate();
+        while (!threadDone_.load()) {
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        thread_.join();
+    }
     liveWorkers().erase(this);
+}
+
+void TDispKabu::start()
+{
+    if (thread_.joinable() || running_)
+        return;
+    running_ = true;
+    thread_ = std::thread([this] {
+        Execute();
+        threadDone_.store(true);
+        QMetaObject::invokeMethod(this, "threadEnded", Qt::QueuedConnection);
+    });
+}
+
+void TDispKabu::threadEnded()
+{
+    if (!thread_.joinable())
+        return;
+    thread_.join();
+    running_ = false;
+    emit finished();
+    if (freeOnTerminate_)
+        deleteLater();
 }
 
 TDispKabu* TDispKabu::Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
                              const suite::MarketDataProcedures& procedures, const market::StartupTables& tables)
 {
     auto* worker = new TDispKabu(grid, barPeriod, request, procedures, tables);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->freeOnTerminate_ = true;
     worker->start();
     return worker;
 }
@@ -59,26 +94,40 @@ TDispKabu* TDispKabu::Create(RowGrid* grid, uint8_t barPeriod, const selection::
 void TDispKabu::endAll()
 {
     const std::set<TDispKabu*> workers = liveWorkers();
+    // All asked first, so that they end side by side.
     for (TDispKabu* worker : workers) {
         worker->detachGrid();
         worker->Terminate();
     }
-    for (TDispKabu* worker : workers) {
-        // A worker may be waiting in a step: serve its posted steps until it ends.
-        while (!worker->wait(2))
-            QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
+    for (TDispKabu* worker : workers)
         delete worker;
-    }
 }
 
 template <class Step>
 void TDispKabu::Synchronize(Step step)
 {
-    if (QThread::currentThread() == ownerThread_) {
+    if (std::this_thread::get_id() == ownerThread_) {
         step();
         return;
     }
-    QMetaObject::invokeMethod(this, std::move(step), Qt::BlockingQueuedConnection);
+    // The step goes over by member and mutex rather than inside the queued
+    // call, so that the hand-over of the worker's fields is ordered by a lock
+    // that race checkers see; the queued call only wakes the main thread.
+    const std::function<void()> pending = std::move(step);
+    {
+        std::lock_guard lock(stepMutex_);
+        pendingStep_ = &pending;
+    }
+    QMetaObject::invokeMethod(this, "runPendingStep", Qt::BlockingQueuedConnection);
+    std::lock_guard lock(stepMutex_); // the main thread's writes come before ours
+    pendingStep_ = nullptr;
+}
+
+void TDispKabu::runPendingStep()
+{
+    std::lock_guard lock(stepMutex_);
+    if (pendingStep_)
+        (*pendingStep_)();
 }
 
 void TDispKabu::Execute()

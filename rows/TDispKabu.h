@@ -1,12 +1,18 @@
 // The row builder of a list window: a worker thread that walks the window's
 // display request, reads each issue's bars from the market store, computes the
 // row and hands every grid change to the main thread, waiting until it has run.
+// The object lives in the main thread; its thread is a std::thread that is
+// joined there when it has ended, so every access of the worker is ordered
+// before the object's end for race checkers too.
 #pragma once
 
-#include <QThread>
+#include <QObject>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "market/StartupTables.h"
 #include "quor/records.h"
@@ -22,7 +28,7 @@ namespace rows {
 // its prices have no scale.
 constexpr quor::IndexRecord kUserSeriesIndex{0, '0', 0, 7, 255, {0, 0}};
 
-class TDispKabu : public QThread {
+class TDispKabu : public QObject {
     Q_OBJECT
 public:
     // Copies the request, so that a later selection never changes this list.
@@ -33,9 +39,15 @@ public:
               QObject* parent = nullptr);
     ~TDispKabu() override;
 
-    // Creates a worker that starts at once and frees itself when it has ended.
+    // Creates a worker that starts at once and frees itself when it has ended
+    // (after `finished`).
     static TDispKabu* Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
                              const suite::MarketDataProcedures& procedures, const market::StartupTables& tables);
+
+    // Starts the thread (once).
+    void start();
+    // True from start() until `finished` has been emitted.
+    bool isRunning() const { return running_; }
 
     // Asks the worker to end at the next issue (or inside the high-low scan).
     void Terminate() { terminated_.store(true, std::memory_order_relaxed); }
@@ -52,8 +64,13 @@ public:
     // its steps served meanwhile (they find no grid), and freed.
     static void endAll();
 
-protected:
-    void run() override { Execute(); }
+signals:
+    // OnTerminate: in the main thread, once the thread has ended.
+    void finished();
+
+private slots:
+    void runPendingStep();
+    void threadEnded();
 
 private:
     void Execute();
@@ -88,7 +105,13 @@ private:
     const suite::MarketDataProcedures procedures_;
     const market::StartupTables& tables_;
     const RowTables rowTables_;
-    QThread* const ownerThread_;
+    std::thread thread_;
+    std::atomic<bool> threadDone_{false};
+    bool running_ = false;
+    bool freeOnTerminate_ = false;
+    const std::thread::id ownerThread_;
+    std::mutex stepMutex_;
+    const std::function<void()>* pendingStep_ = nullptr;
     std::atomic<bool> terminated_{false};
 };
 
