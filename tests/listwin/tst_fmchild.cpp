@@ -234,9 +234,7 @@ private slots:
         TFmChild* child = openWindow(host, area, false);
         QVERIFY(QTest::qWaitForWindowExposed(child));
         QWidget* viewport = child->StringGrid1->viewport();
-        const auto rowCentre = [child](int row) {
-            return child->StringGrid1->visualRect(child->StringGrid1->model()->index(row, 1)).center();
-        };
+        const auto rowCentre = [child](int row) { return child->StringGrid1->CellRect(1, row).center(); };
         // A double-click comes after the press of its first click.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(0));
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(0));
