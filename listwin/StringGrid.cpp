@@ -349,10 +349,16 @@ void StringGrid::paintEvent(QPaintEvent* event)
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
 
-    if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 1) {
-        painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(0, rowY(row_), columnsRight_ - 1, rowHeight_).adjusted(0, 0, -1, -1));
+    if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 2) {
+        // A dotted frame around the current row. A pattern brush keeps its dots
+        // where they were however the row is clipped, so a blitted row and a
+        // repainted one look alike (a dashed pen restarts its dashes at the clip).
+        const QBrush dots(palette().color(QPalette::HighlightedText), Qt::Dense4Pattern);
+        const QRect frame(0, rowY(row_), columnsRight_ - 1, rowHeight_);
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), dots);
+        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), dots);
+        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), dots);
+        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), dots);
     }
 }
 
@@ -584,9 +590,12 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event)
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        selecting_ = false;
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    selecting_ = false;
+    event->accept();
 }
 
 void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
