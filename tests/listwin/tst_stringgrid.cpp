@@ -591,6 +591,38 @@ private slots:
         QCOMPARE(image.pixelColor(grid->CellRect(4, 5).center()), QColor(255, 255, 255));
     }
 
+    // A hook may change the grid while it paints (the list's painter marks a
+    // close cell and pulls the current row back into view): the change shows
+    // at the next frame and the repaints come to rest.
+    void hookMayChangeTheGridWhilePainting()
+    {
+        auto grid = makeGrid(100, 10);
+        QVERIFY(grid);
+        grid->setCells(10, 4, "  1234");
+        grid->setRow(60);
+        grid->setTopRow(1); // the current row scrolled out of view
+        grid->setDrawCellHook([g = grid.get()](DrawCellArgs& a) {
+            if (a.col == 10 && a.row == 4 && !g->Cells(10, 4).endsWith("]"))
+                g->setCells(10, 4, g->Cells(10, 4) + "[x]");
+            if (a.col == 0 && a.row >= 1 && (g->Row() < g->TopRow() || g->Row() > g->TopRow() + g->VisibleRowCount()))
+                g->setRow(g->TopRow());
+        });
+        PaintSpy spy(grid->viewport());
+        QTRY_COMPARE(grid->Cells(10, 4), QByteArray("  1234[x]"));
+        QTRY_COMPARE(grid->Row(), 1);
+        QTest::qWait(60);
+        spy.reset();
+        QTest::qWait(60);
+        QCOMPARE(spy.count, 0);
+        QCOMPARE(grid->Cells(10, 4), QByteArray("  1234[x]"));
+        QCOMPARE(grid->TopRow(), 1);
+        QCOMPARE(render(*grid), QGuiApplication::primaryScreen()
+                                    ->grabWindow(grid->winId())
+                                    .toImage()
+                                    .copy(QRect(QPoint(), grid->viewport()->size()))
+                                    .convertToFormat(QImage::Format_RGB32));
+    }
+
     // The header row stays at the top whatever the top row.
     void headerStaysAtTheTop()
     {
