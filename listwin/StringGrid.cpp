@@ -19,7 +19,8 @@ constexpr int kDefaultColCount = 5;
 constexpr int kTextInset = 2;         // texts start at (left + 2, top + 2)
 } // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent)
+StringGrid::StringGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), decoder_("windows-31j", QStringConverter::Flag::Stateless)
 {
     store_.setRowCount(2);
     colWidths_.assign(kDefaultColCount, defaultColWidth_);
@@ -280,8 +281,7 @@ int StringGrid::MouseRow(const QPoint& pos) const
 
 int StringGrid::TextWidth(const QByteArray& bytes) const
 {
-    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    return TextWidth(QString(decoder.decode(bytes)));
+    return TextWidth(QString(decoder_.decode(bytes)));
 }
 
 int StringGrid::TextWidth(const QString& text) const
@@ -581,9 +581,14 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event)
 {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return;
-    // Above the data rows the drag reaches one row further up, so that it scrolls.
+    // Above or below the rows in view the drag reaches one row further, so
+    // that each move scrolls by one row.
     const int y = event->position().toPoint().y();
-    const int row = y < dataTop() ? top_ - 1 : rowAtY(y);
+    int row = rowAtY(y);
+    if (y < dataTop())
+        row = top_ - 1;
+    else if (y >= viewport()->height())
+        row = top_ + fullRows();
     // Without range selection the single selected row follows the mouse.
     moveCurrent(row, rangeSelect_);
 }

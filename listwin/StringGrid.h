@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -139,6 +140,7 @@ private:
     void paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent);
 
     GridRowStore store_;
+    mutable QStringDecoder decoder_; // for TextWidth
     std::vector<int> colWidths_;
     std::vector<int> colLeft_; // x of each column, -1 when hidden
     int columnsRight_ = 0;     // right edge of the last shown column's grid line

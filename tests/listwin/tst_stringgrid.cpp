@@ -316,6 +316,26 @@ private slots:
         QCOMPARE(grid->SelectionBottom(), 5);
     }
 
+    // A drag past the bottom of the view scrolls one row per move.
+    void dragBelowTheViewScrollsByOneRow()
+    {
+        auto grid = makeGrid(100, 10);
+        QVERIFY(grid);
+        grid->setRangeSelect(true);
+        QWidget* view = grid->viewport();
+        const QPoint below(50, view->height() + 40);
+        QTest::mousePress(view, Qt::LeftButton, {}, grid->CellRect(1, 5).center());
+        QTest::mouseMove(view, below);
+        QCOMPARE(grid->Row(), 11);
+        QCOMPARE(grid->TopRow(), 2);
+        QTest::mouseMove(view, below + QPoint(1, 0));
+        QCOMPARE(grid->Row(), 12);
+        QCOMPARE(grid->TopRow(), 3);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+        QCOMPARE(grid->SelectionTop(), 5);
+        QCOMPARE(grid->SelectionBottom(), 12);
+    }
+
     void shiftClickExtendsOnlyWithRange()
     {
         auto grid = makeGrid(50, 10);
