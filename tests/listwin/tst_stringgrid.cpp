@@ -49,7 +49,7 @@ std::unique_ptr<StringGrid> makeGrid(int rows, int fullRows)
     grid->setRowCount(rows);
     grid->resize(500, kPitch * (fullRows + 1) + 5);
     grid->show();
-    if (!QTest::qWaitForWindowExposed(grid.get()))
+    if (!QTest::qWaitForWindowActive(grid.get()))
         return nullptr;
     return grid;
 }
@@ -92,11 +92,16 @@ public:
     }
 };
 
-// Lets the first paints of a shown grid pass, then starts counting.
+// Lets the paints of a newly shown grid (exposure, activation, focus) pass:
+// counting starts once 50 ms go by without a paint.
 void settle(PaintSpy& spy)
 {
-    QTest::qWait(60);
-    spy.reset();
+    for (int i = 0; i < 20; ++i) {
+        spy.reset();
+        QTest::qWait(50);
+        if (spy.count == 0)
+            return;
+    }
 }
 
 struct DrawnCell {
