@@ -737,6 +737,13 @@ private slots:
         QTest::qWait(60);
         QCOMPARE(spy.count, 0);
         QCOMPARE(grid->verticalScrollBar()->maximum(), 150 - 10 - 1);
+        // Setting range selection to the value it has, or on without a range,
+        // changes nothing on screen.
+        grid->setRangeSelect(false);
+        grid->setRangeSelect(true);
+        grid->setRangeSelect(true);
+        QTest::qWait(60);
+        QCOMPARE(spy.count, 0);
         // Writing the text a cell already holds is no change.
         grid->setCells(6, 3, "same");
         QTRY_COMPARE(spy.count, 1);
