@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <algorithm>
 
 #include "listwin/FrameMessages.h"
+#include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
 
 namespace listwin {
@@ -17,22 +17,24 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
 {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(548, 401);
-    StringGrid1 = new ListGridStandIn(this);
+    QFont formFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    formFont.setPixelSize(12);
+    setFont(formFont);
+    StringGrid1 = new StringGrid(this);
     StringGrid1->setObjectName("StringGrid1");
     setWidget(StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);
 
-    const bool small = host_.settings().GridFontNo == 0;
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSize(small ? 10 : 12);
-    StringGrid1->setFont(font);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(small ? 16 : 18);
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(small ? 68 : 80);
+    const GridMetrics metrics = gridMetrics(host_.settings().GridFontNo);
+    QFont gridFont(QStringLiteral("ＭＳ ゴシック"));
+    gridFont.setPointSize(metrics.fontPointSize);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setDefaultRowHeight(metrics.defaultRowHeight);
+    StringGrid1->setDefaultColWidth(metrics.defaultColWidth);
     if (host_.settings().WindowStatus)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { StringGrid1DblClick(index.row()); });
+    connect(StringGrid1, &StringGrid::doubleClicked, this, &TFmChild::StringGrid1DblClick);
 
     // The frame's buttons follow the window that becomes active.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -70,6 +72,12 @@ void TFmChild::FormShow()
     StringGrid1->setRowCount(codeCount > 1 ? codeCount : 2);
     StringGrid1->setRow(1);
     host_.sendFrameMessage(WM_LISTOPENED, 0, 0);
+    const int32_t gridFontNo = host_.settings().GridFontNo;
+    StringGrid1->setColCount(kGridColumns);
+    for (int col = 0; col < kGridColumns; ++col)
+        StringGrid1->setColWidths(col, columnWidth(gridFontNo, col));
+    for (int col = 0; col <= ColVolumeChange; ++col)
+        StringGrid1->setCells(col, 0, headerText(col, BarPeriod));
     Worker = nullptr;
     ClosePending = false;
     StartWorker();
@@ -128,7 +136,7 @@ void TFmChild::WorkerEnded()
     if (std::none_of(state.RunningWorkerSlots.begin(), state.RunningWorkerSlots.end(),
                      [](uint8_t slot) { return slot != 0; }))
         host_.setPrintEnabled(true);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setRangeSelect(true);
 }
 
 bool TFmChild::FormCloseQuery()

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "listwin/FrameMessages.h"
+#include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
+#include "suite/Cp932.h"
 #include "listwin/TFmChild.h"
 
 using namespace listwin;
@@ -113,13 +115,116 @@ private slots:
         QCOMPARE(host.state.OpenListCount, 0);
     }
 
+    // A request of 0 or 1 codes starts with the header and one empty data row.
+    void rowCountFollowsTheRequest_data()
+    {
+        QTest::addColumn<int>("codeCount");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no code") << 0 << 2;
+        QTest::newRow("one code") << 1 << 2;
+        QTest::newRow("two codes") << 2 << 2;
+        QTest::newRow("57 codes") << 57 << 57;
+    }
     void rowCountFollowsTheRequest()
     {
+        QFETCH(int, codeCount);
         FakeHost host;
-        host.request.CodeCount = 57;
+        host.request.CodeCount = codeCount;
         QMdiArea area;
         TFmChild* child = openWindow(host, area, false);
-        QCOMPARE(child->StringGrid1->RowCount(), 57);
+        QTEST(child->StringGrid1->RowCount(), "rows");
+        QCOMPARE(child->StringGrid1->Row(), 1);
+        QCOMPARE(child->StringGrid1->FixedRows(), 1);
+    }
+
+    void formAndGridSettings()
+    {
+        FakeHost host;
+        QMdiArea area;
+        area.resize(900, 700);
+        TFmChild* child = openWindow(host, area, true);
+        QCOMPARE(child->size(), QSize(548, 401));
+        QCOMPARE(child->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(child->font().pixelSize(), 12);
+        QCOMPARE(child->StringGrid1->objectName(), QStringLiteral("StringGrid1"));
+        QCOMPARE(child->StringGrid1->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(child->StringGrid1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!child->StringGrid1->RangeSelect()); // on once the worker has ended
+        child->Worker->finish();
+        QVERIFY(child->StringGrid1->RangeSelect());
+    }
+
+    // Font size, row height, column widths by GridFontNo; any value other
+    // than 0 is the large font with the table's second row.
+    void gridSetUpByGridFontNo_data()
+    {
+        QTest::addColumn<int>("gridFontNo");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("rowHeight");
+        QTest::addColumn<int>("defaultWidth");
+        QTest::addColumn<QList<int>>("widths");
+        const QList<int> small{24, 46, 24, 46, 32, 30, 88, 46, 46, 46, 46, 46, 46, 46, 64, -1, -1};
+        const QList<int> large{26, 52, 26, 52, 34, 36, 98, 50, 50, 50, 50, 50, 50, 50, 69, -1, -1};
+        QTest::newRow("0") << 0 << 10 << 16 << 68 << small;
+        QTest::newRow("1") << 1 << 12 << 18 << 80 << large;
+        QTest::newRow("damaged 7") << 7 << 12 << 18 << 80 << large;
+        QTest::newRow("damaged -1") << -1 << 12 << 18 << 80 << large;
+    }
+    void gridSetUpByGridFontNo()
+    {
+        QFETCH(int, gridFontNo);
+        QFETCH(QList<int>, widths);
+        FakeHost host;
+        host.appSettings.GridFontNo = gridFontNo;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        StringGrid* grid = child->StringGrid1;
+        QTEST(grid->font().pointSize(), "pointSize");
+        QTEST(grid->DefaultRowHeight(), "rowHeight");
+        QTEST(grid->DefaultColWidth(), "defaultWidth");
+        QCOMPARE(grid->ColCount(), 17);
+        for (int col = 0; col < 17; ++col)
+            QCOMPARE(grid->ColWidths(col), widths[col]);
+        QVERIFY(grid->CellRect(15, 0).isEmpty()); // the flag columns are hidden
+        QVERIFY(grid->CellRect(16, 0).isEmpty());
+    }
+
+    // Header texts in CP932; column 11 follows the bar period.
+    void headerTexts_data()
+    {
+        QTest::addColumn<int>("dwm");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("day") << 0 << QStringLiteral("前日比");
+        QTest::newRow("week") << 1 << QStringLiteral("前週比");
+        QTest::newRow("month") << 2 << QStringLiteral("前月比");
+    }
+    void headerTexts()
+    {
+        QFETCH(int, dwm);
+        QFETCH(QString, change);
+        FakeHost host;
+        host.appSettings.DWM = dwm;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        const QStringList expected{"月",   "最高値", "月",   "最安値", "ｺｰﾄﾞ", "ﾏｰｸ",   " 銘 柄 名", "始値",
+                                   "高値", "安値",   "終値", change,   "出来高", "単位", "出来比"};
+        for (int col = 0; col < expected.size(); ++col)
+            QCOMPARE(child->StringGrid1->Cells(col, 0), suite::toCp932(expected[col]));
+        QCOMPARE(child->StringGrid1->Cells(4, 0), QByteArray("\xba\xb0\xc4\xde"));
+        for (int col = 15; col < 20; ++col)
+            QCOMPARE(child->StringGrid1->Cells(col, 0), QByteArray());
+    }
+
+    // A bar period outside 1..3 has no change header; columns outside the
+    // table have no width.
+    void layoutOutsideItsTables()
+    {
+        for (const int period : {0, 4, 255})
+            QCOMPARE(headerText(ColChange, period), QByteArray());
+        QCOMPARE(headerText(ColHighLowFlag, 1), QByteArray());
+        QCOMPARE(headerText(-1, 1), QByteArray());
+        QCOMPARE(columnWidth(0, 17), 0);
+        QCOMPARE(columnWidth(1, -1), 0);
     }
 
     void closeWaitsForTheWorker()
@@ -234,9 +339,7 @@ private slots:
         TFmChild* child = openWindow(host, area, false);
         QVERIFY(QTest::qWaitForWindowExposed(child));
         QWidget* viewport = child->StringGrid1->viewport();
-        const auto rowCentre = [child](int row) {
-            return child->StringGrid1->visualRect(child->StringGrid1->model()->index(row, 1)).center();
-        };
+        const auto rowCentre = [child](int row) { return child->StringGrid1->CellRect(1, row).center(); };
         // A double-click comes after the press of its first click.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(0));
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(0));
