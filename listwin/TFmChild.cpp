@@ -23,6 +23,7 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     StringGrid1 = new StringGrid(this);
     StringGrid1->setObjectName("StringGrid1");
     setWidget(StringGrid1);
+    gridRows_ = std::make_unique<StringGridRows>(*StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);
 
     const GridMetrics metrics = gridMetrics(host_.settings().GridFontNo);
@@ -50,8 +51,13 @@ TFmChild::~TFmChild()
     host_.sendFrameMessage(WM_LISTCLOSED, 0, 0);
     host_.frameState().OpenListCount -= 1;
     ClosePending = false;
-    if (Worker)
+    if (Worker) {
+        // Freed while its worker ends (a close granted while it was pending):
+        // the worker's later steps must find no grid.
         disconnect(Worker, nullptr, this, nullptr);
+        Worker->detachGrid();
+        Worker->Terminate();
+    }
 }
 
 void TFmChild::showEvent(QShowEvent* event)
@@ -108,18 +114,17 @@ void TFmChild::StartWorker()
         slot = state.RunningWorkerSlots.begin() + (state.RunningWorkerCount - 1);
     *slot = 1;
     WorkerSlot = int32_t(slot - state.RunningWorkerSlots.begin()) + 1;
-    Worker = new WorkerStandIn(this);
-    connect(Worker, &WorkerStandIn::ended, this, &TFmChild::WorkerEnded);
-    Timer1.setInterval(std::max(0, settings.MilliSecPerRow));
+    Worker = rows::TDispKabu::Create(gridRows_.get(), BarPeriod, host_.displayRequest(), host_.marketProcedures(),
+                                     host_.startupTables());
+    connect(Worker, &rows::TDispKabu::finished, this, &TFmChild::WorkerEnded);
+    // Below 1 ms (a damaged store) the timer would spin the main thread.
+    Timer1.setInterval(std::max(1, settings.MilliSecPerRow));
     Timer1.start();
 }
 
 void TFmChild::WorkerEnded()
 {
-    if (Worker) {
-        Worker->deleteLater();
-        Worker = nullptr;
-    }
+    Worker = nullptr; // it frees itself
     if (ClosePending) {
         ClosePending = false;
         if (host_.exitButtonEnabled())

@@ -1,16 +1,17 @@
 // A list window: one document window of the frame showing one list of issues.
 // This is the part the frame relies on — caption, scroll state, scroll timer,
 // current row and row count, the worker's life and the close protocol that
-// waits for it, and the messages to the frame. The worker is a stand-in that
-// the list window's row builder replaces.
+// waits for it, and the messages to the frame.
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 
 #include "listwin/StringGrid.h"
-#include "listwin/WorkerStandIn.h"
+#include "listwin/StringGridRows.h"
+#include "rows/TDispKabu.h"
 
 namespace listwin {
 
@@ -28,7 +29,7 @@ public:
     QTimer Timer1;
     int32_t ScrollState = 0;
     int32_t PausedScrollState = 0;
-    WorkerStandIn* Worker = nullptr; // while it runs
+    QPointer<rows::TDispKabu> Worker; // while it runs
     uint8_t BarPeriod = 1;
     bool ClosePending = false;
     int32_t WorkerSlot = 0;
@@ -49,6 +50,7 @@ private:
     void WorkerEnded();
 
     ListWindowHost& host_;
+    std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
 };
 

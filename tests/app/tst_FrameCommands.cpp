@@ -507,20 +507,22 @@ private slots:
     void exitWaitsForLoadingWindows()
     {
         auto frame = startFrame();
+        frametest::HeldCodes held{1301, 1303};
+        script.useCodeList = 1;
+        script.codes = {1301};
         TFmChild* a = run(*frame);
+        script.codes = {1303};
         TFmChild* b = run(*frame);
-        a->Worker->hold();
-        b->Worker->hold();
         frame->bars()->Exit1->trigger();
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->bars()->ToolbarButton973->isEnabled());
         QVERIFY(a->ClosePending);
         QVERIFY(!b->ClosePending); // the first refusal stops the asking
-        a->Worker->finish();        // the exit runs again; now b refuses
+        frametest::heldCodes()[1301] = false; // a's worker ends; the exit runs again, now b refuses
+        QTRY_VERIFY(b->ClosePending);
         QVERIFY(frame->isVisible());
-        QVERIFY(b->ClosePending);
-        b->Worker->finish();
-        QVERIFY(!frame->isVisible());
+        frametest::heldCodes()[1303] = false;
+        QTRY_VERIFY(!frame->isVisible());
     }
 
     void systemCloseMarksTheExit()

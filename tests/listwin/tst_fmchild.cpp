@@ -1,7 +1,12 @@
 // The list window's side of the frame protocol: its messages, counts, button
 // states and the close that waits for its worker.
 #include <QMdiArea>
+#include <QPointer>
 #include <QTest>
+#include <array>
+#include <atomic>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "listwin/FrameMessages.h"
@@ -14,6 +19,23 @@ using namespace listwin;
 using namespace frame_messages;
 
 namespace {
+
+// A held window's worker waits inside the store's index call for its code's
+// gate; opening the gate lets it end (the code has no data, so no row).
+std::array<std::atomic<bool>, quor::kCodeSpace> gateOpen{};
+int nextHeldCode = 1301;
+
+suite::MarketDataProcedures gatedProcedures()
+{
+    suite::MarketDataProcedures p{};
+    p.GetIndexData = [](uint16_t code, quor::IndexRecord* record) -> int32_t {
+        while (!gateOpen[code].load())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        *record = quor::IndexRecord{};
+        return 101;
+    };
+    return p;
+}
 
 struct SentMessage {
     uint32_t message;
@@ -30,6 +52,16 @@ public:
     bool exitEnabled = true;
     int exitRuns = 0;
     std::optional<bool> forward, backward, registration, chart, print;
+    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
+    suite::MarketDataProcedures procedures = gatedProcedures();
+    std::map<const TFmChild*, int> heldCode;
+
+    ~FakeHost()
+    {
+        for (const auto& [child, code] : heldCode)
+            gateOpen[size_t(code)] = true;
+        rows::TDispKabu::endAll();
+    }
 
     int64_t sendFrameMessage(uint32_t message, uint64_t wParam, int64_t) override
     {
@@ -39,6 +71,8 @@ public:
     app::FrameState& frameState() override { return state; }
     app::AppSettings& settings() override { return appSettings; }
     const selection::DisplayRequest& displayRequest() const override { return request; }
+    const market::StartupTables& startupTables() const override { return *tables; }
+    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
     bool exitButtonEnabled() const override { return exitEnabled; }
     void runExitCommand() override { ++exitRuns; }
     void setScrollButtons(std::optional<bool> f, std::optional<bool> b) override
@@ -63,17 +97,30 @@ public:
     }
 };
 
-// Opens a list window the way the frame's run command does.
+// Opens a list window the way the frame's run command does. A held window's
+// worker runs until finish().
 TFmChild* openWindow(FakeHost& host, QMdiArea& area, bool holdWorker)
 {
     area.show();
+    host.request.CodeMask.fill(0);
+    const int code = nextHeldCode++;
+    if (holdWorker)
+        host.request.CodeMask[size_t(code)] = 1;
     auto* child = new TFmChild(host);
     area.addSubWindow(child);
     host.state.OpenListCount += 1;
     child->show();
-    if (holdWorker && child->Worker)
-        child->Worker->hold();
+    if (holdWorker)
+        host.heldCode[child] = code;
     return child;
+}
+
+// Lets a held window's worker end and waits for WorkerEnded.
+void finish(FakeHost& host, TFmChild* child)
+{
+    QPointer<TFmChild> guard(child);
+    gateOpen[size_t(host.heldCode.at(child))] = true;
+    QTRY_VERIFY(!guard || !guard->Worker);
 }
 
 } // namespace
@@ -102,7 +149,7 @@ private slots:
         QCOMPARE(host.print, std::optional<bool>(false));
         QCOMPARE(host.state.RunningWorkerCount, 1);
 
-        child->Worker->finish();
+        finish(host, child);
         QCOMPARE(host.count(WM_LISTDONE), 1);
         QCOMPARE(host.sent.back().wParam, uint64_t(8));
         QCOMPARE(host.print, std::optional<bool>(true));
@@ -150,7 +197,7 @@ private slots:
         QCOMPARE(child->StringGrid1->font().family(), QStringLiteral("ＭＳ ゴシック"));
         QCOMPARE(child->StringGrid1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!child->StringGrid1->RangeSelect()); // on once the worker has ended
-        child->Worker->finish();
+        finish(host, child);
         QVERIFY(child->StringGrid1->RangeSelect());
     }
 
@@ -237,12 +284,12 @@ private slots:
         QVERIFY(child->ClosePending);
         QCOMPARE(child->ScrollState, 0);
         QVERIFY(!child->Timer1.isActive());
-        QVERIFY(child->Worker->terminateRequested());
+        QVERIFY(child->Worker->Terminated());
         // A second close before the worker ends only minimises the window.
         QVERIFY(!child->close());
         QVERIFY(child->isMinimized());
         QVERIFY(guard);
-        child->Worker->finish();
+        finish(host, child);
         QTRY_VERIFY(!guard);
         QCOMPARE(host.count(WM_LISTCLOSED), 1);
         QCOMPARE(host.exitRuns, 0);
@@ -255,7 +302,7 @@ private slots:
         TFmChild* child = openWindow(host, area, true);
         host.exitEnabled = false; // the exit is pending
         QVERIFY(!child->close());
-        child->Worker->finish();
+        finish(host, child);
         QCOMPARE(host.exitRuns, 1);
         QVERIFY(!child->ClosePending);
         // The frame's exit, run again, now finds the window willing to close.
@@ -282,7 +329,7 @@ private slots:
         QTEST(*host.forward, "forward");
         QTEST(*host.backward, "backward");
         QCOMPARE(host.registration, std::optional<bool>(false)); // worker runs
-        child->Worker->finish();
+        finish(host, child);
         child->FormActivate();
         QCOMPARE(host.registration, std::optional<bool>(true));
     }
@@ -294,9 +341,9 @@ private slots:
         TFmChild* a = openWindow(host, area, true);
         TFmChild* b = openWindow(host, area, true);
         QCOMPARE(host.state.RunningWorkerCount, 2);
-        a->Worker->finish();
+        finish(host, a);
         QCOMPARE(host.print, std::optional<bool>(false));
-        b->Worker->finish();
+        finish(host, b);
         QCOMPARE(host.print, std::optional<bool>(true));
     }
 
@@ -308,13 +355,13 @@ private slots:
         QMdiArea area;
         TFmChild* a = openWindow(host, area, true);
         TFmChild* b = openWindow(host, area, true);
-        a->Worker->finish();
+        finish(host, a);
         TFmChild* c = openWindow(host, area, true);
         QCOMPARE(host.state.RunningWorkerCount, 2);
         QVERIFY(c->WorkerSlot != b->WorkerSlot);
-        b->Worker->finish();
+        finish(host, b);
         QCOMPARE(host.print, std::optional<bool>(false));
-        c->Worker->finish();
+        finish(host, c);
         QCOMPARE(host.print, std::optional<bool>(true));
         QCOMPARE(host.state.RunningWorkerCount, 0);
     }
@@ -336,7 +383,7 @@ private slots:
         host.request.CodeCount = 5;
         QMdiArea area;
         area.resize(600, 400);
-        TFmChild* child = openWindow(host, area, false);
+        TFmChild* child = openWindow(host, area, true); // loading: its five rows stay
         QVERIFY(QTest::qWaitForWindowExposed(child));
         QWidget* viewport = child->StringGrid1->viewport();
         const auto rowCentre = [child](int row) { return child->StringGrid1->CellRect(1, row).center(); };
