@@ -7,8 +7,7 @@
 
 #include "DemoStore.h"
 #include "RowsCommand.h"
-#include "market/HasDataFill.h"
-#include "market/MarketFiles.h"
+#include "market/StartupTableLoad.h"
 #include "quor/quorreg.h"
 #include "rows/TDispKabu.h"
 #include "suite/BoundProcedures.h"
@@ -20,20 +19,6 @@ int fail(int status, const QString& message)
 {
     std::fprintf(stderr, "velkora-rows: %s\n", qPrintable(message));
     return status;
-}
-
-// The start-up tables, filled the way the frame fills them at its start.
-void loadTables(const suite::MarketDataProcedures& procedures, const QString& dataRoot, market::StartupTables& tables)
-{
-    procedures.GetRegulateCodeEx(&tables.priceLimits);
-    market::LoadMarketTables(dataRoot, tables.markets);
-    quor::AttributeRecord attributes{};
-    procedures.GetZokuseiDataEx(&attributes);
-    std::copy(std::begin(attributes.Attributes), std::end(attributes.Attributes), tables.attributes.begin());
-    market::fillHasDataTable(procedures.GetIndexData, tables.hasData);
-    quor::DateTableRecord dates{};
-    procedures.GetKabuDateEx(&dates);
-    std::copy(std::begin(dates.Dates), std::end(dates.Dates), tables.dates.Dates.begin());
 }
 
 } // namespace
@@ -73,7 +58,7 @@ int main(int argc, char** argv)
 
     const suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
     auto tables = std::make_unique<market::StartupTables>();
-    loadTables(procedures, dataRoot, *tables);
+    market::loadStartupTables(procedures, dataRoot, *tables);
 
     const auto request = rowstool::buildRequest(*options, *tables, &error);
     if (!request) {
