@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 velkora_install_packages
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
-THREAD_TESTS=(tst_QuorStdThreads)
+THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu)
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

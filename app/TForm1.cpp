@@ -16,6 +16,7 @@
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
 #include "platform/WindowMessages.h"
+#include "rows/TDispKabu.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
 #include "suite/SuiteNames.h"
@@ -50,6 +51,9 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
 TForm1::~TForm1()
 {
     destroyListWindows();
+    // Workers of windows that closed while their worker was ending read the
+    // start-up tables and the store: they end before either goes.
+    rows::TDispKabu::endAll();
     FormDestroy();
 }
 

@@ -80,7 +80,8 @@ public:
 
     // Shared state. The start-up tables are written only by FormCreate; every
     // other reader, the list windows' workers included, gets them read-only.
-    const market::StartupTables& startupTables() const { return *tables_; }
+    const market::StartupTables& startupTables() const override { return *tables_; }
+    const suite::MarketDataProcedures& marketProcedures() const override { return env_.procedures.market; }
     app::AppSettings& settings() override { return settings_; }
     const app::AppSettings& settings() const { return settings_; }
     const app::SuiteState& suiteState() const { return suite_; }

@@ -33,7 +33,7 @@ void TForm1::chartCommand()
         platform::findWindow(QStringLiteral("TForm1"), suite::fromCp932(suite_.MenuWindowName));
     if (menu == 0)
         return; // the suite's menu program is not running
-    const listwin::ListGridStandIn& grid = *child->StringGrid1;
+    const listwin::StringGrid& grid = *child->StringGrid1;
     const std::optional<uint16_t> code = app::issueCode(grid.Cells(listwin::ColCode, grid.Row()));
     if (!code)
         return;
@@ -47,7 +47,7 @@ void TForm1::registerIssues(bool all)
     QPointer<TFmChild> chosen = activeListWindow();
     if (!chosen)
         return;
-    const listwin::ListGridStandIn* grid = chosen->StringGrid1;
+    const listwin::StringGrid* grid = chosen->StringGrid1;
     const app::RowRange rows =
         app::registrationRows(all, grid->RowCount(), grid->SelectionTop(), grid->SelectionBottom());
 
@@ -83,7 +83,7 @@ void TForm1::registerIssues(bool all)
         return;
 
     auto request = std::make_unique<quor::RegistrationRequest>();
-    const listwin::ListGridStandIn* rowsOf = chosen->StringGrid1;
+    const listwin::StringGrid* rowsOf = chosen->StringGrid1;
     const bool collected = app::collectRegistrationCodes(
         rows, [rowsOf](int row) { return rowsOf->Cells(listwin::ColCode, row); }, settings_.CregDlgNo, *request);
     // A row without a number stops the whole registration; an empty range

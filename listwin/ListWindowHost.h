@@ -8,7 +8,9 @@
 
 #include "app/AppSettings.h"
 #include "app/FrameState.h"
+#include "market/StartupTables.h"
 #include "selection/DisplayRequest.h"
+#include "suite/BoundProcedures.h"
 
 namespace listwin {
 
@@ -21,6 +23,9 @@ public:
     virtual app::FrameState& frameState() = 0;
     virtual app::AppSettings& settings() = 0;
     virtual const selection::DisplayRequest& displayRequest() const = 0;
+    // What the row builder reads: the start-up tables and the store's procedures.
+    virtual const market::StartupTables& startupTables() const = 0;
+    virtual const suite::MarketDataProcedures& marketProcedures() const = 0;
 
     // The exit button (ToolbarButton973): disabled while an exit is pending.
     virtual bool exitButtonEnabled() const = 0;

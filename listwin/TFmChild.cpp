@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <algorithm>
 
 #include "listwin/FrameMessages.h"
+#include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
 
 namespace listwin {
@@ -17,22 +17,25 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
 {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(548, 401);
-    StringGrid1 = new ListGridStandIn(this);
+    QFont formFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    formFont.setPixelSize(12);
+    setFont(formFont);
+    StringGrid1 = new StringGrid(this);
     StringGrid1->setObjectName("StringGrid1");
     setWidget(StringGrid1);
+    gridRows_ = std::make_unique<StringGridRows>(*StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);
 
-    const bool small = host_.settings().GridFontNo == 0;
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSize(small ? 10 : 12);
-    StringGrid1->setFont(font);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(small ? 16 : 18);
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(small ? 68 : 80);
+    const GridMetrics metrics = gridMetrics(host_.settings().GridFontNo);
+    QFont gridFont(QStringLiteral("ＭＳ ゴシック"));
+    gridFont.setPointSize(metrics.fontPointSize);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setDefaultRowHeight(metrics.defaultRowHeight);
+    StringGrid1->setDefaultColWidth(metrics.defaultColWidth);
     if (host_.settings().WindowStatus)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { StringGrid1DblClick(index.row()); });
+    connect(StringGrid1, &StringGrid::doubleClicked, this, &TFmChild::StringGrid1DblClick);
 
     // The frame's buttons follow the window that becomes active.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -48,8 +51,13 @@ TFmChild::~TFmChild()
     host_.sendFrameMessage(WM_LISTCLOSED, 0, 0);
     host_.frameState().OpenListCount -= 1;
     ClosePending = false;
-    if (Worker)
+    if (Worker) {
+        // Freed while its worker ends (a close granted while it was pending):
+        // the worker's later steps must find no grid.
         disconnect(Worker, nullptr, this, nullptr);
+        Worker->detachGrid();
+        Worker->Terminate();
+    }
 }
 
 void TFmChild::showEvent(QShowEvent* event)
@@ -70,6 +78,12 @@ void TFmChild::FormShow()
     StringGrid1->setRowCount(codeCount > 1 ? codeCount : 2);
     StringGrid1->setRow(1);
     host_.sendFrameMessage(WM_LISTOPENED, 0, 0);
+    const int32_t gridFontNo = host_.settings().GridFontNo;
+    StringGrid1->setColCount(kGridColumns);
+    for (int col = 0; col < kGridColumns; ++col)
+        StringGrid1->setColWidths(col, columnWidth(gridFontNo, col));
+    for (int col = 0; col <= ColVolumeChange; ++col)
+        StringGrid1->setCells(col, 0, headerText(col, BarPeriod));
     Worker = nullptr;
     ClosePending = false;
     StartWorker();
@@ -100,18 +114,17 @@ void TFmChild::StartWorker()
         slot = state.RunningWorkerSlots.begin() + (state.RunningWorkerCount - 1);
     *slot = 1;
     WorkerSlot = int32_t(slot - state.RunningWorkerSlots.begin()) + 1;
-    Worker = new WorkerStandIn(this);
-    connect(Worker, &WorkerStandIn::ended, this, &TFmChild::WorkerEnded);
-    Timer1.setInterval(std::max(0, settings.MilliSecPerRow));
+    Worker = rows::TDispKabu::Create(gridRows_.get(), BarPeriod, host_.displayRequest(), host_.marketProcedures(),
+                                     host_.startupTables());
+    connect(Worker, &rows::TDispKabu::finished, this, &TFmChild::WorkerEnded);
+    // Below 1 ms (a damaged store) the timer would spin the main thread.
+    Timer1.setInterval(std::max(1, settings.MilliSecPerRow));
     Timer1.start();
 }
 
 void TFmChild::WorkerEnded()
 {
-    if (Worker) {
-        Worker->deleteLater();
-        Worker = nullptr;
-    }
+    Worker = nullptr; // it frees itself
     if (ClosePending) {
         ClosePending = false;
         if (host_.exitButtonEnabled())
@@ -128,7 +141,7 @@ void TFmChild::WorkerEnded()
     if (std::none_of(state.RunningWorkerSlots.begin(), state.RunningWorkerSlots.end(),
                      [](uint8_t slot) { return slot != 0; }))
         host_.setPrintEnabled(true);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setRangeSelect(true);
 }
 
 bool TFmChild::FormCloseQuery()

@@ -1,16 +1,17 @@
 // A list window: one document window of the frame showing one list of issues.
 // This is the part the frame relies on — caption, scroll state, scroll timer,
 // current row and row count, the worker's life and the close protocol that
-// waits for it, and the messages to the frame. The grid and the worker are
-// stand-ins that the list window's own grid and row builder replace.
+// waits for it, and the messages to the frame.
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 
-#include "listwin/ListGridStandIn.h"
-#include "listwin/WorkerStandIn.h"
+#include "listwin/StringGrid.h"
+#include "listwin/StringGridRows.h"
+#include "rows/TDispKabu.h"
 
 namespace listwin {
 
@@ -19,15 +20,16 @@ class ListWindowHost;
 class TFmChild : public QMdiSubWindow {
     Q_OBJECT
 public:
-    // FormCreate: grid metrics by GridFontNo; maximised when WindowStatus is set.
+    // FormCreate: form and grid settings, grid metrics by GridFontNo;
+    // maximised when WindowStatus is set.
     explicit TFmChild(ListWindowHost& host, QWidget* parent = nullptr);
     ~TFmChild() override; // FormDestroy
 
-    ListGridStandIn* StringGrid1 = nullptr;
+    StringGrid* StringGrid1 = nullptr;
     QTimer Timer1;
     int32_t ScrollState = 0;
     int32_t PausedScrollState = 0;
-    WorkerStandIn* Worker = nullptr; // while it runs
+    QPointer<rows::TDispKabu> Worker; // while it runs
     uint8_t BarPeriod = 1;
     bool ClosePending = false;
     int32_t WorkerSlot = 0;
@@ -48,6 +50,7 @@ private:
     void WorkerEnded();
 
     ListWindowHost& host_;
+    std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
 };
 

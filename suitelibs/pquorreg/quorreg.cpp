@@ -270,11 +270,32 @@ QUOR_API bool QuorRegWriteInteger(int32_t tool, const char* valueName, int32_t v
     return writeText(QString::fromLatin1(*key), valueName, QString::number(value));
 }
 
+namespace {
+std::mutex pathOverrideMutex;
+const char* pathOverride = nullptr; // interned, so it never dangles
+} // namespace
+
+QUOR_API int32_t SetQuorPathOverride(const char* path)
+{
+    if (path && path[0] != '/')
+        return quor::ErrRegBadArgument;
+    std::lock_guard lock(pathOverrideMutex);
+    pathOverride = path ? internText(QByteArray(path)) : nullptr;
+    return quor::Ok;
+}
+
 QUOR_API int32_t GetQuorPath(const char** path)
 {
     if (!path)
         return quor::ErrRegBadArgument;
     *path = nullptr;
+    {
+        std::lock_guard lock(pathOverrideMutex);
+        if (pathOverride) {
+            *path = pathOverride;
+            return quor::Ok;
+        }
+    }
     QString folder = store()->read(*keyPathForTool(kCommonKeyTool), QStringLiteral("QuorPath")).value_or(QString());
     // Only an absolute folder names one place; anything else would follow the
     // working folder of whichever program asks.

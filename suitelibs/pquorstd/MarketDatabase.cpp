@@ -60,8 +60,10 @@ sqlite3* openReadOnly(const std::string& path)
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    // Map the file: a bar blob is then copied once, from the page cache.
-    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    // No memory map: every connection (one per worker thread) would map the
+    // whole file, and nine loading lists would hold the store resident many
+    // times over. Reads go through SQLite's small page cache instead.
+    sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -507,20 +507,22 @@ private slots:
     void exitWaitsForLoadingWindows()
     {
         auto frame = startFrame();
+        frametest::HeldCodes held{1301, 1303};
+        script.useCodeList = 1;
+        script.codes = {1301};
         TFmChild* a = run(*frame);
+        script.codes = {1303};
         TFmChild* b = run(*frame); // the active window: asked first
-        a->Worker->hold();
-        b->Worker->hold();
         frame->bars()->Exit1->trigger();
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->bars()->ToolbarButton973->isEnabled());
         QVERIFY(b->ClosePending);
         QVERIFY(!a->ClosePending); // the first refusal stops the asking
-        b->Worker->finish();        // the exit runs again; now a refuses
+        frametest::heldCodes()[1303] = false; // b's worker ends; the exit runs again, now a refuses
+        QTRY_VERIFY(a->ClosePending);
         QVERIFY(frame->isVisible());
-        QVERIFY(a->ClosePending);
-        a->Worker->finish();
-        QVERIFY(!frame->isVisible());
+        frametest::heldCodes()[1301] = false;
+        QTRY_VERIFY(!frame->isVisible());
     }
 
     // The exit asks every window before it closes any: a window that agreed
@@ -528,10 +530,12 @@ private slots:
     void exitClosesNoWindowBeforeAllAgree()
     {
         auto frame = startFrame();
-        QPointer<TFmChild> a = run(*frame);
-        QPointer<TFmChild> b = run(*frame);
+        frametest::HeldCodes held{1303};
+        QPointer<TFmChild> a = run(*frame); // an empty list: its worker ends at once
+        script.useCodeList = 1;
+        script.codes = {1303};
+        QPointer<TFmChild> b = run(*frame); // b loads, so it refuses
         QVERIFY(a && b);
-        b->Worker->hold();          // b refuses
         QTRY_VERIFY(!a->Worker);   // a may close at once
         frame->mdiArea()->setActiveSubWindow(a); // a is asked first
         frame->bars()->Exit1->trigger();
@@ -544,8 +548,8 @@ private slots:
         QVERIFY(!a->isMinimized());
         QCOMPARE(frame->frameState().OpenListCount, 2);
 
-        b->Worker->finish(); // the exit runs again and everyone agrees
-        QVERIFY(!frame->isVisible());
+        frametest::heldCodes()[1303] = false; // the exit runs again and everyone agrees
+        QTRY_VERIFY(!frame->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(a && b); // closed with the frame, not before
         frame.reset();

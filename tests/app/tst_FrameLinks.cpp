@@ -279,8 +279,8 @@ private slots:
         QVERIFY(menu.start(QStringLiteral("TForm1"), suite::fromCp932(frame->suiteState().MenuWindowName)));
         TFmChild* child = openList(*frame, 6, numbered);
         QVERIFY(child);
-        listwin::ListGridStandIn* grid = child->StringGrid1;
-        const QPoint rowThree = grid->visualRect(grid->model()->index(3, 1)).center();
+        listwin::StringGrid* grid = child->StringGrid1;
+        const QPoint rowThree = grid->CellRect(1, 3).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowThree); // the press of the first click
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rowThree);
         QCOMPARE(grid->Row(), 3);
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(frame);
         TFmChild* child = openList(*frame, 20, numbered);
         QVERIFY(child);
-        QCOMPARE(child->StringGrid1->selectionMode(), QAbstractItemView::ContiguousSelection);
+        QVERIFY(child->StringGrid1->RangeSelect());
         child->StringGrid1->selectRows(7, 9);
         quor::recording::scriptCregistAnswer(1, 5, 1);
         (menu ? frame->bars()->N17 : frame->bars()->N3)->trigger();

@@ -30,6 +30,9 @@ QUOR_API bool QuorRegReadInteger(int32_t tool, const char* valueName, int32_t* v
 QUOR_API bool QuorRegWriteInteger(int32_t tool, const char* valueName, int32_t value);
 // Result 0 = *path is the suite's data folder (DataRoot).
 QUOR_API int32_t GetQuorPath(const char** path);
+// For tools run on a chosen data folder: from now on GetQuorPath gives `path`
+// (CP932, absolute) in this process; nothing is stored. Null clears it.
+QUOR_API int32_t SetQuorPathOverride(const char* path);
 
 namespace quor {
 using GetMutexNameProc = int32_t (*)(SuiteNameTable*);

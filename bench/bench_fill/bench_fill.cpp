@@ -1,0 +1,194 @@
+// bench_fill [DataRoot] [--memory]
+// A list window of every issue with data, shown offscreen at its own size, from
+// FormShow to WorkerEnded, for day, week and month bars; beside it the floor:
+// as many empty blocking hand-offs (two per issue) from a thread to the idle
+// main thread. With --memory: nine such windows loading at once, then the peak
+// resident memory of the process.
+// Without a DataRoot a full demo market is generated in a temporary folder.
+// Build in Release; prints times and ratios.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <thread>
+
+#include "DemoMarket.h"
+#include "DemoStore.h"
+#include "listwin/FrameMessages.h"
+#include "listwin/ListWindowHost.h"
+#include "listwin/TFmChild.h"
+#include "market/StartupTableLoad.h"
+#include "quor/quorreg.h"
+#include "suite/Cp932.h"
+
+namespace {
+
+// The frame as a list window sees it, and nothing more.
+class BenchHost : public listwin::ListWindowHost {
+public:
+    app::FrameState state;
+    app::AppSettings appSettings;
+    selection::DisplayRequest request;
+    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
+    suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
+    int listsDone = 0;
+
+    int64_t sendFrameMessage(uint32_t message, uint64_t, int64_t) override
+    {
+        if (message == frame_messages::WM_LISTDONE)
+            ++listsDone;
+        return 0;
+    }
+    app::FrameState& frameState() override { return state; }
+    app::AppSettings& settings() override { return appSettings; }
+    const selection::DisplayRequest& displayRequest() const override { return request; }
+    const market::StartupTables& startupTables() const override { return *tables; }
+    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
+    bool exitButtonEnabled() const override { return true; }
+    void runExitCommand() override {}
+    void setScrollButtons(std::optional<bool>, std::optional<bool>) override {}
+    void setRegistrationEnabled(bool) override {}
+    void setChartEnabled(bool) override {}
+    void setPrintEnabled(bool) override {}
+    void runChartCommand() override {}
+};
+
+// Blocking hand-offs from a thread to the idle main thread, the row builder's
+// protocol without its work.
+class HandOffTarget : public QObject {
+    Q_OBJECT
+public slots:
+    void step() { ++steps; }
+
+public:
+    int steps = 0;
+};
+
+double floorMs(int handOffs)
+{
+    HandOffTarget target;
+    bool done = false;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread worker([&] {
+        for (int i = 0; i < handOffs; ++i)
+            QMetaObject::invokeMethod(&target, "step", Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&target, [&done] { done = true; }, Qt::QueuedConnection);
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    worker.join();
+    return ms;
+}
+
+long statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Opens `windows` list windows at once and waits until every worker has ended.
+// Returns the time from the first show to the last WorkerEnded.
+double fill(BenchHost& host, QMdiArea& area, int windows, int dwm, int* rows)
+{
+    host.appSettings.DWM = dwm;
+    host.listsDone = 0;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<listwin::TFmChild*> opened;
+    for (int i = 0; i < windows; ++i) {
+        auto* child = new listwin::TFmChild(host);
+        area.addSubWindow(child);
+        host.state.OpenListCount += 1;
+        child->show();
+        opened.push_back(child);
+    }
+    while (host.listsDone < windows)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *rows = opened.front()->StringGrid1->RowCount() - 1;
+    return ms;
+}
+
+void closeAll(QMdiArea& area)
+{
+    for (QMdiSubWindow* w : area.subWindowList())
+        delete w;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool memory = args.removeAll(QStringLiteral("--memory")) > 0;
+
+    QTemporaryDir temp;
+    QString root = args.value(0);
+    if (root.isEmpty()) {
+        root = temp.filePath(QStringLiteral("market"));
+        std::printf("generating the full demo market in %s ...\n", qPrintable(root));
+        std::fflush(stdout);
+        if (!demo::generateDemoMarket(root.toStdString(), demo::DemoOptions{}))
+            return 1;
+    }
+    if (SetQuorPathOverride(suite::toCp932(root).constData()) != 0 || demo::openStoreFiles() != 0) {
+        std::fprintf(stderr, "cannot open the store in %s\n", qPrintable(root));
+        return 1;
+    }
+
+    BenchHost host;
+    market::loadStartupTables(host.procedures, root, *host.tables);
+    for (int c = 0; c < quor::kCodeSpace; ++c)
+        if (host.tables->hasData[size_t(c)]) {
+            host.request.CodeMask[size_t(c)] = 1;
+            host.request.CodeCount += 1;
+        }
+    host.appSettings.MilliSecPerRow = 1;
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+
+    const int issues = host.request.CodeCount;
+    if (memory) {
+        const long before = statusKb("VmRSS:");
+        int rows = 0;
+        const double ms = fill(host, area, 9, 0, &rows);
+        std::printf("anonymous %ld kB, file-backed %ld kB\n", statusKb("RssAnon:"), statusKb("RssFile:"));
+        std::printf("nine full lists (%d rows each): loaded in %.0f ms; resident %ld kB before, %ld kB after, "
+                    "peak %ld kB (%.1f MB)\n",
+                    rows, ms, before, statusKb("VmRSS:"), statusKb("VmHWM:"), double(statusKb("VmHWM:")) / 1024.0);
+        closeAll(area);
+    } else {
+        const char* names[] = {"day", "week", "month"};
+        int warmRows = 0;
+        fill(host, area, 1, 0, &warmRows); // the store's pages and the fonts warm
+        closeAll(area);
+        for (int dwm = 0; dwm < 3; ++dwm) {
+            int rows = 0;
+            const double ms = fill(host, area, 1, dwm, &rows);
+            closeAll(area);
+            const double floor = floorMs(2 * issues);
+            std::printf("%-5s bars: %d issues, %d rows, fill %.0f ms (%.1f us per row); floor %d hand-offs %.0f ms; "
+                        "ratio %.2f\n",
+                        names[dwm], issues, rows, ms, ms * 1000.0 / std::max(rows, 1), 2 * issues, floor, ms / floor);
+            std::fflush(stdout);
+        }
+    }
+    rows::TDispKabu::endAll();
+    demo::closeStoreFiles();
+    return 0;
+}
+
+#include "bench_fill.moc"

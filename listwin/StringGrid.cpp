@@ -1,0 +1,635 @@
+#include "listwin/StringGrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QWheelEvent>
+#include <cstdlib>
+
+namespace listwin {
+
+namespace {
+constexpr int kFrameMs = 16;          // one display frame
+constexpr int kMaxDirtyRows = 16;     // beyond this the whole data area is repainted
+constexpr int kDefaultColCount = 5;
+constexpr int kTextInset = 2;         // texts start at (left + 2, top + 2)
+} // namespace
+
+StringGrid::StringGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), decoder_("windows-31j", QStringConverter::Flag::Stateless)
+{
+    store_.setRowCount(2);
+    colWidths_.assign(kDefaultColCount, defaultColWidth_);
+    recomputeColumns();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every pixel is painted here; an opaque viewport also lets Qt scroll it by a blit.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(1);
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setInterval(kFrameMs);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, &StringGrid::flush);
+    syncScrollBar();
+}
+
+StringGrid::~StringGrid() = default;
+
+// ------------------------------------------------------------------ cells
+
+QByteArray StringGrid::Cells(int col, int row) const
+{
+    return store_.cell(col, row);
+}
+
+void StringGrid::setCells(int col, int row, const QByteArray& bytes)
+{
+    // Any cell of a row may change how the row looks (the flag cells colour
+    // the shown ones), so the whole row is repainted.
+    if (store_.setCell(col, row, bytes))
+        invalidateRows(row, row);
+}
+
+QString StringGrid::CellText(int col, int row) const
+{
+    return store_.text(col, row).toString();
+}
+
+void StringGrid::setRowCount(int rows)
+{
+    const int old = RowCount();
+    const int kept = std::max(rows, 1); // the header row stays
+    const int count = std::max(rows, 2);
+    if (kept >= old && count == old)
+        return;
+    if (kept < old)
+        store_.setRowCount(kept);
+    store_.setRowCount(count);
+    invalidateRows(std::min(kept, old), std::max(old, count) - 1);
+
+    if (top_ > maxTopRow())
+        setTop(maxTopRow());
+    const int last = count - 1;
+    anchor_ = std::min(anchor_, last);
+    if (row_ > last) {
+        row_ = last;
+        invalidateRows(row_, row_);
+        emit currentRowChanged(row_);
+    }
+    scrollBarStale_ = true;
+    scheduleFlush();
+}
+
+void StringGrid::setColCount(int cols)
+{
+    cols = std::clamp(cols, 1, GridRowStore::kMaxColumns);
+    if (cols == ColCount())
+        return;
+    colWidths_.resize(size_t(cols), defaultColWidth_);
+    recomputeColumns();
+    invalidateAll();
+}
+
+// ------------------------------------------------------- rows and selection
+
+void StringGrid::setRow(int row)
+{
+    moveCurrent(row, false);
+}
+
+void StringGrid::setTopRow(int row)
+{
+    setTop(row);
+}
+
+int StringGrid::VisibleRowCount() const
+{
+    return std::max(1, std::min(fullRows(), RowCount() - top_));
+}
+
+void StringGrid::selectRows(int top, int bottom)
+{
+    const int last = RowCount() - 1;
+    top = std::clamp(top, 1, last);
+    bottom = std::clamp(bottom, top, last);
+    const int oldTop = SelectionTop();
+    const int oldBottom = SelectionBottom();
+    const int old = row_;
+    row_ = bottom;
+    anchor_ = rangeSelect_ ? top : bottom;
+    invalidateRows(std::min(oldTop, SelectionTop()), std::max(oldBottom, SelectionBottom()));
+    if (row_ != old)
+        emit currentRowChanged(row_);
+}
+
+void StringGrid::setRangeSelect(bool on)
+{
+    if (on == rangeSelect_)
+        return;
+    rangeSelect_ = on;
+    if (!on && anchor_ != row_) {
+        invalidateRows(SelectionTop(), SelectionBottom());
+        anchor_ = row_;
+    }
+}
+
+void StringGrid::moveCurrent(int row, bool extendRange)
+{
+    row = std::clamp(row, 1, RowCount() - 1);
+    const int oldTop = SelectionTop();
+    const int oldBottom = SelectionBottom();
+    const int old = row_;
+    row_ = row;
+    if (!extendRange)
+        anchor_ = row;
+    scrollIntoView(row);
+    if (oldTop == oldBottom && anchor_ == row_) {
+        invalidateRows(old, old);
+        invalidateRows(row, row);
+    } else {
+        invalidateRows(std::min(oldTop, SelectionTop()), std::max(oldBottom, SelectionBottom()));
+    }
+    if (row_ != old)
+        emit currentRowChanged(row_);
+}
+
+void StringGrid::scrollIntoView(int row)
+{
+    if (row < top_)
+        setTop(row);
+    else if (row > top_ + fullRows() - 1)
+        setTop(row - fullRows() + 1);
+}
+
+void StringGrid::setTop(int row)
+{
+    row = std::clamp(row, 1, maxTopRow());
+    if (row == top_)
+        return;
+    top_ = row;
+    // The blit follows in the frame's flush, by the distance from what is shown.
+    scrollBarStale_ = true;
+    scheduleFlush();
+}
+
+// ---------------------------------------------------------------- columns
+
+int StringGrid::ColWidths(int col) const
+{
+    return col >= 0 && col < ColCount() ? colWidths_[size_t(col)] : 0;
+}
+
+void StringGrid::setColWidths(int col, int width)
+{
+    if (col < 0 || col >= ColCount())
+        return;
+    width = std::max(width, -1);
+    if (colWidths_[size_t(col)] == width)
+        return;
+    colWidths_[size_t(col)] = width;
+    recomputeColumns();
+    invalidateAll();
+}
+
+void StringGrid::setDefaultRowHeight(int height)
+{
+    height = std::max(height, 1);
+    if (height == rowHeight_)
+        return;
+    rowHeight_ = height;
+    setTop(top_);
+    scrollBarStale_ = true;
+    invalidateAll();
+}
+
+void StringGrid::setDefaultColWidth(int width)
+{
+    width = std::max(width, 0);
+    defaultColWidth_ = width;
+    std::fill(colWidths_.begin(), colWidths_.end(), width);
+    recomputeColumns();
+    invalidateAll();
+}
+
+void StringGrid::recomputeColumns()
+{
+    colLeft_.resize(colWidths_.size());
+    int x = 0;
+    for (size_t c = 0; c < colWidths_.size(); ++c) {
+        if (colWidths_[c] < 0) {
+            colLeft_[c] = -1;
+            continue;
+        }
+        colLeft_[c] = x;
+        x += colWidths_[c] + 1;
+    }
+    columnsRight_ = x;
+}
+
+// --------------------------------------------------------------- geometry
+
+int StringGrid::fullRows() const
+{
+    return std::max(1, (viewport()->height() - dataTop()) / pitch());
+}
+
+int StringGrid::rowsInView() const
+{
+    const int height = viewport()->height() - dataTop();
+    return height <= 0 ? 0 : (height + pitch() - 1) / pitch();
+}
+
+int StringGrid::maxTopRow() const
+{
+    return std::max(1, RowCount() - fullRows());
+}
+
+QRect StringGrid::rowRect(int row) const
+{
+    return QRect(0, rowY(row), viewport()->width(), pitch());
+}
+
+int StringGrid::rowAtY(int y) const
+{
+    return y < dataTop() ? 0 : top_ + (y - dataTop()) / pitch();
+}
+
+QRect StringGrid::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= ColCount() || colLeft_[size_t(col)] < 0 || colLeft_[size_t(col)] >= viewport()->width())
+        return {};
+    if (row < 0 || row >= RowCount() || (row > 0 && (row < top_ || row >= top_ + rowsInView())))
+        return {};
+    return QRect(colLeft_[size_t(col)], rowY(row), colWidths_[size_t(col)], rowHeight_);
+}
+
+int StringGrid::MouseRow(const QPoint& pos) const
+{
+    if (pos.x() < 0 || pos.x() >= columnsRight_ || pos.y() < 0 || pos.y() >= viewport()->height())
+        return -1;
+    const int row = rowAtY(pos.y());
+    return row < RowCount() ? row : -1;
+}
+
+// ---------------------------------------------------------------- drawing
+
+int StringGrid::TextWidth(const QByteArray& bytes) const
+{
+    return TextWidth(QString(decoder_.decode(bytes)));
+}
+
+int StringGrid::TextWidth(const QString& text) const
+{
+    return fontMetrics().horizontalAdvance(text);
+}
+
+QColor StringGrid::WindowColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+QColor StringGrid::WindowTextColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void StringGrid::setDrawCellHook(DrawCellHook hook)
+{
+    drawCellHook_ = std::move(hook);
+    invalidateAll();
+}
+
+void StringGrid::paintEvent(QPaintEvent* event)
+{
+    if (paintedTop_ != top_) {
+        // A paint before the frame's blit: the rows outside this event are
+        // stale now, so the next frame repaints them all.
+        paintedTop_ = top_;
+        invalidateAll();
+    }
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const int ascent = fontMetrics().ascent();
+    const QRect bounds = event->rect();
+    const int width = viewport()->width();
+    const QColor lineColor = palette().color(QPalette::Mid);
+    const QColor emptyColor = WindowColor();
+
+    const auto paintRow = [&](int row) {
+        const int y = rowY(row);
+        for (int c = 0; c < ColCount(); ++c) {
+            const int x = colLeft_[size_t(c)];
+            if (x < 0 || x >= width || x > bounds.right() || x + colWidths_[size_t(c)] <= bounds.left())
+                continue;
+            paintCell(painter, c, row, QRect(x, y, colWidths_[size_t(c)], rowHeight_), ascent);
+        }
+        painter.setClipping(false);
+        painter.fillRect(QRect(0, y + rowHeight_, columnsRight_, 1), lineColor);
+        for (int c = 0; c < ColCount(); ++c)
+            if (colLeft_[size_t(c)] >= 0)
+                painter.fillRect(QRect(colLeft_[size_t(c)] + colWidths_[size_t(c)], y, 1, rowHeight_), lineColor);
+        if (columnsRight_ < width)
+            painter.fillRect(QRect(columnsRight_, y, width - columnsRight_, pitch()), emptyColor);
+    };
+
+    if (bounds.top() < dataTop())
+        paintRow(0);
+    const int first = std::max(top_, rowAtY(std::max(bounds.top(), dataTop())));
+    const int last = rowAtY(bounds.bottom());
+    // The hook may change the grid, so the row count is read again for every row.
+    for (int row = first; row <= last && row < RowCount(); ++row)
+        paintRow(row);
+    const int endY = rowY(RowCount());
+    if (endY <= bounds.bottom())
+        painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
+
+    if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 2) {
+        // A dotted frame around the current row. A pattern brush keeps its dots
+        // where they were however the row is clipped, so a blitted row and a
+        // repainted one look alike (a dashed pen restarts its dashes at the clip).
+        const QBrush dots(palette().color(QPalette::HighlightedText), Qt::Dense4Pattern);
+        const QRect frame(0, rowY(row_), columnsRight_ - 1, rowHeight_);
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), dots);
+        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), dots);
+        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), dots);
+        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), dots);
+    }
+}
+
+void StringGrid::paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent)
+{
+    DrawCellState state;
+    state.fixed = row == 0;
+    state.selected = !state.fixed && row >= SelectionTop() && row <= SelectionBottom();
+    state.focused = !state.fixed && row == row_ && col == 0 && hasFocus();
+    const QPalette& pal = palette();
+    QColor brush;
+    QColor fontColor;
+    if (state.fixed) {
+        brush = pal.color(QPalette::Button);
+        fontColor = pal.color(QPalette::ButtonText);
+    } else if (state.selected) {
+        brush = pal.color(QPalette::Highlight);
+        fontColor = pal.color(QPalette::HighlightedText);
+    } else {
+        brush = WindowColor();
+        fontColor = WindowTextColor();
+    }
+    painter.setClipRect(rect);
+    painter.fillRect(rect, brush);
+    const QStringView text = store_.text(col, row);
+    if (!text.isEmpty()) {
+        painter.setPen(fontColor);
+        painter.drawText(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent),
+                         QString::fromRawData(text.constData(), text.size()));
+    }
+    if (drawCellHook_) {
+        DrawCellArgs args{painter, col, row, rect, state, brush, fontColor, ascent};
+        drawCellHook_(args);
+    }
+}
+
+// ------------------------------------------------------- repaint schedule
+
+bool StringGrid::rowMaybeOnScreen(int row) const
+{
+    if (row == 0)
+        return true;
+    const int n = rowsInView();
+    return (row >= top_ && row < top_ + n) || (row >= paintedTop_ && row < paintedTop_ + n);
+}
+
+void StringGrid::invalidateRows(int first, int last)
+{
+    if (allDirty_ || !isVisible())
+        return;
+    first = std::max(first, 0);
+    if (first > last)
+        return;
+    bool added = false;
+    if (first == 0) {
+        if (std::find(dirtyRows_.begin(), dirtyRows_.end(), 0) == dirtyRows_.end())
+            dirtyRows_.push_back(0);
+        added = true;
+        first = 1;
+    }
+    // Only the rows that are (or, until the next blit, were) on screen count.
+    const int n = rowsInView();
+    for (const int from : {top_, paintedTop_}) {
+        const int a = std::max(first, from);
+        const int b = std::min(last, from + n - 1);
+        if (a > b)
+            continue;
+        added = true;
+        if (dataDirty_)
+            continue;
+        for (int row = a; row <= b && !dataDirty_; ++row) {
+            if (std::find(dirtyRows_.begin(), dirtyRows_.end(), row) != dirtyRows_.end())
+                continue;
+            if (int(dirtyRows_.size()) >= kMaxDirtyRows)
+                dataDirty_ = true;
+            else
+                dirtyRows_.push_back(row);
+        }
+    }
+    if (added)
+        scheduleFlush();
+}
+
+void StringGrid::invalidateAll()
+{
+    allDirty_ = true;
+    dirtyRows_.clear();
+    scheduleFlush();
+}
+
+void StringGrid::scheduleFlush()
+{
+    if (!frameTimer_.isActive())
+        frameTimer_.start();
+}
+
+void StringGrid::flush()
+{
+    if (scrollBarStale_)
+        syncScrollBar();
+    QWidget* view = viewport();
+    if (isVisible() && (allDirty_ || dataDirty_ || !dirtyRows_.empty() || paintedTop_ != top_)) {
+        if (allDirty_) {
+            view->update();
+        } else {
+            const QRect data(0, dataTop(), view->width(), std::max(0, view->height() - dataTop()));
+            QRegion region;
+            const int delta = top_ - paintedTop_;
+            if (dataDirty_ || std::abs(delta) >= rowsInView()) {
+                region += data;
+            } else {
+                if (delta != 0)
+                    view->scroll(0, -delta * pitch(), data);
+                for (const int row : dirtyRows_)
+                    if (row == 0 || (row >= top_ && row < top_ + rowsInView()))
+                        region += rowRect(row);
+            }
+            if (!region.isEmpty())
+                view->update(region);
+        }
+    }
+    paintedTop_ = top_;
+    allDirty_ = false;
+    dataDirty_ = false;
+    dirtyRows_.clear();
+}
+
+void StringGrid::syncScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    syncingScrollBar_ = true;
+    bar->setRange(0, maxTopRow() - 1);
+    bar->setPageStep(fullRows());
+    bar->setValue(top_ - 1);
+    syncingScrollBar_ = false;
+    scrollBarStale_ = false;
+}
+
+void StringGrid::scrollContentsBy(int, int)
+{
+    if (!syncingScrollBar_)
+        setTop(verticalScrollBar()->value() + 1);
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    setTop(top_); // the last rows fill the view when it grows
+    syncScrollBar();
+    // Qt repaints the resized viewport whole.
+    paintedTop_ = top_;
+}
+
+void StringGrid::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    syncScrollBar();
+    paintedTop_ = top_;
+}
+
+void StringGrid::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        invalidateAll();
+}
+
+// ------------------------------------------------------------ user input
+
+void StringGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (keyDownHook_ && keyDownHook_(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    const bool extend = rangeSelect_ && (event->modifiers() & Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        moveCurrent(row_ - 1, extend);
+        break;
+    case Qt::Key_Down:
+        moveCurrent(row_ + 1, extend);
+        break;
+    case Qt::Key_PageUp:
+        setTop(top_ - fullRows());
+        moveCurrent(row_ - fullRows(), extend);
+        break;
+    case Qt::Key_PageDown:
+        setTop(top_ + fullRows());
+        moveCurrent(row_ + fullRows(), extend);
+        break;
+    case Qt::Key_Home: // with or without Ctrl: the columns do not move in row select
+        moveCurrent(1, extend);
+        break;
+    case Qt::Key_End:
+        moveCurrent(RowCount() - 1, extend);
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const int row = MouseRow(event->position().toPoint());
+    if (row < 1)
+        return; // the header row and the empty area select nothing
+    moveCurrent(row, rangeSelect_ && (event->modifiers() & Qt::ShiftModifier));
+    selecting_ = true;
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Above or below the rows in view the drag reaches one row further, so
+    // that each move scrolls by one row.
+    const int y = event->position().toPoint().y();
+    int row = rowAtY(y);
+    if (y < dataTop())
+        row = top_ - 1;
+    else if (y >= viewport()->height())
+        row = top_ + fullRows();
+    // Without range selection the single selected row follows the mouse.
+    moveCurrent(row, rangeSelect_);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    selecting_ = false;
+    event->accept();
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked(MouseRow(event->position().toPoint()));
+}
+
+void StringGrid::wheelEvent(QWheelEvent* event)
+{
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / 120;
+    wheelRemainder_ -= notches * 120;
+    if (notches != 0)
+        setTop(top_ - notches * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void StringGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    invalidateRows(row_, row_);
+}
+
+void StringGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    invalidateRows(row_, row_);
+}
+
+} // namespace listwin

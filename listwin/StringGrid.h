@@ -1,0 +1,167 @@
+// A string grid as the list window uses it: cells of CP932 bytes at any column
+// index, one fixed header row that stays at the top, whole-row selection with
+// range selection switched on and off at run time, columns that can be hidden,
+// and an after-drawing hook per painted cell.
+//
+// It paints its own rows over a plain row store (uniform row height, 1-pixel
+// grid lines, a vertical scroll bar only). A list fills one row at a time and
+// moves its current row up to once per millisecond, so repaints are coalesced:
+// changes wait for one single-shot timer per display frame, rows out of view
+// cost no repaint, moving the current row repaints only the rows that changed,
+// and scrolling blits the viewport and paints the rows it exposes.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "listwin/DrawCellArgs.h"
+#include "listwin/GridRowStore.h"
+
+namespace listwin {
+
+class StringGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using DrawCellHook = std::function<void(DrawCellArgs&)>;
+    // Gets the key and its modifiers first; returns true when it handled the key.
+    using KeyDownHook = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
+
+    explicit StringGrid(QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    // Cells: empty when never written or outside. Writes outside the rows are
+    // dropped; columns may lie beyond ColCount (they are kept, not shown).
+    QByteArray Cells(int col, int row) const;
+    void setCells(int col, int row, const QByteArray& bytes);
+    // The cell's decoded text, as painted.
+    QString CellText(int col, int row) const;
+
+    // At least 2 (the header and one data row); shrinking drops the cells of
+    // the rows cut off.
+    int RowCount() const { return store_.rowCount(); }
+    void setRowCount(int rows);
+    int ColCount() const { return int(colWidths_.size()); }
+    void setColCount(int cols);
+    int FixedRows() const { return 1; }
+
+    // The current row, always a data row (1 .. RowCount - 1). Setting it
+    // collapses the selection to it and scrolls it into view: above the top
+    // row it becomes the top row, below the last fully visible row the last
+    // fully visible one.
+    int Row() const { return row_; }
+    void setRow(int row);
+    int TopRow() const { return top_; }
+    void setTopRow(int row);
+    // Fully visible data rows (at least one), no more than the rows from TopRow on.
+    int VisibleRowCount() const;
+
+    // The selected rows; the current row alone when there is no range.
+    int SelectionTop() const { return std::min(anchor_, row_); }
+    int SelectionBottom() const { return std::max(anchor_, row_); }
+    // Selects top..bottom with the current row at the bottom; without range
+    // selection only the current row is selected.
+    void selectRows(int top, int bottom);
+    bool RangeSelect() const { return rangeSelect_; }
+    // Switching it off collapses the selection to the current row.
+    void setRangeSelect(bool on);
+
+    // -1 (or any negative width) hides the column; 0 outside the columns.
+    int ColWidths(int col) const;
+    void setColWidths(int col, int width);
+    int DefaultRowHeight() const { return rowHeight_; }
+    void setDefaultRowHeight(int height);
+    int DefaultColWidth() const { return defaultColWidth_; }
+    // Resets every column to the new width.
+    void setDefaultColWidth(int width);
+
+    // Width of a text in the grid's font.
+    int TextWidth(const QByteArray& bytes) const;
+    int TextWidth(const QString& text) const;
+    // The standard canvas colours of a data cell that is not selected.
+    QColor WindowColor() const;
+    QColor WindowTextColor() const;
+
+    // The cell's rectangle in the viewport; empty when it is not in view or hidden.
+    QRect CellRect(int col, int row) const;
+    // The row at a viewport position: 0 for the header, -1 for none.
+    int MouseRow(const QPoint& viewportPos) const;
+
+    void setDrawCellHook(DrawCellHook hook);
+    void setKeyDownHook(KeyDownHook hook) { keyDownHook_ = std::move(hook); }
+
+signals:
+    void currentRowChanged(int row);
+    // A double-click, with the row under the mouse (0 header, -1 none).
+    void doubleClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int pitch() const { return rowHeight_ + 1; } // a row and its grid line
+    int dataTop() const { return pitch(); }      // below the header
+    int fullRows() const;                        // fully visible data rows at any top row, at least 1
+    int rowsInView() const;                      // data rows at least partly in view
+    int maxTopRow() const;
+    int rowY(int row) const { return row == 0 ? 0 : dataTop() + (row - top_) * pitch(); }
+    QRect rowRect(int row) const; // over the whole viewport width
+    int rowAtY(int y) const;
+
+    void moveCurrent(int row, bool extendRange);
+    void scrollIntoView(int row);
+    void setTop(int row);
+    void recomputeColumns();
+
+    // Repaint scheduling (all resolved once per frame in flush()).
+    bool rowMaybeOnScreen(int row) const;
+    void invalidateRows(int first, int last);
+    void invalidateAll();
+    void scheduleFlush();
+    void flush();
+    void syncScrollBar();
+
+    void paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent);
+
+    GridRowStore store_;
+    mutable QStringDecoder decoder_; // for TextWidth
+    std::vector<int> colWidths_;
+    std::vector<int> colLeft_; // x of each column, -1 when hidden
+    int columnsRight_ = 0;     // right edge of the last shown column's grid line
+    int rowHeight_ = 24;
+    int defaultColWidth_ = 64;
+    int row_ = 1;
+    int anchor_ = 1; // the other end of a range; equal to row_ without one
+    int top_ = 1;
+    bool rangeSelect_ = false;
+    bool selecting_ = false; // a mouse drag is selecting
+    int wheelRemainder_ = 0;
+    DrawCellHook drawCellHook_;
+    KeyDownHook keyDownHook_;
+
+    QTimer frameTimer_;
+    int paintedTop_ = 1;      // the top row of what the viewport shows now
+    bool allDirty_ = false;
+    bool dataDirty_ = false;
+    std::vector<int> dirtyRows_;
+    bool scrollBarStale_ = false;
+    bool syncingScrollBar_ = false;
+};
+
+} // namespace listwin

@@ -1,0 +1,241 @@
+#include "RowsCommand.h"
+
+#include <QFileInfo>
+
+#include "selection/CodeListFile.h"
+#include "suite/Cp932.h"
+
+namespace rowstool {
+
+namespace {
+
+// Most codes a holdings or registration list may hold.
+constexpr std::size_t kMaxListCodes = quor::kCodeSpace;
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+std::optional<std::vector<uint16_t>> parseCodes(const QString& text)
+{
+    std::vector<uint16_t> codes;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok, 10);
+        if (!ok || code < 0 || code >= quor::kCodeSpace)
+            return std::nullopt;
+        codes.push_back(uint16_t(code));
+    }
+    if (codes.empty() || codes.size() > size_t(quor::kCodeSpace))
+        return std::nullopt;
+    return codes;
+}
+
+QString listProblem(selection::ListFileStatus status, const QString& path)
+{
+    switch (status) {
+    case selection::ListFileStatus::Missing:
+        return QStringLiteral("cannot read the list file %1").arg(path);
+    case selection::ListFileStatus::TooLarge:
+        return QStringLiteral("the list file %1 holds too many codes").arg(path);
+    default:
+        return QStringLiteral("the list file %1 is damaged").arg(path);
+    }
+}
+
+} // namespace
+
+const QStringList& marketNames()
+{
+    // Box order of the selection dialog: 東証全, 東証1部, 東証2部, 大証, 信用,
+    // 名証, JASDAQ, 外国, マザーズ, ヘラクレス.
+    static const QStringList names = {QStringLiteral("tosho"),   QStringLiteral("tosho1"),
+                                      QStringLiteral("tosho2"),  QStringLiteral("osaka"),
+                                      QStringLiteral("margin"),  QStringLiteral("nagoya"),
+                                      QStringLiteral("jasdaq"),  QStringLiteral("foreign"),
+                                      QStringLiteral("mothers"), QStringLiteral("hercules")};
+    return names;
+}
+
+const QStringList& cellNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ColPeriodHighMonth"), QStringLiteral("ColPeriodHigh"),   QStringLiteral("ColPeriodLowMonth"),
+        QStringLiteral("ColPeriodLow"),       QStringLiteral("ColCode"),         QStringLiteral("ColMark"),
+        QStringLiteral("ColName"),            QStringLiteral("ColOpen"),         QStringLiteral("ColHigh"),
+        QStringLiteral("ColLow"),             QStringLiteral("ColClose"),        QStringLiteral("ColChange"),
+        QStringLiteral("ColVolume"),          QStringLiteral("ColUnit"),         QStringLiteral("ColVolumeChange"),
+        QStringLiteral("ColHighLowFlag"),     QStringLiteral("ColCloseFlag"),    QStringLiteral("CellAdjustTag"),
+        QStringLiteral("CellHighYearTag"),    QStringLiteral("CellLowYearTag")};
+    return names;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: velkora-rows [--data DIR] [--period day|week|month] [--market NAME]...\n"
+        "                    [--list FILE] [--codes 7203,6758,...] [--output FILE]\n"
+        "\n"
+        "Writes the rows that a list window of the stock price list would show, as CSV:\n"
+        "UTF-8, a header line of the 20 cell names, then one line per row with the cells\n"
+        "exactly as the list holds them (blanks kept; a cell never written is empty).\n"
+        "\n"
+        "  --data DIR       the market data folder (default: the program's own)\n"
+        "  --period P       day (default), week or month bars\n"
+        "  --market NAME    the issues of a market, in code order; may be repeated:\n"
+        "                   %1\n"
+        "  --list FILE      a sibling tool's list: an issue selection (PCSELnnn.COD) or a\n"
+        "                   recommended list (K7*.COD) in code order; a holdings list\n"
+        "                   (MEICODE.nnn) or registration list (CREGIST.nnn) in its own order\n"
+        "  --codes LIST     these codes, in the given order\n"
+        "  --output FILE    write to FILE instead of standard output\n"
+        "  --help           this text\n"
+        "\n"
+        "Without --market, --list or --codes every code with data is listed, indexes\n"
+        "included, in code order. Exit status: 0 done, 1 the store or a list cannot be\n"
+        "read, 2 bad arguments.\n")
+        .arg(marketNames().join(QStringLiteral(", ")));
+}
+
+std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString* error)
+{
+    RowsOptions options;
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    bool codesGiven = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+            continue;
+        }
+        static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--period"),
+                                              QStringLiteral("--market"), QStringLiteral("--list"),
+                                              QStringLiteral("--codes"), QStringLiteral("--output")};
+        if (!withValue.contains(arg))
+            return fail(QStringLiteral("unknown argument: %1").arg(arg));
+        if (i + 1 >= arguments.size())
+            return fail(QStringLiteral("%1 needs a value").arg(arg));
+        const QString value = arguments[++i];
+        if (arg == QLatin1String("--data")) {
+            options.dataFolder = value;
+        } else if (arg == QLatin1String("--period")) {
+            if (value == QLatin1String("day"))
+                options.barPeriod = 1;
+            else if (value == QLatin1String("week"))
+                options.barPeriod = 2;
+            else if (value == QLatin1String("month"))
+                options.barPeriod = 3;
+            else
+                return fail(QStringLiteral("--period takes day, week or month, not %1").arg(value));
+        } else if (arg == QLatin1String("--market")) {
+            const int index = int(marketNames().indexOf(value.toLower()));
+            if (index < 0)
+                return fail(QStringLiteral("unknown market: %1").arg(value));
+            options.markets.push_back(index);
+        } else if (arg == QLatin1String("--list")) {
+            options.listFile = value;
+        } else if (arg == QLatin1String("--codes")) {
+            const auto codes = parseCodes(value);
+            if (!codes)
+                return fail(QStringLiteral("--codes takes codes 0 to 9999 separated by commas: %1").arg(value));
+            options.codes = *codes;
+            codesGiven = true;
+        } else {
+            options.outputFile = value;
+        }
+    }
+    const int sources = (options.markets.empty() ? 0 : 1) + (options.listFile.isEmpty() ? 0 : 1) + (codesGiven ? 1 : 0);
+    if (sources > 1)
+        return fail(QStringLiteral("choose one of --market, --list and --codes"));
+    return options;
+}
+
+std::optional<selection::DisplayRequest> buildRequest(const RowsOptions& options,
+                                                      const market::StartupTables& tables, QString* error)
+{
+    selection::DisplayRequest request;
+    const auto setMask = [&](const auto& admits) {
+        for (int c = 0; c < quor::kCodeSpace; ++c) {
+            if (tables.hasData[size_t(c)] && admits(c)) {
+                request.CodeMask[size_t(c)] = 1;
+                request.CodeCount += 1;
+            }
+        }
+    };
+    const auto setList = [&](const std::vector<uint16_t>& codes) {
+        request.UseCodeList = 1;
+        for (size_t i = 0; i < codes.size() && i < size_t(quor::kCodeSpace); ++i)
+            request.Codes[i] = codes[i];
+        request.CodeCount = int32_t(std::min<size_t>(codes.size(), quor::kCodeSpace));
+    };
+
+    if (!options.markets.empty()) {
+        selection::MarketChoice choice{};
+        for (int m : options.markets)
+            choice[size_t(m)] = true;
+        setMask([&](int c) { return selection::choiceAdmits(choice, c, tables); });
+    } else if (!options.listFile.isEmpty()) {
+        const QString name = QFileInfo(options.listFile).fileName();
+        if (name.startsWith(QLatin1String("PCSEL"))) {
+            std::array<uint8_t, quor::kCodeSpace> mask{};
+            const auto status = selection::readSelectionResultFile(options.listFile, mask);
+            if (status != selection::ListFileStatus::Read) {
+                if (error)
+                    *error = listProblem(status, options.listFile);
+                return std::nullopt;
+            }
+            setMask([&](int c) { return mask[size_t(c)] != 0; });
+        } else {
+            std::vector<uint16_t> codes;
+            const auto status = selection::readRegisteredListFile(options.listFile, codes, kMaxListCodes);
+            if (status != selection::ListFileStatus::Read) {
+                if (error)
+                    *error = listProblem(status, options.listFile);
+                return std::nullopt;
+            }
+            if (name.startsWith(QLatin1String("K7"))) {
+                std::array<uint8_t, quor::kCodeSpace> mask{};
+                for (uint16_t c : codes)
+                    if (c < quor::kCodeSpace)
+                        mask[c] = 1;
+                setMask([&](int c) { return mask[size_t(c)] != 0; });
+            } else {
+                setList(codes);
+            }
+        }
+    } else if (!options.codes.empty()) {
+        setList(options.codes);
+    } else {
+        setMask([](int) { return true; });
+    }
+    return request;
+}
+
+QByteArray rowsCsv(const rows::RowStore& grid)
+{
+    QString text = cellNames().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const rows::RowStore::Row& row = grid.row(r);
+        if (row[4].isEmpty())
+            continue;
+        for (int c = 0; c < rows::kRowCells; ++c) {
+            if (c > 0)
+                text += QLatin1Char(',');
+            text += csvField(suite::fromCp932(row[size_t(c)]));
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+} // namespace rowstool

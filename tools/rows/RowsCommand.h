@@ -1,0 +1,49 @@
+// velkora-rows: the rows a list window would show, as CSV. The arguments, the
+// display request they make, and the CSV text are plain functions so that
+// tests can drive them; main.cpp opens the store and runs the row builder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "market/StartupTables.h"
+#include "rows/RowStore.h"
+#include "selection/DisplayRequest.h"
+#include "selection/MarketChoice.h"
+
+namespace rowstool {
+
+struct RowsOptions {
+    QString dataFolder;              // empty: the program's own data folder
+    uint8_t barPeriod = 1;           // 1 day, 2 week, 3 month
+    std::vector<int> markets;        // selection::MarketIndex values
+    QString listFile;
+    std::vector<uint16_t> codes;
+    QString outputFile;              // empty: standard output
+    bool help = false;
+};
+
+// The arguments without the program name. An error text on bad arguments.
+std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString* error);
+
+QString usageText();
+
+// The names --market takes, in the selection dialog's box order.
+const QStringList& marketNames();
+
+// Builds the request: every code with data (no source), the chosen markets,
+// a list file, or the given codes. An error text when a list file cannot be
+// read whole.
+std::optional<selection::DisplayRequest> buildRequest(const RowsOptions& options,
+                                                      const market::StartupTables& tables, QString* error);
+
+// The 20 cell names of a list row, in cell order.
+const QStringList& cellNames();
+
+// RFC 4180 CSV (CRLF line ends) in UTF-8: the header line of cell names,
+// then every row that holds a code, each cell decoded from CP932.
+QByteArray rowsCsv(const rows::RowStore& grid);
+
+} // namespace rowstool
