@@ -2,6 +2,8 @@
 
 #include "app/SuiteState.h"
 
+#include <limits>
+
 namespace app {
 
 namespace {
@@ -14,6 +16,15 @@ constexpr int32_t kMissingBound = 9999;
                  [](AppSettings& s, int32_t v) { s.field = v; }}
 
 // A flag stored as 1 (true) or 0 (false); only a stored 1 reads as true.
+// A value whose field is narrower than the stored 32 bits: a stored value out of
+// the field's range comes from a damaged store and counts as missing (the
+// default), rather than being cut to a different, valid-looking value.
+#define VK_RANGED(field, def, checked, type)                                                    \
+    SettingValue{#field, def, checked,                                                          \
+                 [](const AppSettings& s) -> int32_t { return s.field; },                       \
+                 [](AppSettings& s, int32_t v) { s.field = static_cast<type>(v); },              \
+                 std::numeric_limits<type>::min(), std::numeric_limits<type>::max()}
+
 #define VK_FLAG01(field, def)                                                                   \
     SettingValue{#field, def, false,                                                            \
                  [](const AppSettings& s) -> int32_t { return s.field ? 1 : 0; },               \
@@ -43,12 +54,8 @@ const std::array<SettingValue, kSettingValueCount> kValues = {{
     VK_PLAIN(CodeEn, 9999, true),
     VK_PLAIN(Eria, 0, true),
     VK_PLAIN(StartDockedTo, 1, false),
-    SettingValue{"CregDlgNo", 1, true,
-                 [](const AppSettings& s) -> int32_t { return s.CregDlgNo; },
-                 [](AppSettings& s, int32_t v) { s.CregDlgNo = static_cast<uint16_t>(v & 0xFFFF); }},
-    SettingValue{"CregDlgMode", 1, true,
-                 [](const AppSettings& s) -> int32_t { return s.CregDlgMode; },
-                 [](AppSettings& s, int32_t v) { s.CregDlgMode = static_cast<uint8_t>(v & 0xFF); }},
+    VK_RANGED(CregDlgNo, 1, true, uint16_t),
+    VK_RANGED(CregDlgMode, 1, true, uint8_t),
     VK_PLAIN(PrintRight, 10, false),
     VK_PLAIN(PrintLeft, 10, false),
     VK_PLAIN(PrintTop, 10, false),
@@ -60,14 +67,13 @@ const std::array<SettingValue, kSettingValueCount> kValues = {{
     SettingValue{"PrintOrientation", 1, false,
                  [](const AppSettings& s) -> int32_t { return s.PrintOrientation ? 0 : 1; },
                  [](AppSettings& s, int32_t v) { s.PrintOrientation = (v != 1); }},
-    SettingValue{"WindowStatus", 0, false,
-                 [](const AppSettings& s) -> int32_t { return s.WindowStatus; },
-                 [](AppSettings& s, int32_t v) { s.WindowStatus = static_cast<uint8_t>(v & 0xFF); }},
+    VK_RANGED(WindowStatus, 0, false, uint8_t),
     VK_PLAIN(GridFontNo, 0, false),
 }};
 
 #undef VK_PLAIN
 #undef VK_FLAG01
+#undef VK_RANGED
 
 } // namespace
 
@@ -83,7 +89,9 @@ void readSettings(quor::QuorRegReadIntegerProc read, AppSettings& settings)
 {
     for (const SettingValue& value : kValues) {
         int32_t stored = 0;
-        value.load(settings, read(ToolNumber, value.name, &stored) ? stored : value.defaultStored);
+        const bool usable = read(ToolNumber, value.name, &stored) && stored >= value.lowest
+                            && stored <= value.highest;
+        value.load(settings, usable ? stored : value.defaultStored);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "app/AppSettings.h"
 #include "quor/quorreg.h"
@@ -17,6 +18,9 @@ struct SettingValue {
     bool writeResultChecked;    // a failed write of it is reported at the close
     int32_t (*stored)(const AppSettings&);
     void (*load)(AppSettings&, int32_t stored);
+    // The stored values the field can hold; any other counts as missing.
+    int32_t lowest = std::numeric_limits<int32_t>::min();
+    int32_t highest = std::numeric_limits<int32_t>::max();
 };
 
 constexpr int kSettingValueCount = 32;
@@ -29,7 +33,8 @@ const std::array<SettingValue, kSettingValueCount>& settingValues();
 // its start value.
 void presetUnreadSettings(AppSettings& settings);
 
-// Reads every value in table order; a false result gives the value's default.
+// Reads every value in table order; a false result, or a stored value outside
+// the range its field can hold, gives the value's default.
 // Only the active GridFontNo is set; the frame copies it to the pending one.
 void readSettings(quor::QuorRegReadIntegerProc read, AppSettings& settings);
 

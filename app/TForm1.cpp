@@ -247,6 +247,8 @@ void TForm1::placeWindow(suite::SuiteLibrary& registry)
     const QScreen* screen = QGuiApplication::primaryScreen();
     input.screen = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     input.available = screen ? screen->availableGeometry() : input.screen;
+    for (const QScreen* each : QGuiApplication::screens())
+        input.screens << each->geometry();
     // No taskbar window on this platform: the available geometry tells where
     // the panels are (see shouldMaximise). The size set is the client size, so
     // the outer and the client width are the same here.

@@ -16,6 +16,24 @@ bool fitsRect(int32_t start, int32_t length)
            && farEdge <= std::numeric_limits<int32_t>::max();
 }
 
+// Whether stored bounds give a frame the user can see: no larger than the
+// whole desktop, and meeting at least one screen. Anything else (a huge frame
+// that costs the X server gigabytes, or one far off the desktop, where X wraps
+// the coordinates at 16 bits) comes from a damaged store.
+bool showable(const QRect& bounds, const PlacementInput& input)
+{
+    const QList<QRect> screens = input.screens.isEmpty() ? QList<QRect>{input.screen} : input.screens;
+    QRect desktop;
+    for (const QRect& screen : screens)
+        desktop |= screen;
+    if (bounds.isEmpty() || bounds.width() > desktop.width() || bounds.height() > desktop.height())
+        return false;
+    for (const QRect& screen : screens)
+        if (bounds.intersects(screen))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QRect defaultBounds(const QRect& screen, int frameBorderWidth)
@@ -45,7 +63,10 @@ Placement placeFrame(const PlacementInput& input)
     if (!input.stored) {
         out.bounds = kDesignBounds;
     } else if (input.stored->complete && fitsRect(input.stored->bounds.MainLeft, input.stored->bounds.MainWidth)
-               && fitsRect(input.stored->bounds.MainTop, input.stored->bounds.MainHeight)) {
+               && fitsRect(input.stored->bounds.MainTop, input.stored->bounds.MainHeight)
+               && showable(QRect(input.stored->bounds.MainLeft, input.stored->bounds.MainTop,
+                                 input.stored->bounds.MainWidth, input.stored->bounds.MainHeight),
+                           input)) {
         const WindowBounds& b = input.stored->bounds;
         out.bounds = QRect(b.MainLeft, b.MainTop, b.MainWidth, b.MainHeight);
     } else { // nothing stored, or bounds from a damaged store that no window can have

@@ -2,6 +2,7 @@
 // centred on the screen; and whether it is then maximised.
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <optional>
 
@@ -16,6 +17,7 @@ struct PlacementInput {
     std::optional<StoredBounds> stored; // empty: the read procedure is missing
     QRect screen;                       // the whole screen
     QRect available;                    // the screen less panels and docks
+    QList<QRect> screens;               // every screen of the desktop; empty: `screen` alone
     std::optional<QRect> taskbar;       // the taskbar's rectangle where one is known
     int frameBorderWidth = 0;           // outer width less client width
 };

@@ -8,6 +8,7 @@
 #include "listwin/FrameMessages.h"
 #include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
+#include "listwin/TimerInterval.h"
 
 namespace listwin {
 
@@ -117,8 +118,7 @@ void TFmChild::StartWorker()
     Worker = rows::TDispKabu::Create(gridRows_.get(), BarPeriod, host_.displayRequest(), host_.marketProcedures(),
                                      host_.startupTables());
     connect(Worker, &rows::TDispKabu::finished, this, &TFmChild::WorkerEnded);
-    // Below 1 ms (a damaged store) the timer would spin the main thread.
-    Timer1.setInterval(std::max(1, settings.MilliSecPerRow));
+    Timer1.setInterval(timerIntervalFor(settings.MilliSecPerRow));
     Timer1.start();
 }
 

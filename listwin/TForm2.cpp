@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "listwin/SpeedDialogRules.h"
+#include "listwin/TimerInterval.h"
 #include "ui_TForm2.h"
 
 namespace listwin {
@@ -135,7 +136,7 @@ void TForm2::BitBtn1Click()
     settings_.SpeedSw = speed.speedSw;
 
     if (QTimer* timer = activeScrollTimer_ ? activeScrollTimer_() : nullptr)
-        timer->setInterval(std::max(0, settings_.MilliSecPerRow));
+        timer->setInterval(timerIntervalFor(settings_.MilliSecPerRow));
 
     const StepChoice step = stepAtOk(ui->Edit2->text(), InitialStep);
     if (step.edit2Text)

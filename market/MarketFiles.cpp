@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "market/RegularFile.h"
+
 namespace market {
 
 void applyMarketRecords(const QByteArray& contents, int fileTag, CodeTable& table)
@@ -28,9 +30,10 @@ void applyMarketRecords(const QByteArray& contents, int fileTag, CodeTable& tabl
 
 void ReadMarketFile(const QString& dataRoot, const char* fileName, int fileTag, CodeTable& table)
 {
-    QFile file(dataRoot + QStringLiteral("/Data/") + QString::fromLatin1(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QFile file;
+    if (openRegularFile(file, dataRoot + QStringLiteral("/Data/") + QString::fromLatin1(fileName))
+        != RegularFileOpen::Opened)
+        return; // missing, or no regular file: skipped alike
     char block[kMarketFileBlock];
     const qint64 got = file.read(block, kMarketFileBlock);
     if (got <= 0)

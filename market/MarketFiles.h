@@ -27,7 +27,8 @@ inline std::optional<int> parseMarketRecord(const char* record) { return parseCo
 void applyMarketRecords(const QByteArray& contents, int fileTag, CodeTable& table);
 
 // Reads dataRoot + "/Data/" + fileName with one block read and applies it. A
-// file that cannot be opened is skipped without a message.
+// file that cannot be opened, or is no regular file (a FIFO would block the
+// start), is skipped without a message.
 void ReadMarketFile(const QString& dataRoot, const char* fileName, int fileTag, CodeTable& table);
 
 // Clears the nine tables, then reads the eleven files in the thirteen steps;

@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kCounterBits = 20;
 constexpr int kIncomingTimeoutMs = 5000; // a peer that sends no whole frame is dropped
+// Properties of an incoming socket: its handler runs; its peer closed meanwhile.
+constexpr const char* kHandling = "velkoraHandling";
+constexpr const char* kGone = "velkoraGone";
 
 // Endpoints of this process, so that a send to one of them is a plain call.
 std::mutex& registryMutex()
@@ -242,9 +245,19 @@ MessageEndpoint::MessageEndpoint(const QString& windowClass, const QString& capt
     }
 
     Impl* impl = d.get();
-    connect(&d->server, &QLocalServer::newConnection, this, [impl] {
+    QPointer<MessageEndpoint> self(this);
+    connect(&d->server, &QLocalServer::newConnection, this, [impl, self] {
         while (QLocalSocket* socket = impl->server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A handler may run a nested event loop (a modal box) for longer than
+            // the sender waits; the sender then closes its end. The socket must
+            // outlive the handler all the same: deleting it inside its own
+            // readyRead emission would leave Qt's read path on freed memory.
+            connect(socket, &QLocalSocket::disconnected, socket, [socket] {
+                if (socket->property(kHandling).toBool())
+                    socket->setProperty(kGone, true); // deleted once the handler has returned
+                else
+                    socket->deleteLater();
+            });
             if (!uidOfPeerIsOurs(int(socket->socketDescriptor()))) {
                 socket->abort();
                 socket->deleteLater();
@@ -254,7 +267,7 @@ MessageEndpoint::MessageEndpoint(const QString& windowClass, const QString& capt
             timer->setSingleShot(true);
             connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
             timer->start(kIncomingTimeoutMs);
-            auto onReady = [impl, socket, timer] {
+            auto onReady = [impl, self, socket, timer] {
                 if (socket->property("velkoraAnswered").toBool() || socket->bytesAvailable() < frame::kRequestSize)
                     return;
                 socket->setProperty("velkoraAnswered", true);
@@ -266,16 +279,30 @@ MessageEndpoint::MessageEndpoint(const QString& windowClass, const QString& capt
                     return;
                 }
                 const MessageHandler handler = impl->handler;
-                QPointer<QLocalSocket> guard(socket);
+                // Out of the server's children while the handler runs, so that
+                // an endpoint closed meanwhile does not delete it either.
+                socket->setProperty(kHandling, true);
+                socket->setParent(nullptr);
                 const int64_t result = handler ? handler(request->message, request->wParam, request->lParam) : 0;
-                if (!guard) // the endpoint went away while the handler ran
+                socket->setProperty(kHandling, false);
+                if (!self) { // the endpoint went away while the handler ran
+                    socket->deleteLater();
                     return;
+                }
+                socket->setParent(&impl->server);
+                if (socket->property(kGone).toBool() || socket->state() != QLocalSocket::ConnectedState) {
+                    socket->deleteLater(); // the sender stopped waiting: nobody to answer
+                    return;
+                }
                 socket->write(frame::encodeReply(result));
                 socket->flush();
                 socket->disconnectFromServer();
             };
             connect(socket, &QLocalSocket::readyRead, socket, onReady);
-            onReady();
+            // Bytes that came with the connection are handled from the event
+            // loop too, never inside the server's own signal: a handler may
+            // close the endpoint and with it the server.
+            QMetaObject::invokeMethod(socket, onReady, Qt::QueuedConnection);
         }
     });
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "market/RegularFile.h"
+
 namespace selection {
 
 namespace {
@@ -16,14 +18,28 @@ bool readRecord(QFile& file, char* record, bool& partial)
     return got == kRecordSize;
 }
 
+// Opens a list file without blocking; a FIFO, folder or device is damaged.
+std::optional<ListFileStatus> openListFile(QFile& file, const QString& path)
+{
+    switch (market::openRegularFile(file, path)) {
+    case market::RegularFileOpen::Opened:
+        return std::nullopt;
+    case market::RegularFileOpen::Missing:
+        return ListFileStatus::Missing;
+    case market::RegularFileOpen::NotRegular:
+        break;
+    }
+    return ListFileStatus::Damaged;
+}
+
 } // namespace
 
 ListFileStatus readSelectionResultFile(const QString& path,
                                        std::array<uint8_t, quor::kCodeSpace>& mask)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ListFileStatus::Missing;
+    QFile file;
+    if (const auto failed = openListFile(file, path))
+        return *failed;
     std::array<uint8_t, quor::kCodeSpace> found{};
     char record[kRecordSize];
     bool partial = false;
@@ -46,9 +62,9 @@ ListFileStatus readRegisteredListFile(const QString& path, std::vector<uint16_t>
                                       std::size_t maxCodes)
 {
     codes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ListFileStatus::Missing;
+    QFile file;
+    if (const auto failed = openListFile(file, path))
+        return *failed;
     char header[kListHeaderSize];
     if (file.read(header, kListHeaderSize) != kListHeaderSize)
         return ListFileStatus::Damaged;

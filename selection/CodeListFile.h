@@ -18,7 +18,8 @@ namespace selection {
 enum class ListFileStatus {
     Read,      // the whole file was read
     Missing,   // cannot be opened
-    Damaged,   // ends inside a header or a record, or holds a record that is no code
+    Damaged,   // ends inside a header or a record, holds a record that is no code,
+               // or is no regular file (a FIFO, a folder, a device)
     TooLarge,  // more codes than the reader may keep
     Stale,     // a recommended list of another data date
 };

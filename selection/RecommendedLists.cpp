@@ -3,6 +3,7 @@
 #include <QFile>
 #include <memory>
 
+#include "market/RegularFile.h"
 #include "selection/SiblingPaths.h"
 
 namespace selection {
@@ -91,11 +92,14 @@ ListFileStatus RecommendedLists::readList(const QByteArray& path, int target, in
     const int s = slot(target, kind, condition);
     if (s < 0)
         return ListFileStatus::Missing;
-    QFile file(localPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const market::RegularFileOpen opened = market::openRegularFile(file, localPath(path));
+    if (opened == market::RegularFileOpen::Missing)
         return ListFileStatus::Missing;
     counts_[s] = 0;
     codes_[s].fill(0);
+    if (opened == market::RegularFileOpen::NotRegular) // a FIFO would block: an empty list
+        return ListFileStatus::Damaged;
     char header[kListHeaderSize];
     if (file.read(header, kListHeaderSize) != kListHeaderSize)
         return ListFileStatus::Damaged;

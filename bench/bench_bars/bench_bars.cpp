@@ -1,7 +1,8 @@
 // bench_bars [DATA_FOLDER]
 // Opens the store (the eight Open* calls) and reads the day bars of every
 // issue through GetIndexData + GetDayKabuDataEx, on one thread and on two,
-// and prints the time per issue. With a folder argument, DataRoot is pointed
+// and prints the time per issue, then what verifying the checksum of one full
+// day series (1000 bars, 14 KB) costs. With a folder argument, DataRoot is pointed
 // there through $XDG_DATA_HOME (the folder must be named "Velkora").
 #include <QByteArray>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "DemoStore.h"
+#include "StoreChecksums.h"
 #include "quor/quorstd.h"
 
 namespace {
@@ -85,5 +87,22 @@ int main(int argc, char** argv)
                     threads == 1 ? "" : "s", issues, best / 1000, best / issues);
     }
     demo::closeStoreFiles();
+
+    // Every bar read verifies its series: the figure to keep near a microsecond.
+    std::vector<quor::BarRecord> series(quor::kDayBars);
+    for (size_t i = 0; i < series.size(); ++i)
+        series[i].Close = uint16_t(i * 7);
+    constexpr int kRounds = 100000;
+    uint64_t sink = 0;
+    double bestHash = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRounds; ++i)
+            sink += quorstd::barsChecksum(i, series.data(), series.size() * sizeof(quor::BarRecord));
+        bestHash = std::min(bestHash,
+                            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("checksum of a %zu-byte series: %.3f us (best of 5, sink %llu)\n",
+                series.size() * sizeof(quor::BarRecord), bestHash / kRounds, (unsigned long long)(sink & 0xFF));
     return 0;
 }

@@ -15,6 +15,8 @@ std::optional<QString> errorCodeText(int32_t code)
         return QStringLiteral("株価データベースが見つかりません。データフォルダを確認してください。");
     case quor::ErrDatabaseDamaged:
         return QStringLiteral("株価データベースが壊れているか、形式が違います。");
+    case quor::ErrDatabaseDenied:
+        return QStringLiteral("株価データベースを読む権限がありません。ファイルの権限を確認してください。");
     case quor::ErrUnknownCode:
         return QStringLiteral("指定された銘柄コードまたはデータ番号はありません。");
     case quor::ErrBadArgument:
@@ -42,13 +44,21 @@ std::optional<QString> errorCodeText(int32_t code)
     }
 }
 
-QString errorMessageText(const QString& libraryFile, int32_t code)
+bool isStoreFileCode(int32_t code)
+{
+    return code == quor::ErrNoDatabase || code == quor::ErrDatabaseDamaged || code == quor::ErrDatabaseDenied;
+}
+
+QString errorMessageText(const QString& libraryFile, int32_t code, const QString& storeFile)
 {
     const QString library = libraryFile.isEmpty() ? QStringLiteral("(不明なライブラリ)") : libraryFile;
     const QString head = QStringLiteral("%1 がエラー %2 を返しました。").arg(library).arg(code);
     const auto text = errorCodeText(code);
     if (!text)
         return head + QLatin1Char('\n') + QStringLiteral("エラー番号 %1 の説明はありません。").arg(code);
+    // The user must know which file is meant before acting on it.
+    if (isStoreFileCode(code) && !storeFile.isEmpty())
+        return head + QLatin1Char('\n') + *text + QLatin1Char('\n') + QStringLiteral("ファイル: ") + storeFile;
     return head + QLatin1Char('\n') + *text;
 }
 

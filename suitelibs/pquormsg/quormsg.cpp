@@ -1,6 +1,7 @@
 // PQUORMSG: the suite's modal boxes. Every procedure runs its box on the GUI
 // thread and returns when the user has closed it.
 #include "quor/quormsg.h"
+#include "quor/quorreg.h"
 
 #include "suitelibs/pquormsg/CregistChoice.h"
 #include "suitelibs/pquormsg/ErrorTexts.h"
@@ -21,6 +22,16 @@
 using namespace quormsg;
 
 namespace {
+
+// The market database as PQUORSTD opens it: market.db directly under the data
+// folder that PQUORREG names.
+QString storeFilePath()
+{
+    const char* root = nullptr;
+    if (GetQuorPath(&root) != 0 || !root || !*root)
+        return {};
+    return fromCp932(root) + QStringLiteral("/market.db");
+}
 
 // Boxes need a widget application and its thread; from another thread the call
 // waits for the GUI thread to run it. Without an application there is nobody to
@@ -80,7 +91,7 @@ QUOR_API int32_t QuorMessage(const char* caption, const char* line1, const char*
 
 QUOR_API int32_t QuorErrorMessage(const char* libraryFile, int32_t code)
 {
-    const QString text = errorMessageText(fromCp932(libraryFile), code);
+    const QString text = errorMessageText(fromCp932(libraryFile), code, isStoreFileCode(code) ? storeFilePath() : QString());
     return onGuiThread(
         [&] {
             QMessageBox box(QMessageBox::Critical, errorMessageCaption(), text, QMessageBox::Ok);

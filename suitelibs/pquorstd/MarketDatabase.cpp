@@ -1,11 +1,15 @@
 #include "MarketDatabase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
+#include "StoreChecksums.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
 
@@ -67,6 +71,45 @@ sqlite3* openReadOnly(const std::string& path)
     return db;
 }
 
+// What the file itself allows, before SQLite is asked: a store the user may
+// not read is no damaged store, and a FIFO in its place would block open().
+int checkStoreFile(const std::string& path)
+{
+    if (path.empty())
+        return quor::ErrNoDatabase;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM)
+            return quor::ErrDatabaseDenied;
+        return errno == ENOENT || errno == ENOTDIR ? quor::ErrNoDatabase : quor::ErrDatabaseDamaged;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? quor::Ok : quor::ErrDatabaseDamaged;
+}
+
+int storeVersion(sqlite3* db)
+{
+    Statement version(db, "PRAGMA user_version");
+    if (!version.stmt || sqlite3_step(version.stmt) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int(version.stmt, 0);
+}
+
+// A store written before the checksums gets them once. Where it cannot be
+// written (a read-only file or folder) it is read as it is, unchecked, rather
+// than refused.
+void upgradeOnce(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        upgradeToChecksums(db);
+    }
+    sqlite3_close(db);
+}
+
 } // namespace
 
 struct MarketDatabase::Reader {
@@ -84,14 +127,23 @@ MarketDatabase::~MarketDatabase() = default;
 int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
 {
     out.reset();
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return quor::ErrNoDatabase;
-    if (!S_ISREG(st.st_mode))
-        return quor::ErrDatabaseDamaged;
+    if (int rc = checkStoreFile(path); rc != quor::Ok)
+        return rc;
 
     std::shared_ptr<MarketDatabase> store(new MarketDatabase);
     store->path_ = path;
+    {
+        sqlite3* probe = openReadOnly(path);
+        int version = probe ? storeVersion(probe) : -1;
+        sqlite3_close(probe);
+        if (version == 1) {
+            upgradeOnce(path);
+            probe = openReadOnly(path);
+            version = probe ? storeVersion(probe) : -1;
+            sqlite3_close(probe);
+        }
+        store->checked_ = version == kSchemaVersion;
+    }
     auto reader = store->takeReader();
     if (!reader)
         return quor::ErrDatabaseDamaged;
@@ -104,10 +156,25 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
 
 int MarketDatabase::load(sqlite3* db)
 {
-    {
-        Statement version(db, "PRAGMA user_version");
-        if (!version.stmt || sqlite3_step(version.stmt) != SQLITE_ROW
-            || sqlite3_column_int(version.stmt, 0) != kSchemaVersion)
+    // Version 1 here could not be upgraded: it is read unchecked.
+    if (storeVersion(db) != (checked_ ? kSchemaVersion : 1))
+        return quor::ErrDatabaseDamaged;
+    if (checked_) {
+        // The small tables are read whole below; each must match its checksum.
+        Statement q(db, "SELECT name, value FROM checksums");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int matched = 0;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0));
+            uint64_t actual = 0;
+            if (!name || !tableChecksum(db, name, actual)
+                || storedChecksum(actual) != sqlite3_column_int64(q.stmt, 1))
+                return quor::ErrDatabaseDamaged;
+            ++matched;
+        }
+        if (rc != SQLITE_DONE || matched != int(std::size(kCheckedTables)))
             return quor::ErrDatabaseDamaged;
     }
 
@@ -234,8 +301,9 @@ std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
     reader->db = openReadOnly(path_);
     if (!reader->db)
         return nullptr;
-    if (sqlite3_prepare_v3(reader->db, "SELECT bars FROM bars WHERE id = ?1", -1,
-                           SQLITE_PREPARE_PERSISTENT, &reader->bars, nullptr)
+    const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
+                               : "SELECT bars, NULL FROM bars WHERE id = ?1";
+    if (sqlite3_prepare_v3(reader->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &reader->bars, nullptr)
         != SQLITE_OK)
         return nullptr;
     return reader;
@@ -278,14 +346,19 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     if (!reader)
         return quor::ErrDatabaseDamaged;
     sqlite3_stmt* q = reader->bars;
-    sqlite3_bind_int64(q, 1, barsRowId(dataNo, period));
+    const int64_t rowId = barsRowId(dataNo, period);
+    sqlite3_bind_int64(q, 1, rowId);
     int result = quor::Ok;
     const int rc = sqlite3_step(q);
     if (rc == SQLITE_ROW) {
         const int bytes = sqlite3_column_bytes(q, 0);
         const void* blob = sqlite3_column_blob(q, 0);
+        // A series read back from damaged pages must never pass for bars.
         if (bytes < 0 || bytes % int(sizeof(quor::BarRecord)) != 0
-            || bytes / int(sizeof(quor::BarRecord)) > capacity || (bytes > 0 && !blob)) {
+            || bytes / int(sizeof(quor::BarRecord)) > capacity || (bytes > 0 && !blob)
+            || (checked_
+                && (sqlite3_column_type(q, 1) != SQLITE_INTEGER
+                    || storedChecksum(barsChecksum(rowId, blob, size_t(bytes))) != sqlite3_column_int64(q, 1)))) {
             result = quor::ErrDatabaseDamaged;
         } else {
             if (bytes > 0)

@@ -23,7 +23,8 @@ public:
     MarketDatabase(const MarketDatabase&) = delete;
     MarketDatabase& operator=(const MarketDatabase&) = delete;
 
-    // Result 0, or ErrNoDatabase / ErrDatabaseDamaged.
+    // Result 0, or ErrNoDatabase / ErrDatabaseDenied / ErrDatabaseDamaged. A
+    // store written before the checksums is upgraded first.
     static int open(const std::string& path, std::shared_ptr<const MarketDatabase>& out);
 
     // Unknown codes give ErrUnknownCode and a zeroed record.
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<quor::AttributeRecord> attributes_;
     quor::PriceLimitTable limits_{};
     std::vector<uint8_t> dataNoKnown_; // by DataNo: 1 = an issue owns it
+    bool checked_ = false;             // the store has checksums: every read verifies them
 
     mutable std::mutex poolMutex_;
     mutable std::vector<std::unique_ptr<Reader>> pool_;

@@ -19,6 +19,7 @@ const char* schemaSql()
            " data_no INTEGER NOT NULL,"
            " period INTEGER NOT NULL CHECK (period BETWEEN 1 AND 3),"
            " bars BLOB NOT NULL,"
+           " checksum INTEGER NOT NULL,"
            " CHECK (id = data_no * 4 + period));"
            "CREATE TABLE trading_dates("
            " period INTEGER NOT NULL, pos INTEGER NOT NULL, date INTEGER NOT NULL,"
@@ -28,7 +29,10 @@ const char* schemaSql()
            " bound INTEGER NOT NULL, width INTEGER NOT NULL,"
            " PRIMARY KEY(band_set, pos)) WITHOUT ROWID;"
            "CREATE TABLE special_widths(code INTEGER PRIMARY KEY, width INTEGER NOT NULL);"
-           "PRAGMA user_version = 1;";
+           "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+           "PRAGMA user_version = 2;";
 }
+
+const char* checksumsTableSql() { return "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"; }
 
 } // namespace quorstd

@@ -1,5 +1,6 @@
 // Layout of market.db, the one SQLite database of the store, directly under
-// DataRoot. Version 1 (PRAGMA user_version = 1):
+// DataRoot. Version 2 (PRAGMA user_version = 2; version 1 lacked the checksums
+// and is upgraded once when opened):
 //
 //   issues(code INTEGER PRIMARY KEY,      -- 0..9999
 //          data_no INTEGER NOT NULL,      -- >= 1: the issue has bars; 0 = none
@@ -10,13 +11,15 @@
 //          price_scale INTEGER NOT NULL)  -- 255 = none
 //   bars(id INTEGER PRIMARY KEY,          -- data_no * 4 + period
 //        data_no INTEGER NOT NULL, period INTEGER NOT NULL, -- 1 day, 2 week, 3 month
-//        bars BLOB NOT NULL)              -- packed 14-byte BarRecords, newest first;
+//        bars BLOB NOT NULL,              -- packed 14-byte BarRecords, newest first;
 //                                         -- bar i falls on date i of the period
+//        checksum INTEGER NOT NULL)       -- XXH3 of the blob seeded with id (StoreChecksums.h)
 //   trading_dates(period INTEGER, pos INTEGER, date INTEGER,  -- period 1..4, pos 0 = newest
 //                 PRIMARY KEY(period, pos)) WITHOUT ROWID     -- date YYYYMMDD
 //   price_bands(band_set INTEGER, pos INTEGER, bound INTEGER, width INTEGER,
 //               PRIMARY KEY(band_set, pos)) WITHOUT ROWID     -- band_set 1 or 2, pos 0..29
 //   special_widths(code INTEGER PRIMARY KEY, width INTEGER NOT NULL) -- at most 10 rows
+//   checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL) -- one per table above
 //
 // One blob per issue and period keeps a bar query to a single rowid look-up;
 // the rest is small and read into memory when the store opens.
@@ -26,14 +29,16 @@
 
 namespace quorstd {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr const char* kDatabaseFileName = "market.db";
 
 enum BarPeriod : int { PeriodDay = 1, PeriodWeek = 2, PeriodMonth = 3 };
 
 inline int64_t barsRowId(int dataNo, int period) { return int64_t(dataNo) * 4 + period; }
 
-// The statements that create an empty version-1 database (page size first).
+// The statements that create an empty database of kSchemaVersion (page size first).
 const char* schemaSql();
+// The table of table checksums, also added by the upgrade from version 1.
+const char* checksumsTableSql();
 
 } // namespace quorstd

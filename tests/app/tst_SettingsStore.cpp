@@ -103,12 +103,43 @@ private slots:
         QTest::newRow("PrintPageFlag 2 is false") << "PrintPageFlag" << 2 << 0;
         QTest::newRow("PrintColorFlag 5 is false") << "PrintColorFlag" << 5 << 0;
         QTest::newRow("PrintRMargin 1") << "PrintRMargin" << 1 << 1;
-        QTest::newRow("CregDlgNo keeps the low 16 bits") << "CregDlgNo" << 0x12345 << 0x2345;
-        QTest::newRow("CregDlgMode keeps the low byte") << "CregDlgMode" << 0x1FF << 0xFF;
-        QTest::newRow("WindowStatus keeps the low byte") << "WindowStatus" << 0x101 << 1;
+        QTest::newRow("CregDlgNo at its highest") << "CregDlgNo" << 65535 << 65535;
+        QTest::newRow("CregDlgMode at its highest") << "CregDlgMode" << 255 << 255;
+        QTest::newRow("WindowStatus 1") << "WindowStatus" << 1 << 1;
+        QTest::newRow("WindowStatus at its highest") << "WindowStatus" << 255 << 255;
         QTest::newRow("negative plain value") << "MilliSecPerRow" << -5 << -5;
     }
     void storedForms()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, stored);
+        QFETCH(int, writtenBack);
+        store[name] = stored;
+        app::AppSettings s;
+        app::readSettings(&fakeRead, s);
+        s.PendingGridFontNo = s.GridFontNo;
+        store.clear();
+        QCOMPARE(app::writeSettings(&fakeWrite, s), false);
+        QCOMPARE(store.value(name), writtenBack);
+    }
+
+    // A value its field cannot hold comes from a damaged store: it is taken as
+    // missing and its default is written back, never a cut-down value.
+    void valuesOutOfRangeCountAsMissing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("writtenBack");
+        QTest::newRow("WindowStatus 300") << "WindowStatus" << 300 << 0;
+        QTest::newRow("WindowStatus -1") << "WindowStatus" << -1 << 0;
+        QTest::newRow("WindowStatus 257 (would cut to 1)") << "WindowStatus" << 257 << 0;
+        QTest::newRow("CregDlgNo 99999999") << "CregDlgNo" << 99999999 << 1;
+        QTest::newRow("CregDlgNo 65536") << "CregDlgNo" << 65536 << 1;
+        QTest::newRow("CregDlgNo -1") << "CregDlgNo" << -1 << 1;
+        QTest::newRow("CregDlgMode 256") << "CregDlgMode" << 256 << 1;
+        QTest::newRow("CregDlgMode 0x102 (would cut to 2)") << "CregDlgMode" << 0x102 << 1;
+    }
+    void valuesOutOfRangeCountAsMissing()
     {
         QFETCH(QString, name);
         QFETCH(int, stored);

@@ -67,6 +67,58 @@ private slots:
         QVERIFY(p.usedDefault);
     }
 
+    // Bounds no screen can show (larger than the whole desktop, or meeting no
+    // screen) are taken as missing too: the default placement, stored anew.
+    void unshowableStoredBoundsCountAsMissing_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // left, top, height, width
+        QTest::newRow("huge frame") << QList<int>{0, 0, 2147483647, 2147483647};
+        QTest::newRow("wider than the desktop") << QList<int>{0, 0, 400, 1281};
+        QTest::newRow("higher than the desktop") << QList<int>{0, 0, 1025, 500};
+        QTest::newRow("far right and below") << QList<int>{100000, 100000, 400, 500};
+        QTest::newRow("far left and above") << QList<int>{-100000, -100000, 400, 500};
+        QTest::newRow("just right of the screen") << QList<int>{1280, 0, 400, 500};
+        QTest::newRow("just above the screen") << QList<int>{0, -400, 400, 500};
+        QTest::newRow("no width") << QList<int>{50, 60, 400, 0};
+    }
+    void unshowableStoredBoundsCountAsMissing()
+    {
+        QFETCH(QList<int>, stored);
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{true, {stored[0], stored[1], stored[2], stored[3]}};
+        in.screen = in.available = QRect(0, 0, 1280, 1024);
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, QRect(120, 171, 1040, 681));
+        QVERIFY(p.usedDefault);
+        QVERIFY(!p.maximise);
+    }
+
+    // Bounds the desktop can show are kept as stored, also partly off a screen
+    // and on any screen of several.
+    void showableStoredBoundsKept_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // left, top, height, width
+        QTest::addColumn<bool>("twoScreens");   // a second 1920x1080 screen right of the first
+        QTest::newRow("whole screen") << QList<int>{0, 0, 1024, 1280} << false;
+        QTest::newRow("mostly off to the right") << QList<int>{1200, 100, 400, 500} << false;
+        QTest::newRow("partly above") << QList<int>{10, -300, 400, 500} << false;
+        QTest::newRow("on the second screen") << QList<int>{2000, 100, 400, 500} << true;
+        QTest::newRow("across both screens") << QList<int>{1000, 0, 800, 2000} << true;
+    }
+    void showableStoredBoundsKept()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(bool, twoScreens);
+        app::PlacementInput in;
+        in.stored = app::StoredBounds{true, {stored[0], stored[1], stored[2], stored[3]}};
+        in.screen = in.available = QRect(0, 0, 1280, 1024);
+        if (twoScreens)
+            in.screens = {in.screen, QRect(1280, 0, 1920, 1080)};
+        const app::Placement p = app::placeFrame(in);
+        QCOMPARE(p.bounds, QRect(stored[0], stored[1], stored[3], stored[2]));
+        QVERIFY(!p.usedDefault);
+    }
+
     void readMissingKeepsDesign()
     {
         app::PlacementInput in;

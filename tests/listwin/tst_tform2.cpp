@@ -211,6 +211,28 @@ private slots:
         QCOMPARE(control<QLineEdit>(dialog, "Edit2")->text(), edit2After);
     }
 
+    // A store damaged to MilliSecPerRow 0: falling back to it at OK must not
+    // give the active list a 0 ms (busy) timer.
+    void zeroStoredSpeedGivesOneMillisecondTimer_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-20") << -20;
+    }
+    void zeroStoredSpeedGivesOneMillisecondTimer()
+    {
+        QFETCH(int, stored);
+        app::AppSettings s = settingsWith(stored, true, 7);
+        QTimer activeTimer;
+        activeTimer.setInterval(40);
+        TForm2 dialog(s, [&activeTimer] { return &activeTimer; });
+        control<QRadioButton>(dialog, "RadioButton2")->setChecked(true);
+        control<QLineEdit>(dialog, "Edit1")->setText(QStringLiteral("x")); // no number: the opening value
+        dialog.BitBtn1Click();
+        QCOMPARE(s.MilliSecPerRow, stored);
+        QCOMPARE(activeTimer.interval(), 1);
+    }
+
     void okButtonRunsTheOkStep()
     {
         app::AppSettings s = settingsWith(40, true, 7);

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "market/MarketFiles.h"
+#include "tests/support/BoundedFifoCall.h"
 
 using market::CodeTable;
 using market::MarketTables;
@@ -140,6 +141,38 @@ private slots:
         table[4000] = 1;
         market::ReadMarketFile(dir_.path(), "NOSUCH.DAT", 1, table);
         QCOMPARE(memberCount(table), 1);
+    }
+
+    // A FIFO (or a link to one) in place of a membership file would block the
+    // start in open(): it is skipped like a missing file, and the other files
+    // still count.
+    void fifoIsSkipped_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << false;
+        QTest::newRow("link to a FIFO") << true;
+    }
+    void fifoIsSkipped()
+    {
+        QFETCH(bool, throughLink);
+        const QString data = dir_.path() + QStringLiteral("/Data/");
+        const QString fifo = data + (throughLink ? QStringLiteral("elsewhere.fifo") : QStringLiteral("TOSYO1A.DAT"));
+        QVERIFY(testsupport::makeFifo(fifo));
+        if (throughLink)
+            QVERIFY(QFile::link(fifo, data + QStringLiteral("TOSYO1A.DAT")));
+        writeFile("TOSYO1B.DAT", records({"6758", "9999"}));
+        MarketTables tables;
+        QVERIFY(testsupport::returnsWithoutBlocking([&] { market::LoadMarketTables(dir_.path(), tables); }, fifo));
+        QCOMPARE(memberCount(tables.Tosyo1Table), 1);
+        QCOMPARE(tables.Tosyo1Table[6758], uint8_t(1));
+    }
+
+    void folderInPlaceOfAFileIsSkipped()
+    {
+        QVERIFY(QDir().mkpath(dir_.path() + QStringLiteral("/Data/TOSYO1A.DAT")));
+        CodeTable table{};
+        market::ReadMarketFile(dir_.path(), "TOSYO1A.DAT", 1, table);
+        QCOMPARE(memberCount(table), 0);
     }
 
     void loadResolvesOverlaps()

@@ -6,10 +6,24 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -47,6 +61,86 @@ struct RemoteWindow {
             process->waitForFinished();
         }
     }
+};
+
+QString socketPathOf(WindowHandle handle)
+{
+    return runtimeFolder() + "/win-" + QString::number(handle >> 20) + "-" + QString::number(handle & 0xFFFFF);
+}
+
+// A sender of another process as the wire sees it: writes one request, waits
+// up to waitMs for the reply and closes. Runs on its own thread, so the
+// endpoint's thread stays free to answer.
+std::optional<int64_t> rawSend(const QString& socketPath, const frame::Request& request, int waitMs)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= int(sizeof addr.sun_path))
+        return std::nullopt;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<int64_t> result;
+    const QByteArray bytes = frame::encodeRequest(request);
+    // The frame in two parts, the last byte after a pause, as a sender on a busy
+    // machine may write it: the endpoint has accepted the connection by then and
+    // runs the handler from the socket's own read notice.
+    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0
+                && ::send(fd, bytes.constData(), size_t(bytes.size() - 1), MSG_NOSIGNAL) == bytes.size() - 1;
+    if (sent) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sent = ::send(fd, bytes.constData() + bytes.size() - 1, 1, MSG_NOSIGNAL) == 1;
+    }
+    if (sent) {
+        QByteArray reply(frame::kReplySize, '\0');
+        int got = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (got < reply.size()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now()).count();
+            pollfd p {fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, reply.data() + got, size_t(reply.size() - got), 0);
+            if (n <= 0)
+                break;
+            got += int(n);
+        }
+        if (got == reply.size())
+            result = frame::decodeReply(reply);
+    }
+    ::close(fd);
+    return result;
+}
+
+// Notes every incoming socket of the endpoint (it receives ChildAdded for its
+// timeout timer) and whether one is destroyed while a handler runs. Qt itself
+// is not built with AddressSanitizer, so its own reads of a freed socket after
+// the handler go unseen; the destruction is what the test can watch.
+class SocketWatch : public QObject {
+public:
+    bool handlerRunning = false;
+    int destroyedDuringHandler = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* socket = qobject_cast<QLocalSocket*>(watched); socket && !seen_.contains(socket)) {
+                seen_.insert(socket);
+                connect(socket, &QObject::destroyed, this, [this, socket] {
+                    seen_.remove(socket);
+                    if (handlerRunning)
+                        ++destroyedDuringHandler;
+                });
+            }
+        return false;
+    }
+
+private:
+    QSet<QObject*> seen_;
 };
 
 } // namespace
@@ -112,6 +206,75 @@ private slots:
         QCOMPARE(findWindow("TForm1", "renamed"), WindowHandle(0));
         QVERIFY(!sendMessage(h, 2025, 1, 2));
         QCOMPARE(calls, 1);
+    }
+
+    // A handler that shows a modal box runs a nested event loop; the sender
+    // stops waiting and closes its end meanwhile. Its connection must outlive
+    // the handler (under AddressSanitizer a freed socket shows at once), the
+    // late answer goes nowhere, and the endpoint answers the next sender.
+    void handlerOutlastingTheSender_data()
+    {
+        QTest::addColumn<bool>("endpointClosedMeanwhile");
+        QTest::newRow("endpoint stays") << false;
+        QTest::newRow("endpoint closed during the handler") << true;
+    }
+    void handlerOutlastingTheSender()
+    {
+        QFETCH(bool, endpointClosedMeanwhile);
+        SocketWatch watch;
+        QCoreApplication::instance()->installEventFilter(&watch);
+        std::atomic<bool> senderGone {false};
+        bool handlerReturned = false;
+        int calls = 0;
+        std::unique_ptr<MessageEndpoint> endpoint;
+        endpoint = std::make_unique<MessageEndpoint>("TForm1", "nested", [&](uint32_t m, uint64_t, int64_t) {
+            ++calls;
+            if (m == 274) { // the close command, answered with a box the user closes late
+                watch.handlerRunning = true;
+                QEventLoop box;
+                QTimer poll;
+                poll.callOnTimeout([&] {
+                    if (!senderGone)
+                        return;
+                    poll.stop();
+                    if (endpointClosedMeanwhile)
+                        endpoint.reset();
+                    QTimer::singleShot(300, &box, &QEventLoop::quit); // the peer's close is seen meanwhile
+                });
+                poll.start(5);
+                QTimer::singleShot(20000, &box, &QEventLoop::quit); // bounds a hang only
+                box.exec();
+                watch.handlerRunning = false;
+                handlerReturned = true;
+            }
+            return int64_t(7);
+        });
+        QVERIFY(endpoint->isListening());
+        const QString path = socketPathOf(endpoint->handle());
+
+        std::future<std::optional<int64_t>> late = std::async(std::launch::async, [&] {
+            auto reply = rawSend(path, {274, 0xF060, 0}, 200); // gives up long before the box closes
+            senderGone = true;
+            return reply;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(handlerReturned, 30000);
+        QVERIFY(!late.get());
+        QCOMPARE(calls, 1);
+        QCOMPARE(watch.destroyedDuringHandler, 0);
+        // Let the deferred deletions run on the outer loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+
+        if (endpointClosedMeanwhile) {
+            QVERIFY(!endpoint);
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        std::future<std::optional<int64_t>> next =
+            std::async(std::launch::async, [&] { return rawSend(path, {6423, 10u << 16, 7}, 20000); });
+        QTRY_VERIFY_WITH_TIMEOUT(next.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(next.get(), std::optional<int64_t>(7));
+        QCOMPARE(calls, 2);
     }
 
     void sendAndReplyBetweenProcesses()

@@ -1,9 +1,11 @@
 #include <QTemporaryDir>
+#include <algorithm>
 #include <QtTest>
 
 #include "ListFileWriter.h"
 #include "selection/CodeListFile.h"
 #include "selection/SiblingPaths.h"
+#include "tests/support/BoundedFifoCall.h"
 
 using namespace selection;
 using namespace selectiontest;
@@ -121,6 +123,52 @@ private slots:
         std::vector<uint16_t> codes{1};
         QCOMPARE(readRegisteredListFile(file("none"), codes, 10), ListFileStatus::Missing);
         QVERIFY(codes.empty());
+    }
+
+    // A FIFO (or a link to one) in place of a list file would block the OK step
+    // in open(): it is a damaged list, read without waiting.
+    void fifoIsDamaged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("PCSEL FIFO") << "PCSEL001.COD" << false;
+        QTest::newRow("PCSEL link to a FIFO") << "PCSEL002.COD" << true;
+        QTest::newRow("CREGIST FIFO") << "CREGIST.001" << false;
+        QTest::newRow("MEICODE link to a FIFO") << "MEICODE.001" << true;
+    }
+    void fifoIsDamaged()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, throughLink);
+        const bool selection = name.startsWith("PCSEL");
+        const QTemporaryDir own; // no FIFO is left where other tests write their lists
+        QVERIFY(own.isValid());
+        const QString listPath = own.filePath(name);
+        const QString fifo = throughLink ? listPath + ".fifo" : listPath;
+        QVERIFY(testsupport::makeFifo(fifo));
+        if (throughLink)
+            QVERIFY(QFile::link(fifo, listPath));
+        std::array<uint8_t, quor::kCodeSpace> mask{};
+        std::vector<uint16_t> codes{1};
+        ListFileStatus status = ListFileStatus::Read;
+        QVERIFY(testsupport::returnsWithoutBlocking(
+            [&] {
+                status = selection ? readSelectionResultFile(listPath, mask)
+                                   : readRegisteredListFile(listPath, codes, 10);
+            },
+            fifo));
+        QCOMPARE(status, ListFileStatus::Damaged);
+        QCOMPARE(std::count(mask.begin(), mask.end(), uint8_t(1)), std::ptrdiff_t(0));
+        QCOMPARE(codes.size(), selection ? std::size_t(1) : std::size_t(0));
+    }
+
+    void folderIsDamaged()
+    {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        QVERIFY(QDir().mkpath(own.filePath("CREGIST.002")));
+        std::vector<uint16_t> codes;
+        QCOMPARE(readRegisteredListFile(own.filePath("CREGIST.002"), codes, 10), ListFileStatus::Damaged);
     }
 
     // Holdings and registration lists: a header, records up to the "9999" marker.

@@ -5,6 +5,7 @@
 #include "ListFileWriter.h"
 #include "selection/RecommendedLists.h"
 #include "selection/SiblingPaths.h"
+#include "tests/support/BoundedFifoCall.h"
 
 using namespace selection;
 using namespace selectiontest;
@@ -62,6 +63,27 @@ private slots:
                  ListFileStatus::Read);
         QCOMPARE(int(lists->count(2, 5, 7)), 1);
         QCOMPARE(int(lists->codes(2, 5, 7)[0]), 7203);
+    }
+
+    // A FIFO in place of a recommended list (clicking 推薦銘柄, or a notice)
+    // would block in open(): that list stays empty and the others are read.
+    void fifoStaysEmpty()
+    {
+        auto lists = std::make_unique<RecommendedLists>();
+        QVERIFY(write(1, 1, 1, header("20240105") + records({7203})));
+        QVERIFY(write(1, 1, 2, header("20240105") + records({6758, 8411})));
+        const QString fifo = localPath(recommendedListPath(root(), 1, 1, 2));
+        QVERIFY(QFile::remove(fifo));
+        QVERIFY(testsupport::makeFifo(fifo));
+        QVERIFY(testsupport::returnsWithoutBlocking([&] { lists->K37DataUpdate(root(), 20240105); }, fifo));
+        QCOMPARE(int(lists->count(1, 1, 1)), 1);
+        QCOMPARE(int(lists->count(1, 1, 2)), 0);
+        ListFileStatus status = ListFileStatus::Read;
+        QVERIFY(testsupport::returnsWithoutBlocking(
+            [&] { status = lists->ReloadRecommendedList(recommendedListPath(root(), 1, 1, 2), 1, 1, 2); }, fifo));
+        QCOMPARE(status, ListFileStatus::Damaged);
+        QCOMPARE(int(lists->count(1, 1, 2)), 0);
+        QVERIFY(QFile::remove(fifo)); // later tests write lists of that name
     }
 
     void reloadClearsTheOldCodes()

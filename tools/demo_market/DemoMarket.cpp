@@ -20,6 +20,7 @@
 #include "DemoRandom.h"
 #include "IssueNames.h"
 #include "PriceBands.h"
+#include "StoreChecksums.h"
 #include "StoreSchema.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,7 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool ok() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
     bool exec(const char* sql) { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     sqlite3_stmt* prepare(const char* sql)
     {
@@ -444,7 +446,7 @@ bool Generator::writeDatabase(std::string* error)
             "INSERT INTO issues(code, data_no, name, attribute, unit_exponent, unit_digit, price_scale)"
             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         sqlite3_stmt* insertBars =
-            db.prepare("INSERT INTO bars(id, data_no, period, bars) VALUES(?1, ?2, ?3, ?4)");
+            db.prepare("INSERT INTO bars(id, data_no, period, bars, checksum) VALUES(?1, ?2, ?3, ?4, ?5)");
         sqlite3_stmt* insertDate =
             db.prepare("INSERT INTO trading_dates(period, pos, date) VALUES(?1, ?2, ?3)");
         sqlite3_stmt* insertBand =
@@ -493,11 +495,14 @@ bool Generator::writeDatabase(std::string* error)
             const std::vector<quor::BarRecord>* all[] = {&bars.days, &bars.weeks, &bars.months};
             for (int p = 0; p < 3; ++p) {
                 const std::vector<quor::BarRecord> stored = newestFirst(*all[p], capacities[p]);
-                sqlite3_bind_int64(insertBars, 1, quorstd::barsRowId(issue.dataNo, p + 1));
+                const int64_t rowId = quorstd::barsRowId(issue.dataNo, p + 1);
+                const size_t bytes = stored.size() * sizeof(quor::BarRecord);
+                sqlite3_bind_int64(insertBars, 1, rowId);
                 sqlite3_bind_int(insertBars, 2, issue.dataNo);
                 sqlite3_bind_int(insertBars, 3, p + 1);
-                sqlite3_bind_blob(insertBars, 4, stored.data(),
-                                  int(stored.size() * sizeof(quor::BarRecord)), SQLITE_STATIC);
+                sqlite3_bind_blob(insertBars, 4, stored.data(), int(bytes), SQLITE_STATIC);
+                sqlite3_bind_int64(insertBars, 5,
+                                   quorstd::storedChecksum(quorstd::barsChecksum(rowId, stored.data(), bytes)));
                 if (!Database::run(insertBars))
                     return fail("cannot insert bars");
                 std::array<quor::BarRecord, 2>& last =
@@ -535,6 +540,8 @@ bool Generator::writeDatabase(std::string* error)
             if (!Database::run(insertIssue))
                 return fail("cannot insert an issue");
         }
+        if (!quorstd::writeTableChecksums(db.handle()))
+            return fail("cannot write the checksums");
         if (!db.exec("COMMIT"))
             return fail("cannot commit");
     }

@@ -16,6 +16,7 @@ enum ErrorCode : int32_t {
     ErrFileDamaged = 108,    // a list file cannot be read as a list
     ErrWriteFailed = 109,    // a list file could not be written
     ErrIo = 110,             // another input/output failure
+    ErrDatabaseDenied = 111, // the user may not read the market database file
     // PQUORREG
     ErrRegNoTool = 201,      // tool number outside the suite's tables
     ErrRegStore = 202,       // the registry store cannot be read or written

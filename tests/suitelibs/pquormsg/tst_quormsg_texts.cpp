@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("ErrFileDamaged") << int(quor::ErrFileDamaged);
         QTest::newRow("ErrWriteFailed") << int(quor::ErrWriteFailed);
         QTest::newRow("ErrIo") << int(quor::ErrIo);
+        QTest::newRow("ErrDatabaseDenied") << int(quor::ErrDatabaseDenied);
         QTest::newRow("ErrRegNoTool") << int(quor::ErrRegNoTool);
         QTest::newRow("ErrRegStore") << int(quor::ErrRegStore);
         QTest::newRow("ErrRegNoWindows") << int(quor::ErrRegNoWindows);
@@ -50,10 +51,37 @@ private slots:
         QVERIFY(message.contains(*text));
     }
 
+    // A permission problem is no damage, and the messages about the market
+    // database name its file, so nobody deletes a good store by mistake.
+    void storeMessagesNameTheFile_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("missing") << int(quor::ErrNoDatabase) << true;
+        QTest::newRow("damaged") << int(quor::ErrDatabaseDamaged) << true;
+        QTest::newRow("denied") << int(quor::ErrDatabaseDenied) << true;
+        QTest::newRow("a list file") << int(quor::ErrFileDamaged) << false;
+    }
+    void storeMessagesNameTheFile()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, named);
+        const QString file = QStringLiteral("/home/u/.local/share/Velkora/market.db");
+        QCOMPARE(errorMessageText("PQUORSTD.DLL", code, file).contains(file), named);
+        QVERIFY(!errorMessageText("PQUORSTD.DLL", code).contains(file));
+    }
+
+    void deniedIsNotDamaged()
+    {
+        const QString denied = *errorCodeText(quor::ErrDatabaseDenied);
+        QVERIFY(denied.contains(QStringLiteral("権限")));
+        QVERIFY(!denied.contains(QStringLiteral("壊れて")));
+    }
+
     void textsAreDistinct()
     {
         QSet<QString> texts;
-        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 201, 202, 203, 204};
+        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 201, 202, 203, 204};
         for (int code : codes)
             texts.insert(*errorCodeText(code));
         QCOMPARE(texts.size(), int(std::size(codes)));
