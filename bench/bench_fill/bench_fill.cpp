@@ -17,43 +17,13 @@
 #include "DemoMarket.h"
 #include "DemoStore.h"
 #include "listwin/FrameMessages.h"
-#include "listwin/ListWindowHost.h"
+#include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
 #include "market/StartupTableLoad.h"
 #include "quor/quorreg.h"
 #include "suite/Cp932.h"
 
 namespace {
-
-// The frame as a list window sees it, and nothing more.
-class BenchHost : public listwin::ListWindowHost {
-public:
-    app::FrameState state;
-    app::AppSettings appSettings;
-    selection::DisplayRequest request;
-    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
-    suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
-    int listsDone = 0;
-
-    int64_t sendFrameMessage(uint32_t message, uint64_t, int64_t) override
-    {
-        if (message == frame_messages::WM_LISTDONE)
-            ++listsDone;
-        return 0;
-    }
-    app::FrameState& frameState() override { return state; }
-    app::AppSettings& settings() override { return appSettings; }
-    const selection::DisplayRequest& displayRequest() const override { return request; }
-    const market::StartupTables& startupTables() const override { return *tables; }
-    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
-    bool exitButtonEnabled() const override { return true; }
-    void runExitCommand() override {}
-    void setScrollButtons(std::optional<bool>, std::optional<bool>) override {}
-    void setRegistrationEnabled(bool) override {}
-    void setChartEnabled(bool) override {}
-    void setPrintEnabled(bool) override {}
-    void runChartCommand() override {}
-};
 
 // Blocking hand-offs from a thread to the idle main thread, the row builder's
 // protocol without its work.
@@ -97,7 +67,7 @@ long statusKb(const char* field)
 
 // Opens `windows` list windows at once and waits until every worker has ended.
 // Returns the time from the first show to the last WorkerEnded.
-double fill(BenchHost& host, QMdiArea& area, int windows, int dwm, int* rows)
+double fill(listwin::StandaloneListHost& host, QMdiArea& area, int windows, int dwm, int* rows)
 {
     host.appSettings.DWM = dwm;
     host.listsDone = 0;
@@ -148,13 +118,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    BenchHost host;
+    listwin::StandaloneListHost host;
     market::loadStartupTables(host.procedures, root, *host.tables);
-    for (int c = 0; c < quor::kCodeSpace; ++c)
-        if (host.tables->hasData[size_t(c)]) {
-            host.request.CodeMask[size_t(c)] = 1;
-            host.request.CodeCount += 1;
-        }
+    host.requestEveryCodeWithData();
     host.appSettings.MilliSecPerRow = 1;
     QMdiArea area;
     area.resize(1200, 900);

@@ -9,45 +9,13 @@
 #include "DemoStore.h"
 #include "RowsCommand.h"
 #include "listwin/FrameMessages.h"
-#include "listwin/ListWindowHost.h"
+#include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
 #include "market/StartupTableLoad.h"
 #include "quor/quorreg.h"
 #include "suite/Cp932.h"
 
 using namespace listwin;
-
-namespace {
-
-class StoreHost : public ListWindowHost {
-public:
-    app::FrameState state;
-    app::AppSettings appSettings;
-    selection::DisplayRequest request;
-    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
-    suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
-    int listsDone = 0;
-
-    int64_t sendFrameMessage(uint32_t message, uint64_t, int64_t) override
-    {
-        listsDone += message == frame_messages::WM_LISTDONE;
-        return 0;
-    }
-    app::FrameState& frameState() override { return state; }
-    app::AppSettings& settings() override { return appSettings; }
-    const selection::DisplayRequest& displayRequest() const override { return request; }
-    const market::StartupTables& startupTables() const override { return *tables; }
-    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
-    bool exitButtonEnabled() const override { return true; }
-    void runExitCommand() override {}
-    void setScrollButtons(std::optional<bool>, std::optional<bool>) override {}
-    void setRegistrationEnabled(bool) override {}
-    void setChartEnabled(bool) override {}
-    void setPrintEnabled(bool) override {}
-    void runChartCommand() override {}
-};
-
-} // namespace
 
 class TestListFill : public QObject {
     Q_OBJECT
@@ -60,7 +28,7 @@ private slots:
 private:
     QTemporaryDir dir_;
     QString data_;
-    StoreHost host_;
+    StandaloneListHost host_;
 };
 
 void TestListFill::initTestCase()
@@ -76,12 +44,7 @@ void TestListFill::initTestCase()
     QCOMPARE(SetQuorPathOverride(suite::toCp932(data_).constData()), 0);
     QCOMPARE(demo::openStoreFiles(), 0);
     market::loadStartupTables(host_.procedures, data_, *host_.tables);
-    for (int c = 0; c < quor::kCodeSpace; ++c) {
-        if (host_.tables->hasData[size_t(c)]) {
-            host_.request.CodeMask[size_t(c)] = 1;
-            host_.request.CodeCount += 1;
-        }
-    }
+    host_.requestEveryCodeWithData();
     QVERIFY(host_.request.CodeCount > 60);
 }
 

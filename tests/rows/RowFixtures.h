@@ -8,6 +8,7 @@
 #include "DemoCalendar.h"
 #include "market/StartupTables.h"
 #include "quor/records.h"
+#include "rows/RowValues.h"
 
 namespace rowfix {
 
@@ -53,5 +54,18 @@ inline std::vector<quor::BarRecord> flat(int count, uint16_t close)
 {
     return std::vector<quor::BarRecord>(size_t(count), bar(close));
 }
+
+// The tables one row reads, owned together.
+struct Tables {
+    market::DateTable dates;
+    market::AttributeTable attributes{};
+    quor::PriceLimitTable limits{};
+    market::CodeTable tentou{};
+    explicit Tables(int32_t lastDate, const quor::PriceLimitTable& priceLimits = {})
+        : dates(dateTable(lastDate)), limits(priceLimits)
+    {
+    }
+    rows::RowTables view() const { return rows::RowTables{dates, attributes, limits, tentou}; }
+};
 
 } // namespace rowfix

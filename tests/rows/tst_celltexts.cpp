@@ -36,12 +36,8 @@ RowValues tradedRow()
     return row;
 }
 
-struct Tables {
-    market::DateTable dates = rowfix::dateTable(20050610);
-    market::AttributeTable attributes{};
-    quor::PriceLimitTable limits{};
-    market::CodeTable tentou{};
-    RowTables view() const { return RowTables{dates, attributes, limits, tentou}; }
+struct Tables : rowfix::Tables {
+    Tables() : rowfix::Tables(20050610) {}
 };
 
 } // namespace

@@ -296,12 +296,9 @@ void TestRowValues::changes()
     QFETCH(int, volumeChange);
     QFETCH(int, exRights);
     QFETCH(int, prevClose);
-    const market::DateTable dates = rowfix::dateTable(20051215);
-    market::AttributeTable attributes{};
-    attributes[7203] = 1;
-    const quor::PriceLimitTable limits = limitTable();
-    const market::CodeTable tentou{};
-    const RowTables tables{dates, attributes, limits, tentou};
+    rowfix::Tables t(20051215, limitTable());
+    t.attributes[7203] = 1;
+    const RowTables tables = t.view();
     const quor::BarRecord bars[] = {bar(uint16_t(close), 80, ratio), bar(uint16_t(previousClose), 100)};
     const quor::IndexRecord index{1, '0', 0, 3, 255, {0, 0}};
     RowValues row;
@@ -335,12 +332,9 @@ void TestRowValues::priceLimitExemptions()
     QFETCH(int, code);
     QFETCH(int, attribute);
     QFETCH(int, expected);
-    const market::DateTable dates = rowfix::dateTable(20051215);
-    market::AttributeTable attributes{};
-    attributes[size_t(code)] = int8_t(attribute);
-    const quor::PriceLimitTable limits = limitTable();
-    const market::CodeTable tentou{};
-    const RowTables tables{dates, attributes, limits, tentou};
+    rowfix::Tables t(20051215, limitTable());
+    t.attributes[size_t(code)] = int8_t(attribute);
+    const RowTables tables = t.view();
     const quor::BarRecord bars[] = {bar(105), bar(100)};
     const quor::IndexRecord index{1, '0', 0, 3, 255, {0, 0}};
     RowValues row;
@@ -350,11 +344,8 @@ void TestRowValues::priceLimitExemptions()
 
 void TestRowValues::nameAndEmptySeries()
 {
-    const market::DateTable dates = rowfix::dateTable(20051215);
-    const market::AttributeTable attributes{};
-    const quor::PriceLimitTable limits = limitTable();
-    const market::CodeTable tentou{};
-    const RowTables tables{dates, attributes, limits, tentou};
+    const rowfix::Tables t(20051215, limitTable());
+    const RowTables tables = t.view();
     const quor::BarRecord bars[] = {bar(105), bar(100)};
     const quor::IndexRecord index{1, '0', 0, 3, 255, {0, 0}};
     RowValues row;
@@ -371,11 +362,8 @@ void TestRowValues::nameAndEmptySeries()
 
 void TestRowValues::terminatedInsideScan()
 {
-    const market::DateTable dates = rowfix::dateTable(20051215);
-    const market::AttributeTable attributes{};
-    const quor::PriceLimitTable limits = limitTable();
-    const market::CodeTable tentou{};
-    const RowTables tables{dates, attributes, limits, tentou};
+    const rowfix::Tables t(20051215, limitTable());
+    const RowTables tables = t.view();
     const std::vector<quor::BarRecord> bars = rowfix::flat(50, 100);
     const quor::IndexRecord index{1, '0', 0, 3, 255, {0, 0}};
     std::atomic<bool> terminated{true};

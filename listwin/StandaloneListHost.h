@@ -1,0 +1,54 @@
+// The frame as a list window sees it, for programs that show list windows
+// without a frame (benchmarks, tests): its own settings, state and request,
+// the start-up tables and the store's procedures; buttons and commands do
+// nothing. It counts the lists whose worker has ended.
+#pragma once
+
+#include <memory>
+
+#include "listwin/FrameMessages.h"
+#include "listwin/ListWindowHost.h"
+
+namespace listwin {
+
+class StandaloneListHost : public ListWindowHost {
+public:
+    app::FrameState state;
+    app::AppSettings appSettings;
+    selection::DisplayRequest request;
+    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
+    suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
+    int listsDone = 0;
+
+    int64_t sendFrameMessage(uint32_t message, uint64_t, int64_t) override
+    {
+        listsDone += message == frame_messages::WM_LISTDONE ? 1 : 0;
+        return 0;
+    }
+    app::FrameState& frameState() override { return state; }
+    app::AppSettings& settings() override { return appSettings; }
+    const selection::DisplayRequest& displayRequest() const override { return request; }
+    const market::StartupTables& startupTables() const override { return *tables; }
+    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
+    bool exitButtonEnabled() const override { return true; }
+    void runExitCommand() override {}
+    void setScrollButtons(std::optional<bool>, std::optional<bool>) override {}
+    void setRegistrationEnabled(bool) override {}
+    void setChartEnabled(bool) override {}
+    void setPrintEnabled(bool) override {}
+    void runChartCommand() override {}
+
+    // Every code with data, in code order (all issues, indexes included).
+    void requestEveryCodeWithData()
+    {
+        request.reset();
+        for (int c = 0; c < quor::kCodeSpace; ++c) {
+            if (tables->hasData[size_t(c)]) {
+                request.CodeMask[size_t(c)] = 1;
+                request.CodeCount += 1;
+            }
+        }
+    }
+};
+
+} // namespace listwin
