@@ -64,7 +64,12 @@ QColor colorFromRef(uint32_t colorref)
 
 namespace {
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x84) || (b >= 0x88 && b <= 0xEE); }
+// Lead bytes of the CP932 characters a cell can hold; half-width kana
+// (0xA1..0xDF) are characters of one byte and stand alone.
+bool isLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x84) || (b >= 0x88 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEE);
+}
 
 uint32_t colorAt(const MultiColor& m, int position)
 {
