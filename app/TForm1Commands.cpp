@@ -1,6 +1,7 @@
 // The frame's menus, toolbars and commands, its list-window messages and the
 // toolbar layouts: everything the frame does once it has started.
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,6 +16,8 @@
 #include "app/toolbars/ToolbarDocks.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/TFmChild.h"
+#include "print/PrintList.h"
+#include "print/QtPrintDevice.h"
 #include "selection/RequestBuilder.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
@@ -55,6 +58,17 @@ void TForm1::buildBars()
         if (TFmChild* child = activeListWindow())
             child->close();
     });
+    // Printing the active list: the system's default printer, else one PDF file.
+    for (QAction* a : {b.ToolbarButton9715, b.Print1})
+        connect(a, &QAction::triggered, this, [this] {
+            if (TFmChild* child = activeListWindow()) {
+                print::QtPrintDevice device(printer_, [this](const QString& suggested) {
+                    return QFileDialog::getSaveFileName(this, QStringLiteral("PDFﾌｧｲﾙに保存"), suggested,
+                                                        QStringLiteral("PDF (*.pdf)"));
+                });
+                print::PrintList(*child, settings_, device, {this});
+            }
+        });
     connect(b.N4, &QAction::triggered, this, &TForm1::printerSetupCommand);
     connect(b.N7, &QAction::triggered, this, [this] { toolbarLayoutCommand(1); });
     connect(b.N10, &QAction::triggered, this, [this] { toolbarLayoutCommand(2); });

@@ -1,0 +1,24 @@
+// A list window's print: the print colours from the row marks, the print
+// dialog with the stored print settings, and the settings stored back after
+// a completed print.
+#pragma once
+
+#include <QString>
+
+#include "app/AppSettings.h"
+#include "print/PrintModule.h"
+
+namespace listwin {
+class StringGrid;
+class TFmChild;
+} // namespace listwin
+
+namespace print {
+
+// Returns PrintGrid's result (1 printed). A grid beyond the colour table's
+// bounds is refused with a message and returns 0.
+int PrintList(const QString& caption, listwin::StringGrid& grid, app::AppSettings& settings, PrintDevice& device,
+              const PrintUi& ui = {});
+int PrintList(listwin::TFmChild& window, app::AppSettings& settings, PrintDevice& device, const PrintUi& ui = {});
+
+} // namespace print

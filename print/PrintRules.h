@@ -1,0 +1,68 @@
+// The print module's arithmetic as plain functions: margins to printer pixels
+// and the scale, rows per page and page counts, the pages of a range, and the
+// digit filter and exit rules of the dialogs' number edits.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace print {
+
+// Margins in millimetres.
+struct PrintMargins {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    bool operator==(const PrintMargins&) const = default;
+};
+
+struct PrintGeometry {
+    int32_t LeftPx = 0;
+    int32_t TopPx = 0;
+    int32_t RightPx = 0;
+    int32_t BottomPx = 0;
+    double PrintScale = 0; // printer pixels per grid pixel
+};
+
+// Margins to printer pixels (25.4 mm to the inch, truncated) and the scale:
+// with fitMode the table spans the page between both margins, otherwise
+// referenceWidth spans the page right of the left margin. Empty when a pixel
+// margin does not fit in 32 bits or the scale is not a finite positive number.
+std::optional<PrintGeometry> ComputePrintGeometry(const PrintMargins& margins, int32_t widthTotal, bool fitMode,
+                                                  int32_t referenceWidth, int dpiX, int dpiY, int pageWidth);
+
+// Data rows that fit a page below the title line and the fixed rows, one
+// line less with page numbers. 0 or less when nothing fits; 0 when the
+// arithmetic has no meaning (no scale, no row height).
+int32_t RowsPerPageFor(int pageHeight, const PrintGeometry& geometry, int rowHeight, int fixedRows,
+                       bool pageNumbers);
+
+// Pages for dataRows rows; 0 when rowsPerPage leaves no room.
+int32_t PageCountFor(int32_t dataRows, int32_t rowsPerPage);
+
+struct PageSpan {
+    int first = 0; // grid rows, inclusive
+    int last = 0;
+    int number = 0; // printed page number
+    bool operator==(const PageSpan&) const = default;
+};
+
+// The pages of a row range (data rows counted from 1, either order), numbered from 1.
+std::vector<PageSpan> PagesOfRowRange(int from, int to, int fixedRows, int rowsPerPage);
+// Pages from..to (either order) of a list with rowTotal grid rows.
+std::vector<PageSpan> PagesOfPageRange(int from, int to, int fixedRows, int rowsPerPage, int rowTotal);
+
+// Whether a typed character reaches a number edit: control keys (below 32)
+// pass; others only when allowed and when fewer than maxLength characters
+// stay outside the selection (a selection is replaced by the key).
+bool DigitKeyPasses(QChar key, int textLength, int selectionLength, int maxLength, QStringView allowed);
+
+// The text a number edit keeps when left: empty gets emptyValue, then a
+// number above maximum gets maximum. No lower bound.
+QString EditExitText(const QString& text, int emptyValue, int maximum);
+
+} // namespace print

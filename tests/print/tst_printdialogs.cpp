@@ -1,0 +1,604 @@
+// The print dialog and the margin dialog driven without a modal wait, on a
+// printer of fixed metrics: counts, ranges, the edits' filter and exit rules,
+// the margin changes, and what a print hands back to the settings.
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "PrintFixtures.h"
+#include "platform/PlainMessageBox.h"
+#include "print/PrintList.h"
+#include "print/TMarginForm.h"
+#include "print/TSectForm.h"
+#include "print/UpDown.h"
+#include "ui_TMarginForm.h"
+#include "ui_TSectForm.h"
+
+using namespace print;
+using printtest::FakeDevice;
+
+namespace {
+
+const QString kTitle = QStringLiteral("東証1部 日足");
+
+TSectForm& sect(QDialog& d) { return static_cast<TSectForm&>(d); }
+TMarginForm& marginForm(QDialog& d) { return static_cast<TMarginForm&>(d); }
+
+void leave(QLineEdit* edit)
+{
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+}
+
+struct Call {
+    int32_t portrait = 1;
+    int32_t rightMarginMode = 0;
+    int32_t colorMode = 0;
+    PrintMargins margins{0, 0, 0, 0};
+    bool pageNumbers = false;
+    int rangeMode = 2;
+};
+
+int printGrid(listwin::StringGrid& grid, FakeDevice& device, Call& c, const DialogRunner& run,
+              const DialogRunner& runMargins = runModal)
+{
+    CellColorTable colors;
+    colors.create(grid.ColCount(), grid.RowCount());
+    PrintUi ui;
+    ui.runPrintDialog = run;
+    ui.runMarginDialog = runMargins;
+    return PrintGrid(kTitle, grid, grid.RowCount(), c.portrait, c.rangeMode, printtest::widthSum(grid),
+                     c.rightMarginMode, c.colorMode, c.margins, c.pageNumbers, colors, device, ui);
+}
+
+QStringList jobNames(std::initializer_list<int> pages)
+{
+    QStringList names;
+    for (int p : pages)
+        names << QString::number(p) + QStringLiteral("ﾍﾟｰｼﾞ ") + kTitle;
+    return names;
+}
+
+} // namespace
+
+class TstPrintDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        messages_.clear();
+        platform::setPlainMessageHandler([this](const QString& text) { messages_ << text; });
+    }
+    void cleanup() { platform::setPlainMessageHandler({}); }
+
+    void counts_data()
+    {
+        QTest::addColumn<int>("dataRows");
+        QTest::addColumn<bool>("pageNumbers");
+        QTest::addColumn<QString>("rowsPerPage");
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("100 rows at 40") << 100 << false << " 40" << "  3";
+        QTest::newRow("100 rows at 39") << 100 << true << " 39" << "  3";
+        QTest::newRow("80 rows at 40") << 80 << false << " 40" << "  2";
+        QTest::newRow("79 rows at 39") << 79 << true << " 39" << "  3";
+    }
+    void counts()
+    {
+        QFETCH(int, dataRows);
+        QFETCH(bool, pageNumbers);
+        QFETCH(QString, rowsPerPage);
+        QFETCH(QString, pages);
+        auto grid = printtest::makeListGrid(dataRows);
+        FakeDevice device;
+        Call c;
+        c.pageNumbers = pageNumbers;
+        QString total, perPage, count, printer, edit2;
+        const int result = printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            total = sect(d).ui->Label4->text();
+            perPage = sect(d).ui->Label5->text();
+            count = sect(d).ui->Label6->text();
+            printer = sect(d).ui->Label16->text();
+            edit2 = sect(d).ui->Edit2->text();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(result, 0);
+        QCOMPARE(total, QString::asprintf("%3d", dataRows));
+        QCOMPARE(perPage, rowsPerPage);
+        QCOMPARE(count, pages);
+        QCOMPARE(edit2, pages.trimmed()); // the page range opens on all pages
+        QCOMPARE(printer, QStringLiteral("Fake printer"));
+        QVERIFY(device.jobs.isEmpty());
+    }
+
+    void pageNumbersRecount()
+    {
+        auto grid = printtest::makeListGrid(80);
+        FakeDevice device;
+        Call c;
+        QStringList counts;
+        printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            counts << sect(d).ui->Label6->text();
+            sect(d).ui->CheckBox2->click();
+            counts << sect(d).ui->Label5->text() << sect(d).ui->Label6->text();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(counts, (QStringList{"  2", " 39", "  3"}));
+    }
+
+    void marginChangeLowersLastPage()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        c.margins = {0, 30, 0, 0}; // 300 pixels: 21 rows, 5 pages
+        QStringList seen;
+        printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                seen << sect(d).ui->Label6->text() << sect(d).ui->Edit2->text();
+                sect(d).ui->Button3->click();
+                seen << sect(d).ui->Label6->text() << sect(d).ui->Edit2->text();
+                return int(QDialog::Rejected);
+            },
+            [](QDialog& d) {
+                marginForm(d).ui->Edit2->setText("0");
+                return int(QDialog::Accepted);
+            });
+        QCOMPARE(seen, (QStringList{"  5", "5", "  3", "3"}));
+        // Cancelled print: the changed margins still come back to the caller.
+        QCOMPARE(c.margins, (PrintMargins{0, 0, 0, 0}));
+    }
+
+    void landscapeFromTheMarginDialog()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        device.portraitPage = QSize(676, 992); // portrait 60 rows; landscape 26
+        Call c;
+        QStringList seen;
+        const int result = printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                seen << sect(d).ui->Label6->text();
+                sect(d).Button3Click();
+                seen << sect(d).ui->Label5->text() << sect(d).ui->Label6->text();
+                return int(QDialog::Accepted);
+            },
+            [](QDialog& d) {
+                marginForm(d).ui->RadioGroup1Item1->setChecked(true);
+                return int(QDialog::Accepted);
+            });
+        QCOMPARE(seen, (QStringList{"  2", " 26", "  4"}));
+        QCOMPARE(result, 1);
+        QVERIFY(!device.portrait);
+        QCOMPARE(c.portrait, 0);
+    }
+
+    void selectionPresetsRowRange()
+    {
+        auto grid = printtest::makeListGrid(100);
+        grid->setRangeSelect(true);
+        grid->selectRows(5, 9);
+        FakeDevice device;
+        Call c;
+        QList<int> positions;
+        bool pageRange = false, rowRange = false, pageEdits = false, rowEdits = true;
+        printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            auto& f = sect(d);
+            positions << f.ui->UpDown3->position() << f.ui->UpDown4->position() << f.ui->UpDown1->position()
+                      << f.ui->UpDown2->position();
+            pageRange = f.ui->RadioButton2->isChecked();
+            rowRange = f.ui->RadioButton3->isChecked();
+            pageEdits = f.ui->Edit1->isEnabled() && f.ui->Edit2->isEnabled();
+            rowEdits = f.ui->Edit3->isEnabled() || f.ui->Edit4->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(positions, (QList<int>{5, 9, 1, 3}));
+        QVERIFY(pageRange);
+        QVERIFY(!rowRange);
+        QVERIFY(pageEdits);
+        QVERIFY(!rowEdits);
+    }
+
+    void radioButtonsEnableTheirEdits_data()
+    {
+        QTest::addColumn<int>("rangeMode");
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("all pages") << 1 << QList<bool>{false, false, false, false};
+        QTest::newRow("page range") << 2 << QList<bool>{true, true, false, false};
+        QTest::newRow("row range") << 3 << QList<bool>{false, false, true, true};
+        QTest::newRow("other value") << 9 << QList<bool>{false, false, false, false};
+    }
+    void radioButtonsEnableTheirEdits()
+    {
+        QFETCH(int, rangeMode);
+        QFETCH(QList<bool>, enabled);
+        auto grid = printtest::makeListGrid(10);
+        FakeDevice device;
+        Call c;
+        c.rangeMode = rangeMode;
+        QList<bool> got;
+        QColor disabledBackground;
+        printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            auto& f = sect(d);
+            for (QLineEdit* e : {f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4})
+                got << e->isEnabled();
+            disabledBackground = f.ui->Edit4->palette().color(QPalette::Base);
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(got, enabled);
+        if (!enabled.last())
+            QCOMPARE(disabledBackground, QApplication::palette().color(QPalette::Button));
+    }
+
+    void digitFilterAndExit()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        QStringList seen;
+        printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            auto& f = sect(d);
+            QLineEdit* e = f.ui->Edit1;
+            e->selectAll();
+            QTest::keyClicks(e, "12a345");
+            seen << e->text();
+            QTest::keyClicks(e, "6");
+            seen << e->text(); // a sixth digit is dropped
+            e->selectAll();
+            QTest::keyClicks(e, "7");
+            seen << e->text(); // a digit over the selected five replaces them
+            QTest::keyClick(e, Qt::Key_Backspace);
+            leave(e);
+            seen << e->text(); // empty: the up-down's position
+            f.ui->Edit2->setText("9999");
+            leave(f.ui->Edit2);
+            seen << f.ui->Edit2->text();
+            f.ui->Edit2->setText("0");
+            leave(f.ui->Edit2);
+            seen << f.ui->Edit2->text(); // no lower bound
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(seen, (QStringList{"12345", "12345", "7", "1", "3", "0"}));
+    }
+
+    void colourBox_data()
+    {
+        QTest::addColumn<int>("colorMode");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("uncheck");
+        QTest::addColumn<int>("after");
+        QTest::newRow("0 stays 0") << 0 << true << false << 0;
+        QTest::newRow("1 unchecked gives 0") << 1 << true << true << 0;
+        QTest::newRow("other value hides the box and stays") << 5 << false << false << 5;
+    }
+    void colourBox()
+    {
+        QFETCH(int, colorMode);
+        QFETCH(bool, visible);
+        QFETCH(bool, uncheck);
+        QFETCH(int, after);
+        auto grid = printtest::makeListGrid(10);
+        FakeDevice device;
+        Call c;
+        c.colorMode = colorMode;
+        bool shown = !visible;
+        const int result = printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            shown = sect(d).ui->CheckBox1->isVisible();
+            if (uncheck)
+                sect(d).ui->CheckBox1->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(result, 1);
+        QCOMPARE(shown, visible);
+        QCOMPARE(c.colorMode, after);
+    }
+
+    void printedPages_data()
+    {
+        QTest::addColumn<int>("radio");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("jobs");
+        QTest::newRow("all pages") << 1 << "" << "" << jobNames({1, 2, 3});
+        QTest::newRow("pages 2 to 3") << 2 << "2" << "3" << jobNames({2, 3});
+        QTest::newRow("reversed 3 to 1") << 2 << "3" << "1" << jobNames({1, 2, 3});
+        QTest::newRow("row range of 5 rows") << 3 << "5" << "9" << jobNames({1});
+        QTest::newRow("rows over two pages") << 3 << "60" << "11" << jobNames({1, 2});
+    }
+    void printedPages()
+    {
+        QFETCH(int, radio);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, jobs);
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        const int result = printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            auto& f = sect(d);
+            QRadioButton* buttons[] = {f.ui->RadioButton1, f.ui->RadioButton2, f.ui->RadioButton3};
+            buttons[radio - 1]->setChecked(true);
+            if (radio == 2) {
+                f.ui->Edit1->setText(from);
+                f.ui->Edit2->setText(to);
+            } else if (radio == 3) {
+                f.ui->Edit3->setText(from);
+                f.ui->Edit4->setText(to);
+            }
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(result, 1);
+        QCOMPARE(device.jobs, jobs);
+        QCOMPARE(device.printsEnded, 1);
+    }
+
+    void rowRangePageHoldsTitleHeaderAndRows()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            sect(d).ui->RadioButton3->setChecked(true);
+            sect(d).ui->Edit3->setText("5");
+            sect(d).ui->Edit4->setText("9");
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(device.pages.size(), size_t(1));
+        // Scale 1, row height 16: title line, header row and 5 rows are outlined below y 16;
+        // the grid line under the fifth row is at 16 * 7 - 1 and nothing is drawn below it.
+        const QImage& page = device.pages.front();
+        const auto darkInRow = [&page](int y) {
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    return true;
+            return false;
+        };
+        QVERIFY(darkInRow(16));
+        QVERIFY(darkInRow(16 * 7 - 1));
+        for (int y = 16 * 7 + 1; y < page.height(); ++y)
+            QVERIFY2(!darkInRow(y), qPrintable(QString::number(y)));
+    }
+
+    void noRoomForARow()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        c.margins = {0, 40, 0, 30}; // 700 of 672 pixels
+        bool notice = false, printEnabled = true;
+        QString pages;
+        const int result = printGrid(*grid, device, c, [&](QDialog& d) {
+            d.show();
+            notice = sect(d).ui->LabelNoRoom->isVisible() && !sect(d).ui->LabelNoRoom->text().isEmpty();
+            printEnabled = sect(d).ui->Button1->isEnabled();
+            pages = sect(d).ui->Label6->text();
+            return int(QDialog::Accepted); // even so: nothing prints
+        });
+        QVERIFY(notice);
+        QVERIFY(!printEnabled);
+        QCOMPARE(pages, QStringLiteral("  0"));
+        QCOMPARE(result, 0);
+        QVERIFY(device.jobs.isEmpty());
+        QCOMPARE(messages_.size(), 1);
+    }
+
+    void printerErrorEndsThePrint()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        device.failAtPage = true;
+        app::AppSettings settings;
+        settings.PrintLeft = 0;
+        settings.PrintTop = 0;
+        settings.PrintColorFlag = true;
+        const app::AppSettings before = settings;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            sect(d).ui->CheckBox1->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
+        QCOMPARE(messages_, QStringList{QStringLiteral("printer gone")});
+        QCOMPARE(settings.PrintColorFlag, before.PrintColorFlag);
+        QCOMPARE(device.printsEnded, 1);
+    }
+
+    void settingsAfterPrint_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("cancel after a margin change stores nothing") << false;
+        QTest::newRow("a completed print stores them") << true;
+    }
+    void settingsAfterPrint()
+    {
+        QFETCH(bool, print);
+        auto grid = printtest::makeListGrid(20);
+        FakeDevice device;
+        app::AppSettings settings;
+        settings.PrintLeft = 1;
+        settings.PrintTop = 2;
+        settings.PrintRight = 3;
+        settings.PrintBottom = 4;
+        settings.PrintPageFlag = false;
+        PrintUi ui;
+        ui.runPrintDialog = [print](QDialog& d) {
+            d.show();
+            sect(d).ui->CheckBox2->setChecked(true);
+            sect(d).ui->CheckBox1->setChecked(true);
+            sect(d).Button3Click();
+            return int(print ? QDialog::Accepted : QDialog::Rejected);
+        };
+        ui.runMarginDialog = [](QDialog& d) {
+            auto& m = marginForm(d);
+            m.ui->Edit1->setText("5");
+            m.ui->Edit4->setText("6");
+            m.ui->CheckBox1->setChecked(true);
+            m.ui->RadioGroup1Item1->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), print ? 1 : 0);
+        if (print) {
+            QCOMPARE((PrintMargins{settings.PrintLeft, settings.PrintTop, settings.PrintRight, settings.PrintBottom}),
+                     (PrintMargins{5, 2, 3, 6}));
+            QVERIFY(settings.PrintRMargin);
+            QVERIFY(settings.PrintColorFlag);
+            QVERIFY(settings.PrintPageFlag);
+            QVERIFY(settings.PrintOrientation);
+        } else {
+            QCOMPARE((PrintMargins{settings.PrintLeft, settings.PrintTop, settings.PrintRight, settings.PrintBottom}),
+                     (PrintMargins{1, 2, 3, 4}));
+            QVERIFY(!settings.PrintRMargin);
+            QVERIFY(!settings.PrintColorFlag);
+            QVERIFY(!settings.PrintPageFlag);
+            QVERIFY(!settings.PrintOrientation);
+        }
+        // The flag columns have width 0 afterwards, in both cases.
+        QCOMPARE(grid->ColWidths(listwin::ColHighLowFlag), 0);
+        QCOMPARE(grid->ColWidths(listwin::ColCloseFlag), 0);
+    }
+
+    void tooLargeGridRefused()
+    {
+        auto grid = printtest::makeListGrid(1);
+        grid->setColCount(101);
+        FakeDevice device;
+        app::AppSettings settings;
+        bool dialogRan = false;
+        PrintUi ui;
+        ui.runPrintDialog = [&](QDialog&) {
+            dialogRan = true;
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
+        QVERIFY(!dialogRan);
+        QCOMPARE(messages_.size(), 1);
+    }
+
+    // ------------------------------------------------------------ margin dialog
+
+    void marginDialogOpens_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("boxVisible");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("rightEnabled");
+        QTest::newRow("mode 1") << 1 << true << true << true;
+        QTest::newRow("mode 0") << 0 << true << false << false;
+        QTest::newRow("other mode") << 7 << false << false << false;
+    }
+    void marginDialogOpens()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, boxVisible);
+        QFETCH(bool, checked);
+        QFETCH(bool, rightEnabled);
+        PrintMargins m{10, 20, 30, 40};
+        int32_t rmode = mode, portrait = 0;
+        QStringList edits;
+        bool visible = false, isChecked = false, enabled = false;
+        int orientation = -1;
+        EditMargins(m, rmode, portrait, nullptr, [&](QDialog& d) {
+            d.show();
+            auto& f = marginForm(d);
+            for (QLineEdit* e : {f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4})
+                edits << e->text();
+            visible = f.ui->CheckBox1->isVisible();
+            isChecked = f.ui->CheckBox1->isChecked();
+            enabled = f.ui->Edit3->isEnabled();
+            orientation = f.RadioGroup1ItemIndex();
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(edits, (QStringList{"10", "20", "30", "40"}));
+        QCOMPARE(visible, boxVisible);
+        QCOMPARE(isChecked, checked);
+        QCOMPARE(enabled, rightEnabled);
+        QCOMPARE(orientation, 1);
+        QCOMPARE(rmode, mode == 7 ? 7 : mode); // a hidden box leaves the mode
+        QCOMPARE(portrait, 0);
+    }
+
+    void marginEdits()
+    {
+        PrintMargins m{10, 20, 30, 40};
+        int32_t rmode = 1, portrait = 1;
+        QStringList seen;
+        EditMargins(m, rmode, portrait, nullptr, [&](QDialog& d) {
+            d.show();
+            auto& f = marginForm(d);
+            QLineEdit* e = f.ui->Edit1;
+            e->selectAll();
+            QTest::keyClicks(e, "2x50");
+            seen << e->text();
+            QTest::keyClicks(e, "9");
+            seen << e->text(); // a fourth digit is dropped
+            leave(e);
+            seen << e->text();
+            f.ui->Edit2->clear();
+            leave(f.ui->Edit2);
+            seen << f.ui->Edit2->text();
+            f.ui->CheckBox1->click();
+            seen << (f.ui->Edit3->isEnabled() ? "enabled" : "disabled");
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(seen, (QStringList{"250", "250", "100", "0", "disabled"}));
+        QCOMPARE(m, (PrintMargins{100, 0, 30, 40}));
+        QCOMPARE(rmode, 0);
+        QCOMPARE(portrait, 1);
+    }
+
+    void marginCancelKeepsAll()
+    {
+        PrintMargins m{10, 20, 30, 40};
+        int32_t rmode = 1, portrait = 1;
+        const int result = EditMargins(m, rmode, portrait, nullptr, [&](QDialog& d) {
+            auto& f = marginForm(d);
+            f.ui->Edit1->setText("99");
+            f.ui->CheckBox1->setChecked(false);
+            f.ui->RadioGroup1Item1->setChecked(true);
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(m, (PrintMargins{10, 20, 30, 40}));
+        QCOMPARE(rmode, 1);
+        QCOMPARE(portrait, 1);
+    }
+
+    void dialogsAsLaidOut()
+    {
+        TMarginForm margin;
+        QCOMPARE(margin.size(), QSize(327, 176));
+        QCOMPARE(margin.windowTitle(), QStringLiteral("ﾏｰｼﾞﾝ設定"));
+        QCOMPARE(margin.ui->UpDown1->maximum(), 100);
+        PrintModuleState state;
+        auto grid = printtest::makeListGrid(2);
+        FakeDevice device;
+        TSectForm form(state, *grid, device, PrintUi{});
+        QCOMPARE(form.size(), QSize(431, 245));
+        QCOMPARE(form.windowTitle(), QStringLiteral("印刷"));
+        QCOMPARE(form.ui->Edit1->maxLength(), 5);
+        QCOMPARE(form.ui->RadioButton3->text(), QStringLiteral("指定行印刷"));
+        QCOMPARE(form.ui->Button3->text(), QStringLiteral("ﾏｰｼﾞﾝ設定"));
+    }
+
+private:
+    QStringList messages_;
+};
+
+QTEST_MAIN(TstPrintDialogs)
+#include "tst_printdialogs.moc"

@@ -1,0 +1,214 @@
+// A list printed to one PDF file, read back: the page count, each page's text
+// (title, header, rows, footer) and the colours of a page rendered to an image.
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "PrintFixtures.h"
+#include "platform/PlainMessageBox.h"
+#include "print/PrintList.h"
+#include "print/QtPrintDevice.h"
+#include "print/TSectForm.h"
+#include "ui_TSectForm.h"
+
+using namespace print;
+using namespace listwin;
+
+namespace {
+
+const QString kTitle = QStringLiteral("東証1部 日足");
+
+// Runs a poppler tool; the wait only bounds a hang.
+QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return "failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+struct Counts {
+    int matching = 0;
+    int white = 0;
+};
+
+template <class Pred>
+Counts countPixels(const QImage& image, const QRect& rect, Pred pred)
+{
+    Counts c;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor px = image.pixelColor(x, y);
+            if (pred(px))
+                ++c.matching;
+            if (px.red() > 240 && px.green() > 240 && px.blue() > 240)
+                ++c.white;
+        }
+    return c;
+}
+
+} // namespace
+
+class TstPrintPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     "poppler-utils are needed to read the PDF back");
+        platform::setPlainMessageHandler([this](const QString& text) { messages_ << text; });
+    }
+
+    void suggestedName()
+    {
+        const QString path = QtPrintDevice::suggestedPdfPath(QStringLiteral("../a/b 日足"));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("_a_b 日足.pdf"));
+        QVERIFY(!path.contains(QStringLiteral("/../")));
+    }
+
+    void pagesTwoToThreeInColour()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pdf = dir.filePath("list.pdf");
+
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setFullPage(true); // page pixels from the paper's corner, as the rendered image
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QString suggested;
+        QtPrintDevice device(printer, [&](const QString& s) {
+            suggested = s;
+            return pdf;
+        });
+        QVERIFY(device.printsToPdf());
+
+        app::AppSettings settings;
+        settings.PrintLeft = settings.PrintTop = settings.PrintRight = settings.PrintBottom = 10;
+        settings.PrintColorFlag = true;
+        settings.PrintPageFlag = true;
+
+        // Where the rows fall, by the module's own arithmetic.
+        auto grid = printtest::makeListGrid(1);
+        const int refWidth = printtest::widthSum(*grid) + 0; // the flag column counts 0 once printed
+        const auto g = ComputePrintGeometry({10, 10, 10, 10}, 0, false, refWidth - 0, device.dpiX(), device.dpiY(),
+                                            device.pageSize().width());
+        QVERIFY(g.has_value());
+        const int rowsPerPage = RowsPerPageFor(device.pageSize().height(), *g, 16, 1, true);
+        QVERIFY(rowsPerPage > 10);
+        grid = printtest::makeListGrid(2 * rowsPerPage + 10); // three pages
+        const int marked = rowsPerPage + 5; // the fifth row of page 2
+        grid->setCells(ColMark, marked, printtest::cp932(QStringLiteral("東**")));
+        grid->setCells(ColCloseFlag, marked, "1");
+        grid->setCells(ColName, marked, printtest::cp932(QStringLiteral("赤印銘柄")));
+
+        QString shownRows;
+        PrintUi ui;
+        ui.runPrintDialog = [&](QDialog& d) {
+            d.show();
+            auto& f = static_cast<TSectForm&>(d);
+            shownRows = f.ui->Label5->text().trimmed();
+            f.ui->RadioButton2->setChecked(true);
+            f.ui->Edit1->setText("2");
+            f.ui->Edit2->setText("3");
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+        QCOMPARE(shownRows, QString::number(rowsPerPage));
+        QCOMPARE(QFileInfo(suggested).fileName(), kTitle + QStringLiteral(".pdf"));
+        QCOMPARE(device.jobNames(), (QStringList{QStringLiteral("2ﾍﾟｰｼﾞ ") + kTitle, QStringLiteral("3ﾍﾟｰｼﾞ ") + kTitle}));
+
+        const QByteArray info = runTool("pdfinfo", {pdf});
+        QVERIFY2(QRegularExpression(QStringLiteral("\\bPages:\\s+2\\n")).match(QString::fromUtf8(info)).hasMatch(),
+                 info.constData());
+        const QString page1 = QString::fromUtf8(runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"}));
+        const QString page2 = QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", "-layout", pdf, "-"}));
+        QVERIFY2(page1.contains(kTitle), qPrintable(page1.left(400)));
+        QVERIFY(page1.contains(QStringLiteral("最高値")));
+        QVERIFY(page1.contains(QStringLiteral("銘柄%1").arg(rowsPerPage + 1))); // the first row of page 2
+        QVERIFY(page1.contains(QStringLiteral("赤印銘柄")));
+        QVERIFY(!page1.contains(QStringLiteral("銘柄%1 ").arg(rowsPerPage))); // page 1's last row is not printed
+        QVERIFY(page1.contains(QStringLiteral("- 2 -")));
+        QVERIFY(page2.contains(QStringLiteral("- 3 -")));
+        QVERIFY(page2.contains(QStringLiteral("銘柄%1").arg(2 * rowsPerPage + 10)));
+
+        const QString prefix = dir.filePath("page");
+        runTool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, prefix});
+        QImage image(prefix + ".png");
+        QVERIFY(!image.isNull());
+
+        const double s = g->PrintScale;
+        const int step = int(16 * s);
+        const int y = g->TopPx + step * (2 + 4);
+        const auto cellRect = [&](int col) {
+            int x = g->LeftPx;
+            for (int c = 0; c < col; ++c)
+                x += int(std::max(0, grid->ColWidths(c)) * s);
+            return QRect(x + 2, y + 2, int(grid->ColWidths(col) * s) - 4, step - 4);
+        };
+        // The limit-up close on a fuchsia cross-hatch: fuchsia lines with white between them.
+        const Counts close = countPixels(image, cellRect(ColClose), [](const QColor& c) {
+            return c.red() > 150 && c.blue() > 150 && c.green() < 110;
+        });
+        QVERIFY2(close.matching >= 10 && close.white >= 10,
+                 qPrintable(QStringLiteral("%1 fuchsia, %2 white").arg(close.matching).arg(close.white)));
+        // The mark: sign and first "*" red, the second "*" green.
+        const Counts red = countPixels(image, cellRect(ColMark), [](const QColor& c) {
+            return c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        });
+        const Counts green = countPixels(image, cellRect(ColMark), [](const QColor& c) {
+            return c.green() > 70 && c.green() < 190 && c.red() < 70 && c.blue() < 70;
+        });
+        QVERIFY2(red.matching >= 5, qPrintable(QString::number(red.matching)));
+        QVERIFY2(green.matching >= 2, qPrintable(QString::number(green.matching)));
+        // The name of that row in lime; a plain row's close is not hatched.
+        QVERIFY(countPixels(image, cellRect(ColName), [](const QColor& c) {
+                    return c.green() > 200 && c.red() < 100 && c.blue() < 100;
+                }).matching >= 5);
+        const QRect plainClose = cellRect(ColClose).translated(0, step);
+        QCOMPARE(countPixels(image, plainClose, [](const QColor& c) { return c.red() > 150 && c.blue() > 150 && c.green() < 110; }).matching, 0);
+
+        // A completed print stores the flags and orientation.
+        QVERIFY(settings.PrintColorFlag);
+        QVERIFY(settings.PrintPageFlag);
+        QVERIFY(!settings.PrintOrientation);
+    }
+
+    void withdrawnAtTheFileChoice()
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        QtPrintDevice device(printer, [](const QString&) { return QString(); }, true);
+        auto grid = printtest::makeListGrid(5);
+        app::AppSettings settings;
+        settings.PrintLeft = 7;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            static_cast<TSectForm&>(d).ui->CheckBox1->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        messages_.clear();
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
+        QVERIFY(messages_.isEmpty()); // withdrawn, not an error
+        QVERIFY(!settings.PrintColorFlag);
+        QCOMPARE(settings.PrintLeft, 7);
+    }
+
+    void cleanupTestCase() { platform::setPlainMessageHandler({}); }
+
+private:
+    QStringList messages_;
+};
+
+QTEST_MAIN(TstPrintPdf)
+#include "tst_printpdf.moc"
