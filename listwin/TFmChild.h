@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "listwin/DrawCellArgs.h"
+#include "listwin/ScrollCommands.h"
 #include "listwin/StringGrid.h"
 #include "listwin/StringGridRows.h"
 #include "rows/TDispKabu.h"
@@ -40,6 +42,17 @@ public:
     // current row; one on the header row does nothing.
     void StringGrid1DblClick(int clickedRow);
 
+    // The timer step: one row forward (following the worker) or backward.
+    void Timer1Timer();
+    // The space key's pause and resume; neither touches the timer.
+    void PauseScroll();
+    void ResumeScroll();
+    // Handles the space key (any modifiers); other keys keep the grid's handling.
+    bool StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // After the grid's standard drawing of a cell: the row's colours, then the
+    // range selection and the current row kept in view while the list moves.
+    void StringGrid1DrawCell(DrawCellArgs& args);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +61,9 @@ private:
     void FormShow();
     bool FormCloseQuery();
     void WorkerEnded();
+    // State, timer, current row and the frame buttons an outcome names.
+    void applyScrollOutcome(const ScrollOutcome& out);
+    void paintColours(DrawCellArgs& args);
 
     ListWindowHost& host_;
     std::unique_ptr<StringGridRows> gridRows_;

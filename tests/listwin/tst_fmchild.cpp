@@ -85,6 +85,10 @@ public:
     void setRegistrationEnabled(bool e) override { registration = e; }
     void setChartEnabled(bool e) override { chart = e; }
     void setPrintEnabled(bool e) override { print = e; }
+    bool scrollForwardDown() const override { return forward.value_or(false); }
+    bool scrollBackwardDown() const override { return backward.value_or(false); }
+    bool registrationEnabled() const override { return registration.value_or(true); }
+    bool printEnabled() const override { return print.value_or(true); }
     int chartRuns = 0;
     void runChartCommand() override { ++chartRuns; }
 
