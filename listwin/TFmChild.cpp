@@ -249,8 +249,16 @@ void TFmChild::ResumeScroll()
     applyScrollOutcome(out.outcome);
 }
 
-bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
+bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        jumpToTypedCode(char('0' + (key - Qt::Key_0)));
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        typed_.clear();
+        return false;
+    }
     if (key != Qt::Key_Space)
         return false;
     if (ScrollState == -1 || ScrollState == 1)
@@ -259,6 +267,20 @@ bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
         ResumeScroll();
     host_.setRegistrationEnabled(ScrollState == 0);
     return true;
+}
+
+void TFmChild::jumpToTypedCode(char digit)
+{
+    if (!typingClock_.isValid())
+        typingClock_.start();
+    const int code = typed_.append(digit, typingClock_.elapsed());
+    const StringGrid& grid = *StringGrid1;
+    const int row = rowForCode(code, grid.RowCount(), [&grid](int r) { return grid.Cells(ColCode, r); });
+    if (row == 0)
+        return;
+    // The jump stops the movement as a step does: the timer stays as it is.
+    const ScrollView view{0, Timer1.isActive(), row, grid.RowCount()};
+    applyScrollOutcome(ScrollOutcome{view, false, false, true, true});
 }
 
 // ------------------------------------------------------------- painting

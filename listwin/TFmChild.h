@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "listwin/ScrollCommands.h"
 #include "listwin/StringGrid.h"
 #include "listwin/StringGridRows.h"
+#include "listwin/TypedCode.h"
 #include "rows/TDispKabu.h"
 
 namespace listwin {
@@ -47,7 +49,8 @@ public:
     // The space key's pause and resume; neither touches the timer.
     void PauseScroll();
     void ResumeScroll();
-    // Handles the space key (any modifiers); other keys keep the grid's handling.
+    // Handles the space key (any modifiers) and digits typed to jump to a
+    // code; Esc clears the digits. Other keys keep the grid's handling.
     bool StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // After the grid's standard drawing of a cell: the row's colours, then the
     // range selection and the current row kept in view while the list moves.
@@ -64,10 +67,13 @@ private:
     // State, timer, current row and the frame buttons an outcome names.
     void applyScrollOutcome(const ScrollOutcome& out);
     void paintColours(DrawCellArgs& args);
+    void jumpToTypedCode(char digit);
 
     ListWindowHost& host_;
     std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
+    TypedCode typed_;
+    QElapsedTimer typingClock_;
 };
 
 } // namespace listwin

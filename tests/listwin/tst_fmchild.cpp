@@ -577,6 +577,31 @@ private slots:
         QCOMPARE(host.registration, std::optional<bool>(true));
     }
 
+    // Digits typed into a moving list jump to that code and stop the movement
+    // as a step does; the space key still pauses.
+    void typingACodeJumpsAndStops()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        StringGrid* grid = child->StringGrid1;
+        const char* codes[] = {"1301", "6758", "7203", "8306", "9984"};
+        for (int row = 1; row <= 5; ++row)
+            grid->setCells(ColCode, row, codes[row - 1]);
+        host.forward = true;
+        QTest::keyClicks(grid, "72");
+        QCOMPARE(grid->Row(), 3); // 72 -> the next code above, 7203
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(child->Timer1.isActive());
+        QCOMPARE(host.forward, std::optional<bool>(false));
+        QCOMPARE(host.registration, std::optional<bool>(true));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTest::keyClicks(grid, "83");
+        QCOMPARE(grid->Row(), 4);
+    }
+
     // The painter's colours reach the pixels: a negative change in blue on
     // another row, a new high in fuchsia, the limit-up close on a fuchsia
     // background; the same cells without their marks show none of them.
