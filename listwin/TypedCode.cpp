@@ -10,7 +10,7 @@ int TypedCode::append(char digit, int64_t nowMs)
         digits_.clear();
     digits_ += digit;
     lastMs_ = nowMs;
-    return digits_.toInt();
+    return digits_.leftJustified(4, '0').toInt();
 }
 
 int rowForCode(int code, int rowCount, const std::function<QByteArray(int row)>& codeCell)

@@ -14,8 +14,9 @@ public:
     static constexpr int64_t kPauseMs = 1000;
 
     // Adds a digit typed at `nowMs` (a monotonic clock) and gives the code
-    // typed so far. After a pause, or past four digits, the digit starts a
-    // new code.
+    // typed so far: the digits lead a four-digit code, so "72" is 7200 and
+    // lands on the first code of the 7200s. After a pause, or past four
+    // digits, the digit starts a new code.
     int append(char digit, int64_t nowMs);
     void clear() { digits_.clear(); }
     bool isEmpty() const { return digits_.isEmpty(); }

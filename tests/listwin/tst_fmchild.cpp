@@ -592,7 +592,7 @@ private slots:
             grid->setCells(ColCode, row, codes[row - 1]);
         host.forward = true;
         QTest::keyClicks(grid, "72");
-        QCOMPARE(grid->Row(), 3); // 72 -> the next code above, 7203
+        QCOMPARE(grid->Row(), 3); // 7200: the next code above is 7203
         QCOMPARE(child->ScrollState, 0);
         QVERIFY(child->Timer1.isActive());
         QCOMPARE(host.forward, std::optional<bool>(false));

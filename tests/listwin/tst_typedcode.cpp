@@ -14,10 +14,11 @@ private slots:
         QTest::addColumn<QList<int>>("times");  // ms of each key
         QTest::addColumn<int>("code");
         QTest::newRow("four digits") << QByteArray("7203") << QList<int>{0, 100, 200, 300} << 7203;
-        QTest::newRow("a second's pause is still one code") << QByteArray("72") << QList<int>{0, 1000} << 72;
-        QTest::newRow("a longer pause starts over") << QByteArray("72") << QList<int>{0, 1001} << 2;
-        QTest::newRow("a fifth digit starts over") << QByteArray("72035") << QList<int>{0, 1, 2, 3, 4} << 5;
-        QTest::newRow("leading zero") << QByteArray("01") << QList<int>{0, 1} << 1;
+        QTest::newRow("a second's pause is still one code") << QByteArray("72") << QList<int>{0, 1000} << 7200;
+        QTest::newRow("a longer pause starts over") << QByteArray("72") << QList<int>{0, 1001} << 2000;
+        QTest::newRow("a fifth digit starts over") << QByteArray("72035") << QList<int>{0, 1, 2, 3, 4} << 5000;
+        QTest::newRow("leading zero") << QByteArray("01") << QList<int>{0, 1} << 100;
+        QTest::newRow("one digit") << QByteArray("7") << QList<int>{0} << 7000;
     }
     void digits()
     {
@@ -36,7 +37,7 @@ private slots:
         typed.append('7', 0);
         typed.clear();
         QVERIFY(typed.isEmpty());
-        QCOMPARE(typed.append('3', 1), 3);
+        QCOMPARE(typed.append('3', 1), 3000);
     }
 
     void rows_data()
