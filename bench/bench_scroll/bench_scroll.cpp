@@ -163,6 +163,20 @@ void report(const char* what, double rate, double goal)
     std::printf("  %-42s %8.0f rows/s   goal %4.0f  %s\n", what, rate, goal, rate >= goal ? "met" : "BELOW");
 }
 
+// The floor: ticks per second of a bare 1 ms precise timer on this machine now.
+double timerFloor(int seconds)
+{
+    long ticks = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QElapsedTimer clock;
+    clock.start();
+    timer.start(1);
+    spin(seconds * 1000);
+    return ticks / (double(clock.nsecsElapsed()) / 1e9);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +206,7 @@ int main(int argc, char** argv)
     area.show();
 
     std::printf("scroll rate, forward, painter on\n");
+    std::printf("  %-42s %8.0f ticks/s\n", "floor: a bare 1 ms precise timer", timerFloor(seconds));
     TFmChild* measured = loadedList(host, area, rows);
     measured->resize(548, 401);
     area.setActiveSubWindow(measured);
@@ -252,13 +267,20 @@ int main(int argc, char** argv)
     measured->showMaximized();
     spin(100);
     const int repaints = 100;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < repaints; ++i)
-        measured->StringGrid1->viewport()->repaint();
-    const double ms = double(timer.nsecsElapsed()) / 1e6 / repaints;
-    std::printf("  full repaint of a maximised list on 1920 x 1080 (viewport %dx%d, %d rows in view)  %.3f ms\n",
-                measured->StringGrid1->viewport()->width(), measured->StringGrid1->viewport()->height(),
-                measured->StringGrid1->VisibleRowCount(), ms);
+    StringGrid& grid = *measured->StringGrid1;
+    const auto fullRepaint = [&grid, repaints] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < repaints; ++i)
+            grid.viewport()->repaint();
+        return double(timer.nsecsElapsed()) / 1e6 / repaints;
+    };
+    const double withPainter = fullRepaint();
+    grid.setDrawCellHook({}); // the grid's standard drawing alone, for comparison
+    const double standardOnly = fullRepaint();
+    std::printf("  full repaint of a maximised list on 1920 x 1080 (viewport %dx%d, %d rows in view)\n",
+                grid.viewport()->width(), grid.viewport()->height(), grid.VisibleRowCount());
+    std::printf("    with the painter %.3f ms, standard drawing only %.3f ms (ratio %.2f)\n", withPainter,
+                standardOnly, withPainter / standardOnly);
     return 0;
 }
