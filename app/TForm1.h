@@ -137,6 +137,10 @@ public:
     bool exitButtonEnabled() const override;
     void runExitCommand() override;
     void setScrollButtons(std::optional<bool> forwardDown, std::optional<bool> backwardDown) override;
+    bool scrollForwardDown() const override;
+    bool scrollBackwardDown() const override;
+    bool registrationEnabled() const override;
+    bool printEnabled() const override;
     void setRegistrationEnabled(bool enabled) override;
     void setChartEnabled(bool enabled) override;
     void setPrintEnabled(bool enabled) override;

@@ -174,6 +174,10 @@ void TForm1::setScrollButtons(std::optional<bool> forwardDown, std::optional<boo
 }
 
 void TForm1::setRegistrationEnabled(bool enabled) { bars_->ToolbarButton9710->setEnabled(enabled); }
+bool TForm1::scrollForwardDown() const { return bars_->ToolbarButton974->isChecked(); }
+bool TForm1::scrollBackwardDown() const { return bars_->ToolbarButton977->isChecked(); }
+bool TForm1::registrationEnabled() const { return bars_->ToolbarButton9710->isEnabled(); }
+bool TForm1::printEnabled() const { return bars_->ToolbarButton9715->isEnabled(); }
 void TForm1::setChartEnabled(bool enabled) { bars_->ToolbarButton978->setEnabled(enabled); }
 void TForm1::setPrintEnabled(bool enabled) { bars_->ToolbarButton9715->setEnabled(enabled); }
 

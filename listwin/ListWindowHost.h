@@ -38,6 +38,11 @@ public:
     virtual void setRegistrationEnabled(bool enabled) = 0; // ToolbarButton9710
     virtual void setChartEnabled(bool enabled) = 0;        // ToolbarButton978
     virtual void setPrintEnabled(bool enabled) = 0;        // ToolbarButton9715
+    // What the painter reads back on every painted cell (cheap queries).
+    virtual bool scrollForwardDown() const = 0;   // ToolbarButton974
+    virtual bool scrollBackwardDown() const = 0;  // ToolbarButton977
+    virtual bool registrationEnabled() const = 0; // ToolbarButton9710
+    virtual bool printEnabled() const = 0;        // ToolbarButton9715
 
     // The frame's chart command for the active list window's current row
     // (a double-click on a data row asks for it).

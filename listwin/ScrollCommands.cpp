@@ -61,4 +61,69 @@ ScrollOutcome applyScrollCommand(ScrollCommand command, const ScrollView& before
     return ScrollOutcome{before, {}, {}, {}, {}};
 }
 
+ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool workerRunning)
+{
+    ScrollOutcome out{before, {}, {}, {}, {}};
+    if (before.scrollState == -1) {
+        if (before.currentRow - 1 > 1) {
+            out.view.currentRow = before.currentRow - 1;
+            return out;
+        }
+        out.view.currentRow = 1;
+        out.view.scrollState = 0;
+        out.backwardDown = false;
+        out.chartEnabled = true;
+        out.registrationEnabled = true;
+        return out;
+    }
+    if (before.scrollState == 1) {
+        const int64_t next = int64_t(before.currentRow) + 1;
+        if (next <= before.rowCount - 1) {
+            if (nextRowFilled)
+                out.view.currentRow = int(next);
+            return out;
+        }
+        if (workerRunning)
+            return out;
+        out.view.scrollState = 0;
+        out.view.timerOn = false;
+        out.forwardDown = false;
+        out.chartEnabled = true;
+        out.registrationEnabled = true;
+    }
+    return out;
+}
+
+PauseOutcome spaceKey(const ScrollView& before, int pausedScrollState)
+{
+    PauseOutcome out{ScrollOutcome{before, {}, {}, {}, {}}, pausedScrollState};
+    ScrollOutcome& o = out.outcome;
+    if (before.scrollState == -1 || before.scrollState == 1) { // PauseScroll
+        out.pausedScrollState = before.scrollState;
+        o.view.scrollState = 0;
+        o.forwardDown = false;
+        o.backwardDown = false;
+    } else { // ResumeScroll
+        o.view.scrollState = pausedScrollState;
+        if (pausedScrollState == -1 || pausedScrollState == 1) {
+            o.forwardDown = pausedScrollState == 1;
+            o.backwardDown = pausedScrollState == -1;
+        }
+    }
+    o.registrationEnabled = o.view.scrollState == 0;
+    return out;
+}
+
+bool readsAsWholeNumber(const QByteArray& text)
+{
+    const QByteArray t = text.trimmed();
+    int i = t.startsWith('-') || t.startsWith('+') ? 1 : 0;
+    if (i >= t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
 } // namespace listwin

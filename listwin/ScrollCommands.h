@@ -2,6 +2,7 @@
 // state, timer, current row and frame buttons each command leaves.
 #pragma once
 
+#include <QByteArray>
 #include <optional>
 
 namespace listwin {
@@ -28,5 +29,24 @@ struct ScrollOutcome {
 // timer as it is and the target row within the data rows (also for a Step
 // below 1).
 ScrollOutcome applyScrollCommand(ScrollCommand command, const ScrollView& before, int step);
+
+// One tick of Timer1. `nextRowFilled`: the row after the current one exists
+// and its period-high month reads as a whole number; `workerRunning`: the
+// window's worker still adds rows. Forward waits on the last filled row and
+// stops (timer off) one tick after the last row of a complete list; backward
+// stops on row 1 and leaves the timer on.
+ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool workerRunning);
+
+// The space key's pause and resume: the state saved by the last pause and the
+// state after; the timer is never touched.
+struct PauseOutcome {
+    ScrollOutcome outcome;
+    int pausedScrollState = 0;
+};
+PauseOutcome spaceKey(const ScrollView& before, int pausedScrollState);
+
+// A filled row: its period-high month text reads as a whole number (blanks
+// around it allowed, as the row builder pads it); empty or blank does not.
+bool readsAsWholeNumber(const QByteArray& text);
 
 } // namespace listwin

@@ -5,10 +5,12 @@
 #include <QMdiArea>
 #include <algorithm>
 
+#include "listwin/CellColours.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
 #include "listwin/TimerInterval.h"
+#include "suite/Cp932.h"
 
 namespace listwin {
 
@@ -37,6 +39,10 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
         setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(StringGrid1, &StringGrid::doubleClicked, this, &TFmChild::StringGrid1DblClick);
+    connect(&Timer1, &QTimer::timeout, this, &TFmChild::Timer1Timer);
+    StringGrid1->setKeyDownHook(
+        [this](int key, Qt::KeyboardModifiers modifiers) { return StringGrid1KeyDown(key, modifiers); });
+    StringGrid1->setDrawCellHook([this](DrawCellArgs& args) { StringGrid1DrawCell(args); });
 
     // The frame's buttons follow the window that becomes active.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -188,6 +194,154 @@ void TFmChild::FormActivate()
         return;
     host_.setScrollButtons(ScrollState == 1, ScrollState == -1);
     host_.setRegistrationEnabled(!(Worker && Worker->isRunning()));
+}
+
+// ------------------------------------------------------------- scrolling
+
+void TFmChild::applyScrollOutcome(const ScrollOutcome& out)
+{
+    ScrollState = out.view.scrollState;
+    if (out.view.timerOn != Timer1.isActive()) {
+        if (out.view.timerOn)
+            Timer1.start();
+        else
+            Timer1.stop();
+    }
+    if (out.view.currentRow != StringGrid1->Row())
+        StringGrid1->setRow(out.view.currentRow);
+    if (out.forwardDown || out.backwardDown)
+        host_.setScrollButtons(out.forwardDown, out.backwardDown);
+    if (out.chartEnabled)
+        host_.setChartEnabled(*out.chartEnabled);
+    if (out.registrationEnabled)
+        host_.setRegistrationEnabled(*out.registrationEnabled);
+}
+
+void TFmChild::Timer1Timer()
+{
+    if (ScrollState == 0)
+        return; // a timer left on after a stop has empty ticks
+    const StringGrid& grid = *StringGrid1;
+    const ScrollView view{ScrollState, Timer1.isActive(), grid.Row(), grid.RowCount()};
+    const int next = view.currentRow + 1;
+    // Reads the one cell that tells whether the worker has filled the next row.
+    const bool nextFilled =
+        ScrollState == 1 && next < grid.RowCount() && readsAsWholeNumber(grid.Cells(ColPeriodHighMonth, next));
+    applyScrollOutcome(timerTick(view, nextFilled, Worker && Worker->isRunning()));
+}
+
+void TFmChild::PauseScroll()
+{
+    if (ScrollState == 0)
+        return;
+    const ScrollView view{ScrollState, Timer1.isActive(), StringGrid1->Row(), StringGrid1->RowCount()};
+    PauseOutcome out = spaceKey(view, PausedScrollState);
+    PausedScrollState = out.pausedScrollState;
+    out.outcome.registrationEnabled.reset(); // the key's own step
+    applyScrollOutcome(out.outcome);
+}
+
+void TFmChild::ResumeScroll()
+{
+    const ScrollView view{0, Timer1.isActive(), StringGrid1->Row(), StringGrid1->RowCount()};
+    PauseOutcome out = spaceKey(view, PausedScrollState);
+    out.outcome.registrationEnabled.reset(); // the key's own step
+    applyScrollOutcome(out.outcome);
+}
+
+bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        jumpToTypedCode(char('0' + (key - Qt::Key_0)));
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        typed_.clear();
+        return false;
+    }
+    if (key != Qt::Key_Space)
+        return false;
+    if (ScrollState == -1 || ScrollState == 1)
+        PauseScroll();
+    else if (ScrollState == 0)
+        ResumeScroll();
+    host_.setRegistrationEnabled(ScrollState == 0);
+    return true;
+}
+
+void TFmChild::jumpToTypedCode(char digit)
+{
+    if (!typingClock_.isValid())
+        typingClock_.start();
+    const int code = typed_.append(digit, typingClock_.elapsed());
+    const StringGrid& grid = *StringGrid1;
+    const int row = rowForCode(code, grid.RowCount(), [&grid](int r) { return grid.Cells(ColCode, r); });
+    if (row == 0)
+        return;
+    // The jump stops the movement as a step does: the timer stays as it is.
+    const ScrollView view{0, Timer1.isActive(), row, grid.RowCount()};
+    applyScrollOutcome(ScrollOutcome{view, false, false, true, true});
+}
+
+// ------------------------------------------------------------- painting
+
+void TFmChild::StringGrid1DrawCell(DrawCellArgs& args)
+{
+    if (!isPaintedColumn(args.col))
+        return;
+    StringGrid& grid = *StringGrid1;
+    if (isRepaintedRow(args.row, grid.RowCount(), grid.TopRow(), grid.VisibleRowCount()))
+        paintColours(args);
+
+    ClosingInput in;
+    in.registrationEnabled = host_.registrationEnabled();
+    in.printEnabled = host_.printEnabled();
+    in.forwardDown = host_.scrollForwardDown();
+    in.backwardDown = host_.scrollBackwardDown();
+    in.currentRow = grid.Row();
+    in.topRow = grid.TopRow();
+    in.visibleRowCount = grid.VisibleRowCount();
+    const ClosingSteps steps = closingSteps(in);
+    grid.setRangeSelect(steps.rangeSelect); // free when unchanged
+    if (steps.currentRow)
+        grid.setRow(*steps.currentRow);
+}
+
+void TFmChild::paintColours(DrawCellArgs& args)
+{
+    StringGrid& grid = *StringGrid1;
+    const int row = args.row;
+    const CellPaint paint = cellPaint(
+        args.col, [&grid, row](int col) { return grid.Cells(col, row); }, args.state.selected, row == grid.Row());
+    if (!paint.repaint)
+        return;
+    const QColor gridFont = args.fontColor;
+    const auto resolve = [&grid](const PaintColour& c, const QColor& asGrid) {
+        switch (c.kind) {
+        case PaintColour::Fixed: return colorFromColorRef(c.value);
+        case PaintColour::Window: return grid.WindowColor();
+        case PaintColour::WindowText: return grid.WindowTextColor();
+        case PaintColour::AsGrid: break;
+        }
+        return asGrid;
+    };
+    args.fill();
+    args.brush = resolve(paint.brush, args.brush);
+    if (paint.textRect)
+        args.fill(); // TextRect: the text's background covers the cell
+    int x = args.rect.left() + 2;
+    const int y = args.rect.top() + 2;
+    for (int i = 0; i < paint.pieceCount; ++i) {
+        const TextPiece& piece = paint.pieces[i];
+        args.fontColor = resolve(piece.colour, gridFont);
+        if (!piece.bytes.isEmpty()) {
+            const QString text = suite::fromCp932(piece.bytes);
+            args.textOut(x, y, text);
+            x += grid.TextWidth(text);
+        }
+    }
+    if (paint.storedText)
+        grid.setCells(ColClose, row, *paint.storedText);
 }
 
 } // namespace listwin

@@ -6,11 +6,15 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
 
+#include "listwin/DrawCellArgs.h"
+#include "listwin/ScrollCommands.h"
 #include "listwin/StringGrid.h"
 #include "listwin/StringGridRows.h"
+#include "listwin/TypedCode.h"
 #include "rows/TDispKabu.h"
 
 namespace listwin {
@@ -41,6 +45,18 @@ public:
     // current row; one on the header row does nothing.
     void StringGrid1DblClick(int clickedRow);
 
+    // The timer step: one row forward (following the worker) or backward.
+    void Timer1Timer();
+    // The space key's pause and resume; neither touches the timer.
+    void PauseScroll();
+    void ResumeScroll();
+    // Handles the space key (any modifiers) and digits typed to jump to a
+    // code; Esc clears the digits. Other keys keep the grid's handling.
+    bool StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // After the grid's standard drawing of a cell: the row's colours, then the
+    // range selection and the current row kept in view while the list moves.
+    void StringGrid1DrawCell(DrawCellArgs& args);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -48,10 +64,16 @@ protected:
 private:
     void FormShow();
     void WorkerEnded();
+    // State, timer, current row and the frame buttons an outcome names.
+    void applyScrollOutcome(const ScrollOutcome& out);
+    void paintColours(DrawCellArgs& args);
+    void jumpToTypedCode(char digit);
 
     ListWindowHost& host_;
     std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
+    TypedCode typed_;
+    QElapsedTimer typingClock_;
 };
 
 } // namespace listwin

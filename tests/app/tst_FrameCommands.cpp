@@ -309,6 +309,35 @@ private slots:
         QVERIFY(!b.ToolbarButton977->isChecked());
     }
 
+    // Space pauses; the forward toggle then starts from the stopped state;
+    // space pauses again and saves forward.
+    void pauseToggleAndPauseAgain()
+    {
+        auto frame = startFrame();
+        TFmChild* child = run(*frame);
+        QVERIFY(child);
+        toolbars::FrameBars& b = *frame->bars();
+        QTest::keyClick(child->StringGrid1, Qt::Key_Space);
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(!b.ToolbarButton974->isChecked() && !b.ToolbarButton977->isChecked());
+        QVERIFY(b.ToolbarButton9710->isEnabled());
+        b.ToolbarButton974->trigger(); // 0 -> 1
+        QCOMPARE(child->ScrollState, 1);
+        QVERIFY(b.ToolbarButton974->isChecked());
+        QVERIFY(!b.ToolbarButton9710->isEnabled());
+        QTest::keyClick(child->StringGrid1, Qt::Key_Space);
+        QCOMPARE(child->ScrollState, 0);
+        QCOMPARE(child->PausedScrollState, 1);
+        QVERIFY(!b.ToolbarButton974->isChecked());
+        b.ToolbarButton977->trigger(); // 0 -> -1
+        QTest::keyClick(child->StringGrid1, Qt::Key_Space);
+        QCOMPARE(child->PausedScrollState, -1);
+        QTest::keyClick(child->StringGrid1, Qt::Key_Space);
+        QCOMPARE(child->ScrollState, -1);
+        QVERIFY(!b.ToolbarButton974->isChecked() && b.ToolbarButton977->isChecked());
+        QVERIFY(!b.ToolbarButton9710->isEnabled());
+    }
+
     void commandsWithoutListWindowDoNothing()
     {
         auto frame = startFrame();

@@ -174,6 +174,10 @@ class TestFrameLinks : public QObject {
         child->StringGrid1->setRowCount(rows);
         for (int r = 1; r < rows; ++r)
             child->StringGrid1->setCells(ColCode, r, codeOf(r));
+        // Its rows have no values, so the list would wait on row 1 moving
+        // forward; stop it as the user does (range selection comes back).
+        if (child->ScrollState == 1)
+            frame.bars()->ToolbarButton974->trigger();
         return child;
     }
     static QByteArray numbered(int row) { return QByteArray::number(1000 + row % 9000); }

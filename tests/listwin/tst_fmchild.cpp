@@ -1,10 +1,12 @@
 // The list window's side of the frame protocol: its messages, counts, button
 // states and the close that waits for its worker.
+#include <QImage>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
@@ -85,6 +87,10 @@ public:
     void setRegistrationEnabled(bool e) override { registration = e; }
     void setChartEnabled(bool e) override { chart = e; }
     void setPrintEnabled(bool e) override { print = e; }
+    bool scrollForwardDown() const override { return forward.value_or(false); }
+    bool scrollBackwardDown() const override { return backward.value_or(false); }
+    bool registrationEnabled() const override { return registration.value_or(true); }
+    bool printEnabled() const override { return print.value_or(true); }
     int chartRuns = 0;
     void runChartCommand() override { ++chartRuns; }
 
@@ -121,6 +127,39 @@ void finish(FakeHost& host, TFmChild* child)
     QPointer<TFmChild> guard(child);
     gateOpen[size_t(host.heldCode.at(child))] = true;
     QTRY_VERIFY(!guard || !guard->Worker);
+}
+
+// Drives Timer1 by hand: it stays on but never fires by itself in a test.
+void holdTimer(TFmChild* child)
+{
+    child->Timer1.start(3600 * 1000);
+}
+
+// Marks a row filled the way the row builder does (its period-high month).
+void fillRow(TFmChild* child, int row)
+{
+    child->StringGrid1->setCells(ColPeriodHighMonth, row, " 3");
+}
+
+// Pixels of a cell, as the grid paints it now.
+QImage cellImage(TFmChild* child, int col, int row)
+{
+    StringGrid* grid = child->StringGrid1;
+    const QRect rect = grid->CellRect(col, row);
+    return grid->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of text close to a colour (anti-aliasing blends the edges).
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                 std::abs(c.blue() - colour.blue()) < 40;
+        }
+    return n;
 }
 
 } // namespace
@@ -197,6 +236,8 @@ private slots:
         QCOMPARE(child->StringGrid1->font().family(), QStringLiteral("ＭＳ ゴシック"));
         QCOMPARE(child->StringGrid1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!child->StringGrid1->RangeSelect()); // on once the worker has ended
+        // Repaints keep it on only while registration is enabled too (the list stopped).
+        host.registration = true;
         finish(host, child);
         QVERIFY(child->StringGrid1->RangeSelect());
     }
@@ -396,6 +437,276 @@ private slots:
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(3));
         QCOMPARE(child->StringGrid1->Row(), 3);
         QCOMPARE(host.chartRuns, 1);
+    }
+
+    // Forward follows the worker: it waits on the last filled row, waits at
+    // the end while the worker runs, and stops one tick after it has ended.
+    void forwardFollowsASlowWorker()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        for (int row = 1; row <= 3; ++row)
+            fillRow(child, row);
+        child->Timer1Timer();
+        child->Timer1Timer();
+        QCOMPARE(child->StringGrid1->Row(), 3);
+        child->Timer1Timer();
+        QCOMPARE(child->StringGrid1->Row(), 3); // row 4 not filled yet
+        fillRow(child, 4);
+        child->Timer1Timer();
+        QCOMPARE(child->StringGrid1->Row(), 4);
+        fillRow(child, 5);
+        child->Timer1Timer();
+        child->Timer1Timer(); // the last row, the worker still runs
+        QCOMPARE(child->StringGrid1->Row(), 5);
+        QCOMPARE(child->ScrollState, 1);
+        QVERIFY(child->Timer1.isActive());
+        finish(host, child);
+        host.forward = true;
+        child->Timer1Timer();
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(!child->Timer1.isActive());
+        QCOMPARE(host.forward, std::optional<bool>(false));
+        QCOMPARE(host.chart, std::optional<bool>(true));
+        QCOMPARE(host.registration, std::optional<bool>(true));
+    }
+
+    // A list of one row whose worker has ended: the first tick of the real
+    // timer stops the movement and switches the timer off.
+    void oneRowListStopsOnTheFirstTick()
+    {
+        FakeHost host;
+        host.request.CodeCount = 1;
+        host.appSettings.MilliSecPerRow = 1;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, false);
+        QTRY_VERIFY(!child->Worker);
+        QTRY_VERIFY(!child->Timer1.isActive());
+        QCOMPARE(child->ScrollState, 0);
+        QCOMPARE(child->StringGrid1->Row(), 1);
+        QCOMPARE(host.forward, std::optional<bool>(false));
+    }
+
+    void timerIntervalIsAtLeastOneMillisecond_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("0") << 0 << 1;
+        QTest::newRow("negative") << -5 << 1;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("250") << 250 << 250;
+    }
+    void timerIntervalIsAtLeastOneMillisecond()
+    {
+        QFETCH(int, setting);
+        FakeHost host;
+        host.appSettings.MilliSecPerRow = setting;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        QTEST(child->Timer1.interval(), "interval");
+    }
+
+    // Backward from row 2: one tick to row 1 and a stop; the timer keeps
+    // running with empty ticks.
+    void backwardStopsOnRowOne()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        child->StringGrid1->setRow(2);
+        child->ScrollState = -1;
+        host.backward = true;
+        child->Timer1Timer();
+        QCOMPARE(child->StringGrid1->Row(), 1);
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(child->Timer1.isActive());
+        QCOMPARE(host.backward, std::optional<bool>(false));
+        QCOMPARE(host.chart, std::optional<bool>(true));
+        QCOMPARE(host.registration, std::optional<bool>(true));
+        child->StringGrid1->setRow(4);
+        child->Timer1Timer();
+        QCOMPARE(child->StringGrid1->Row(), 4); // stopped: the tick does nothing
+    }
+
+    // The space key pauses and resumes through the grid's key handling; other
+    // keys keep the grid's own handling.
+    void spacePausesAndResumes()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        StringGrid* grid = child->StringGrid1;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(child->ScrollState, 0);
+        QCOMPARE(child->PausedScrollState, 1);
+        QCOMPARE(host.forward, std::optional<bool>(false));
+        QCOMPARE(host.backward, std::optional<bool>(false));
+        QCOMPARE(host.registration, std::optional<bool>(true));
+        QVERIFY(child->Timer1.isActive()); // a pause leaves the timer
+        QTest::keyClick(grid, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(child->ScrollState, 1);
+        QCOMPARE(host.forward, std::optional<bool>(true));
+        QCOMPARE(host.backward, std::optional<bool>(false));
+        QCOMPARE(host.registration, std::optional<bool>(false));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->Row(), 2);
+        QCOMPARE(child->ScrollState, 1);
+    }
+
+    void spaceOnAWindowThatNeverPaused()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        child->ScrollState = 0;
+        host.forward.reset();
+        host.backward.reset();
+        host.registration = false;
+        QTest::keyClick(child->StringGrid1, Qt::Key_Space);
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(!host.forward);
+        QVERIFY(!host.backward);
+        QCOMPARE(host.registration, std::optional<bool>(true));
+    }
+
+    // Digits typed into a moving list jump to that code and stop the movement
+    // as a step does; the space key still pauses.
+    void typingACodeJumpsAndStops()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        StringGrid* grid = child->StringGrid1;
+        const char* codes[] = {"1301", "6758", "7203", "8306", "9984"};
+        for (int row = 1; row <= 5; ++row)
+            grid->setCells(ColCode, row, codes[row - 1]);
+        host.forward = true;
+        QTest::keyClicks(grid, "72");
+        QCOMPARE(grid->Row(), 3); // 7200: the next code above is 7203
+        QCOMPARE(child->ScrollState, 0);
+        QVERIFY(child->Timer1.isActive());
+        QCOMPARE(host.forward, std::optional<bool>(false));
+        QCOMPARE(host.registration, std::optional<bool>(true));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTest::keyClicks(grid, "83");
+        QCOMPARE(grid->Row(), 4);
+    }
+
+    // The painter's colours reach the pixels: a negative change in blue on
+    // another row, a new high in fuchsia, the limit-up close on a fuchsia
+    // background; the same cells without their marks show none of them.
+    void painterDrawsTheColours()
+    {
+        FakeHost host;
+        host.request.CodeCount = 5;
+        QMdiArea area;
+        area.resize(1200, 400);
+        TFmChild* child = openWindow(host, area, true);
+        child->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        StringGrid* grid = child->StringGrid1;
+        grid->setRow(1);
+        const QColor blue(0, 0, 255), fuchsia(255, 0, 255);
+        for (int row = 2; row <= 3; ++row) {
+            grid->setCells(ColChange, row, row == 2 ? "  -300" : "     0");
+            grid->setCells(ColHigh, row, "  8888");
+            grid->setCells(ColClose, row, "  7777");
+        }
+        grid->setCells(ColHighLowFlag, 2, "1");
+        grid->setCells(ColCloseFlag, 2, "1");
+        QVERIFY(pixelsNear(cellImage(child, ColChange, 2), blue) > 0);
+        QCOMPARE(pixelsNear(cellImage(child, ColChange, 3), blue), 0);
+        QVERIFY(pixelsNear(cellImage(child, ColHigh, 2), fuchsia) > 0);
+        QCOMPARE(pixelsNear(cellImage(child, ColHigh, 3), fuchsia), 0);
+        const QImage close = cellImage(child, ColClose, 2);
+        QCOMPARE(close.pixelColor(close.width() - 1, close.height() - 1), fuchsia);
+        QCOMPARE(pixelsNear(cellImage(child, ColClose, 3), fuchsia), 0);
+        // On the current row the change keeps its sign colour: aqua for the negative.
+        grid->setRow(2);
+        QVERIFY(pixelsNear(cellImage(child, ColChange, 2), QColor(0, 255, 255)) > 0);
+    }
+
+    // Painting an ex-rights close stores its mark once.
+    void exRightsCloseMarkedOnce()
+    {
+        FakeHost host;
+        host.request.CodeCount = 5;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        StringGrid* grid = child->StringGrid1;
+        grid->setCells(ColClose, 2, "  7777");
+        grid->setCells(CellAdjustTag, 2, "3");
+        cellImage(child, ColClose, 2);
+        const QByteArray marked = QByteArray("  7777[") + char(0xB9) + ']';
+        QCOMPARE(grid->Cells(ColClose, 2), marked);
+        cellImage(child, ColClose, 2);
+        QCOMPARE(grid->Cells(ColClose, 2), marked);
+    }
+
+    // Closing steps: range selection only while registration and print are
+    // enabled; a current row scrolled out of sight comes back while moving.
+    void paintKeepsTheCurrentRowInView_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("expectedOffset"); // from the top row
+        QTest::newRow("forward: the top row") << true << 0;
+        QTest::newRow("backward: the last visible row") << false << -1;
+    }
+    void paintKeepsTheCurrentRowInView()
+    {
+        QFETCH(bool, forward);
+        QFETCH(int, expectedOffset);
+        FakeHost host;
+        host.request.CodeCount = 200;
+        QMdiArea area;
+        area.resize(600, 400);
+        TFmChild* child = openWindow(host, area, true);
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        StringGrid* grid = child->StringGrid1;
+        host.forward = forward;
+        host.backward = !forward;
+        grid->setTopRow(100); // the user drags the scroll bar
+        QCOMPARE(grid->Row(), 1);
+        grid->viewport()->grab();
+        const int expected = expectedOffset == 0 ? 100 : 100 + grid->VisibleRowCount() - 1;
+        QCOMPARE(grid->Row(), expected);
+    }
+
+    void rangeSelectionFollowsTheButtons_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("range");
+        QTest::newRow("both enabled") << true << true << true;
+        QTest::newRow("moving") << false << true << false;
+        QTest::newRow("loading") << true << false << false;
+    }
+    void rangeSelectionFollowsTheButtons()
+    {
+        FakeHost host;
+        host.request.CodeCount = 20;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        QFETCH(bool, registration);
+        QFETCH(bool, print);
+        host.registration = registration;
+        host.print = print;
+        host.forward = false;
+        child->StringGrid1->setRangeSelect(!registration || !print);
+        child->StringGrid1->viewport()->grab();
+        QTEST(child->StringGrid1->RangeSelect(), "range");
     }
 };
 

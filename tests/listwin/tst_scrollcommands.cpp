@@ -88,6 +88,98 @@ private slots:
         const ScrollOutcome out = applyScrollCommand(command, ScrollView{1, true, row, rowCount}, step);
         QTEST(out.view.currentRow, "expected");
     }
+
+    // One timer tick, row by row of the state table (rows 1..rowCount-1).
+    void timerTick_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<bool>("nextFilled");
+        QTest::addColumn<bool>("workerRunning");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<bool>("timerAfter");
+        QTest::addColumn<int>("rowAfter");
+        QTest::addColumn<int>("forwardDown");
+        QTest::addColumn<int>("backwardDown");
+        QTest::addColumn<int>("chartEnabled");
+        QTest::addColumn<int>("registration");
+
+        QTest::newRow("forward onto a filled row") << 1 << 5 << 100 << true << true << 1 << true << 6 << -1 << -1 << -1 << -1;
+        QTest::newRow("forward waits for the worker to fill") << 1 << 5 << 100 << false << true << 1 << true << 5 << -1 << -1 << -1 << -1;
+        QTest::newRow("forward onto the last row") << 1 << 98 << 100 << true << false << 1 << true << 99 << -1 << -1 << -1 << -1;
+        QTest::newRow("forward on the last row, worker runs") << 1 << 99 << 100 << false << true << 1 << true << 99 << -1 << -1 << -1 << -1;
+        QTest::newRow("forward on the last row, list complete") << 1 << 99 << 100 << false << false << 0 << false << 99 << 0 << -1 << 1 << 1;
+        QTest::newRow("one data row, worker ended") << 1 << 1 << 2 << false << false << 0 << false << 1 << 0 << -1 << 1 << 1;
+        QTest::newRow("backward one row") << -1 << 50 << 100 << false << true << -1 << true << 49 << -1 << -1 << -1 << -1;
+        QTest::newRow("backward from 3") << -1 << 3 << 100 << false << false << -1 << true << 2 << -1 << -1 << -1 << -1;
+        QTest::newRow("backward from 2 stops on 1, timer on") << -1 << 2 << 100 << false << false << 0 << true << 1 << -1 << 0 << 1 << 1;
+        QTest::newRow("backward on 1 stops") << -1 << 1 << 100 << false << true << 0 << true << 1 << -1 << 0 << 1 << 1;
+        QTest::newRow("stopped does nothing") << 0 << 5 << 100 << true << true << 0 << true << 5 << -1 << -1 << -1 << -1;
+    }
+    void timerTick()
+    {
+        QFETCH(int, state);
+        QFETCH(int, row);
+        QFETCH(int, rowCount);
+        QFETCH(bool, nextFilled);
+        QFETCH(bool, workerRunning);
+        const ScrollOutcome out = listwin::timerTick(ScrollView{state, true, row, rowCount}, nextFilled, workerRunning);
+        QTEST(out.view.scrollState, "stateAfter");
+        QTEST(out.view.timerOn, "timerAfter");
+        QTEST(out.view.currentRow, "rowAfter");
+        QTEST(opt(out.forwardDown), "forwardDown");
+        QTEST(opt(out.backwardDown), "backwardDown");
+        QTEST(opt(out.chartEnabled), "chartEnabled");
+        QTEST(opt(out.registrationEnabled), "registration");
+    }
+
+    void spaceKey_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("paused");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<int>("pausedAfter");
+        QTest::addColumn<int>("forwardDown");
+        QTest::addColumn<int>("backwardDown");
+        QTest::addColumn<int>("registration");
+        QTest::newRow("pause forward") << 1 << 0 << 0 << 1 << 0 << 0 << 1;
+        QTest::newRow("pause backward over an old pause") << -1 << 1 << 0 << -1 << 0 << 0 << 1;
+        QTest::newRow("resume forward") << 0 << 1 << 1 << 1 << 1 << 0 << 0;
+        QTest::newRow("resume backward") << 0 << -1 << -1 << -1 << 0 << 1 << 0;
+        QTest::newRow("never paused: stays stopped, buttons untouched") << 0 << 0 << 0 << 0 << -1 << -1 << 1;
+    }
+    void spaceKey()
+    {
+        QFETCH(int, state);
+        QFETCH(int, paused);
+        const PauseOutcome out = listwin::spaceKey(ScrollView{state, true, 7, 100}, paused);
+        QTEST(out.outcome.view.scrollState, "stateAfter");
+        QTEST(out.pausedScrollState, "pausedAfter");
+        QVERIFY(out.outcome.view.timerOn); // the timer is never touched
+        QCOMPARE(out.outcome.view.currentRow, 7);
+        QTEST(opt(out.outcome.forwardDown), "forwardDown");
+        QTEST(opt(out.outcome.backwardDown), "backwardDown");
+        QTEST(opt(out.outcome.registrationEnabled), "registration");
+        QVERIFY(!out.outcome.chartEnabled);
+    }
+
+    void filledRow_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("padded month") << QByteArray(" 3") << true;
+        QTest::newRow("two digits") << QByteArray("12") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("blank") << QByteArray("  ") << false;
+        QTest::newRow("sign alone") << QByteArray("-") << false;
+        QTest::newRow("not a number") << QByteArray("1a") << false;
+    }
+    void filledRow()
+    {
+        QFETCH(QByteArray, text);
+        QTEST(readsAsWholeNumber(text), "filled");
+    }
 };
 
 QTEST_MAIN(TstScrollCommands)

@@ -1,0 +1,286 @@
+// bench_scroll [--rows N] [--seconds S] [--shot FILE.png]
+// A list window (painter on) with N filled rows scrolling forward at
+// MilliSecPerRow 1, offscreen unless QT_QPA_PLATFORM says otherwise:
+//  - rows per second over S seconds alone, with eight other filled lists
+//    open and scrolling, and while those eight still load (their rows arrive
+//    one per millisecond in main-thread steps, as the row builder hands them
+//    over, with their workers held);
+//  - one full repaint of a maximised list window on a 1920 x 1080 area.
+// Build in Release; prints the figures against the goals (950 rows/s alone,
+// 900 with the others). --shot saves the moving list (alone, after its
+// first figure) as an image.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "listwin/GridColumns.h"
+#include "listwin/ListWindowHost.h"
+#include "listwin/TFmChild.h"
+#include "rows/TDispKabu.h"
+#include "suite/Cp932.h"
+
+using namespace listwin;
+
+namespace {
+
+std::atomic<bool> released{false};
+
+// Held workers wait in the store's index call until released.
+suite::MarketDataProcedures heldProcedures()
+{
+    suite::MarketDataProcedures p{};
+    p.GetIndexData = [](uint16_t, quor::IndexRecord* record) -> int32_t {
+        while (!released.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *record = quor::IndexRecord{};
+        return 101;
+    };
+    return p;
+}
+
+class BenchHost : public ListWindowHost {
+public:
+    app::FrameState state;
+    app::AppSettings appSettings;
+    selection::DisplayRequest request;
+    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
+    suite::MarketDataProcedures procedures = heldProcedures();
+    bool forward = false, backward = false, registration = true, print = true;
+
+    int64_t sendFrameMessage(uint32_t, uint64_t, int64_t) override { return 0; }
+    app::FrameState& frameState() override { return state; }
+    app::AppSettings& settings() override { return appSettings; }
+    const selection::DisplayRequest& displayRequest() const override { return request; }
+    const market::StartupTables& startupTables() const override { return *tables; }
+    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
+    bool exitButtonEnabled() const override { return true; }
+    void runExitCommand() override {}
+    void setScrollButtons(std::optional<bool> f, std::optional<bool> b) override
+    {
+        forward = f.value_or(forward);
+        backward = b.value_or(backward);
+    }
+    void setRegistrationEnabled(bool e) override { registration = e; }
+    void setChartEnabled(bool) override {}
+    void setPrintEnabled(bool e) override { print = e; }
+    bool scrollForwardDown() const override { return forward; }
+    bool scrollBackwardDown() const override { return backward; }
+    bool registrationEnabled() const override { return registration; }
+    bool printEnabled() const override { return print; }
+    void runChartCommand() override {}
+};
+
+// Row texts shaped like the row builder's, with every colour case among them.
+std::vector<QByteArray> rowCells(int i)
+{
+    const auto number = [i](int base, int width) { return QByteArray::number(base + i % 97 * 37).rightJustified(width, ' '); };
+    const char* marks[] = {"東1**", "東1 *", "東1*", "東1 "};
+    return {QByteArray::number(1 + i % 12).rightJustified(2, ' '), number(1200, 6),
+            QByteArray::number(1 + (i + 5) % 12).rightJustified(2, ' '), number(900, 6),
+            QByteArray::number(1301 + i), suite::cp932(marks[i % 4]), suite::cp932("ヴェルコラ食品"),
+            number(1000, 6), number(1010, 6), number(990, 6), number(1005, 6),
+            i % 3 == 0 ? QByteArray("    - ") : QByteArray::number(i % 7 - 3).rightJustified(6, ' '),
+            number(12000, 8), suite::cp932("千株"), QByteArray::number(i % 5 - 2).rightJustified(8, ' '),
+            QByteArray::number(i % 3), QByteArray::number(i % 11 == 0 ? 1 : i % 13 == 0 ? 2 : 0),
+            QByteArray(i % 17 == 0 ? "3" : "0"), QByteArray(i % 4 == 0 ? "10" : "0"), QByteArray(i % 6 == 0 ? "20" : "0")};
+}
+
+void fillRow(StringGrid& grid, int row)
+{
+    const std::vector<QByteArray> cells = rowCells(row);
+    for (int col = 0; col < int(cells.size()); ++col)
+        grid.setCells(col, row, cells[size_t(col)]);
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A window whose worker ended at once (no codes), then filled as a loaded list.
+TFmChild* loadedList(BenchHost& host, QMdiArea& area, int rows)
+{
+    host.request.CodeMask.fill(0);
+    auto* child = new TFmChild(host);
+    area.addSubWindow(child);
+    child->show();
+    while (child->Worker)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    StringGrid& grid = *child->StringGrid1;
+    grid.setRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row)
+        fillRow(grid, row);
+    return child;
+}
+
+// A window whose worker is held; `feed` then hands it one row per tick.
+TFmChild* loadingList(BenchHost& host, QMdiArea& area, int code)
+{
+    host.request.CodeMask.fill(0);
+    host.request.CodeMask[size_t(code)] = 1;
+    auto* child = new TFmChild(host);
+    area.addSubWindow(child);
+    child->show();
+    return child;
+}
+
+void startForward(TFmChild* child, BenchHost& host)
+{
+    child->StringGrid1->setRow(1);
+    child->ScrollState = 1;
+    child->Timer1.setInterval(1);
+    child->Timer1.start();
+    host.forward = true;
+    host.backward = false;
+    host.registration = false;
+}
+
+double rowsPerSecond(TFmChild* child, int seconds)
+{
+    const int from = child->StringGrid1->Row();
+    QElapsedTimer timer;
+    timer.start();
+    spin(seconds * 1000);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    return (child->StringGrid1->Row() - from) / elapsed;
+}
+
+void report(const char* what, double rate, double goal)
+{
+    std::printf("  %-42s %8.0f rows/s   goal %4.0f  %s\n", what, rate, goal, rate >= goal ? "met" : "BELOW");
+}
+
+// The floor: ticks per second of a bare 1 ms precise timer on this machine now.
+double timerFloor(int seconds)
+{
+    long ticks = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QElapsedTimer clock;
+    clock.start();
+    timer.start(1);
+    spin(seconds * 1000);
+    return ticks / (double(clock.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int rows = 8000; // more than a full market, so that S seconds at 1 ms never reach the end
+    int seconds = 5;
+    QString shot;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rows") == 0)
+            rows = std::max(2, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--shot") == 0)
+            shot = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    std::printf("bench_scroll: %d rows, MilliSecPerRow 1, %d s per figure, platform %s\n\n", rows, seconds,
+                qPrintable(QGuiApplication::platformName()));
+
+    BenchHost host;
+    host.appSettings.MilliSecPerRow = 1;
+    host.request.CodeCount = rows;
+    QMdiArea area;
+    area.resize(1280, 900);
+    area.show();
+
+    std::printf("scroll rate, forward, painter on\n");
+    std::printf("  %-42s %8.0f ticks/s\n", "floor: a bare 1 ms precise timer", timerFloor(seconds));
+    TFmChild* measured = loadedList(host, area, rows);
+    measured->resize(548, 401);
+    area.setActiveSubWindow(measured);
+    startForward(measured, host);
+    spin(200);
+    startForward(measured, host);
+    report("alone", rowsPerSecond(measured, seconds), 950);
+    if (!shot.isEmpty()) {
+        // The grid with the current row on a row with colours in view.
+        measured->StringGrid1->setRow(measured->StringGrid1->TopRow() + 3);
+        measured->grab().save(shot);
+    }
+
+    std::vector<TFmChild*> others;
+    for (int i = 0; i < 8; ++i) {
+        others.push_back(loadedList(host, area, rows));
+        startForward(others.back(), host);
+    }
+    area.setActiveSubWindow(measured);
+    startForward(measured, host);
+    report("with eight other lists open and moving", rowsPerSecond(measured, seconds), 900);
+    for (TFmChild* other : others)
+        other->close();
+    others.clear();
+    spin(100);
+
+    std::vector<TFmChild*> loading;
+    for (int i = 0; i < 8; ++i)
+        loading.push_back(loadingList(host, area, 1301 + i));
+    // The rows the held workers would hand over: one per window per millisecond.
+    std::vector<int> filled(loading.size(), 0);
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        for (size_t i = 0; i < loading.size(); ++i) {
+            StringGrid& grid = *loading[i]->StringGrid1;
+            const int row = ++filled[i];
+            if (row >= grid.RowCount())
+                grid.setRowCount(row + 1);
+            fillRow(grid, row);
+        }
+    });
+    feed.start(1);
+    area.setActiveSubWindow(measured);
+    startForward(measured, host);
+    host.print = false; // loading lists keep print off
+    report("while eight other lists load", rowsPerSecond(measured, seconds), 900);
+    feed.stop();
+    released = true;
+    rows::TDispKabu::endAll();
+    for (TFmChild* l : loading)
+        l->close();
+    spin(100);
+
+    std::printf("\npaint cost\n");
+    measured->Timer1.stop();
+    area.resize(1920, 1080);
+    measured->showMaximized();
+    spin(100);
+    const int repaints = 100;
+    StringGrid& grid = *measured->StringGrid1;
+    const auto fullRepaint = [&grid, repaints] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < repaints; ++i)
+            grid.viewport()->repaint();
+        return double(timer.nsecsElapsed()) / 1e6 / repaints;
+    };
+    const double withPainter = fullRepaint();
+    grid.setDrawCellHook({}); // the grid's standard drawing alone, for comparison
+    const double standardOnly = fullRepaint();
+    std::printf("  full repaint of a maximised list on 1920 x 1080 (viewport %dx%d, %d rows in view)\n",
+                grid.viewport()->width(), grid.viewport()->height(), grid.VisibleRowCount());
+    std::printf("    with the painter %.3f ms, standard drawing only %.3f ms (ratio %.2f)\n", withPainter,
+                standardOnly, withPainter / standardOnly);
+    return 0;
+}
