@@ -3,7 +3,7 @@
 // are reported in plain boxes and never stop the close.
 #pragma once
 
-#include "app/AppSettings.h"
+#include "state/AppSettings.h"
 #include "app/SettingsStore.h"
 
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "app/SettingsStore.h"
 
-#include "app/SuiteState.h"
+#include "state/SuiteState.h"
 
 #include <limits>
 

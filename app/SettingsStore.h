@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/AppSettings.h"
+#include "state/AppSettings.h"
 #include "quor/quorreg.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/SuiteState.h"
+#include "state/SuiteState.h"
 
 namespace app {
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/FrameState.h"
+#include "state/AppSettings.h"
+#include "state/FrameState.h"
 #include "app/SelectionDialog.h"
 #include "app/SettingsStore.h"
-#include "app/SuiteState.h"
+#include "state/SuiteState.h"
 #include "app/WindowPlacement.h"
 #include "market/StartupTables.h"
 #include "listwin/FrameMessages.h"

@@ -62,7 +62,7 @@ void TForm1::buildBars()
     for (QAction* a : {b.ToolbarButton9715, b.Print1})
         connect(a, &QAction::triggered, this, [this] {
             if (TFmChild* child = activeListWindow()) {
-                print::QtPrintDevice device(printer_, [this](const QString& suggested) {
+                print::QtPrintDevice device(printer(), [this](const QString& suggested) {
                     return QFileDialog::getSaveFileName(this, QStringLiteral("PDFﾌｧｲﾙに保存"), suggested,
                                                         QStringLiteral("PDF (*.pdf)"));
                 });

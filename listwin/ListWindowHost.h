@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/AppSettings.h"
-#include "app/FrameState.h"
+#include "state/AppSettings.h"
+#include "state/FrameState.h"
 #include "market/StartupTables.h"
 #include "selection/DisplayRequest.h"
 #include "suite/BoundProcedures.h"

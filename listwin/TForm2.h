@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppSettings.h"
+#include "state/AppSettings.h"
 
 class QTimer;
 namespace Ui {

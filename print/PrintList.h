@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/AppSettings.h"
+#include "state/AppSettings.h"
 #include "print/PrintModule.h"
 
 namespace listwin {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/AppSettings.h"
-#include "app/SuiteState.h"
+#include "state/AppSettings.h"
+#include "state/SuiteState.h"
 #include "market/StartupTables.h"
 #include "quor/records.h"
 #include "selection/DisplayRequest.h"
