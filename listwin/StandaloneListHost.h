@@ -1,7 +1,8 @@
 // The frame as a list window sees it, for programs that show list windows
 // without a frame (benchmarks, tests): its own settings, state and request,
-// the start-up tables and the store's procedures; buttons and commands do
-// nothing. It counts the lists whose worker has ended.
+// the start-up tables and the store's procedures; the frame's buttons are
+// plain states and its commands do nothing. It counts the lists whose worker
+// has ended.
 #pragma once
 
 #include <memory>
@@ -32,10 +33,20 @@ public:
     const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
     bool exitButtonEnabled() const override { return true; }
     void runExitCommand() override {}
-    void setScrollButtons(std::optional<bool>, std::optional<bool>) override {}
-    void setRegistrationEnabled(bool) override {}
+    // The frame's buttons as plain states, so that a window follows them as it
+    // would follow the frame's.
+    void setScrollButtons(std::optional<bool> forward, std::optional<bool> backward) override
+    {
+        forwardDown_ = forward.value_or(forwardDown_);
+        backwardDown_ = backward.value_or(backwardDown_);
+    }
+    void setRegistrationEnabled(bool enabled) override { registrationEnabled_ = enabled; }
     void setChartEnabled(bool) override {}
-    void setPrintEnabled(bool) override {}
+    void setPrintEnabled(bool enabled) override { printEnabled_ = enabled; }
+    bool scrollForwardDown() const override { return forwardDown_; }
+    bool scrollBackwardDown() const override { return backwardDown_; }
+    bool registrationEnabled() const override { return registrationEnabled_; }
+    bool printEnabled() const override { return printEnabled_; }
     void runChartCommand() override {}
 
     // Every code with data, in code order (all issues, indexes included).
@@ -49,6 +60,12 @@ public:
             }
         }
     }
+
+private:
+    bool forwardDown_ = false;
+    bool backwardDown_ = false;
+    bool registrationEnabled_ = true;
+    bool printEnabled_ = true;
 };
 
 } // namespace listwin
