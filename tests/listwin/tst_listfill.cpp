@@ -1,5 +1,6 @@
 // A whole list on a small demo market: the rows a list window's grid holds
-// once its worker has ended are, cell for cell, the rows velkora-rows writes.
+// once its worker has ended are, cell for cell, the rows velkora-rows writes
+// (less the ex-rights mark the painter adds to a painted close).
 #include <QMdiArea>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include "DemoStore.h"
 #include "RowsCommand.h"
 #include "listwin/FrameMessages.h"
+#include "listwin/GridColumns.h"
 #include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
 #include "market/StartupTableLoad.h"
@@ -76,12 +78,19 @@ void TestListFill::windowEqualsRowsTool()
     child->show();
     QTRY_COMPARE_WITH_TIMEOUT(host_.listsDone, 1, 20000);
 
-    // The grid's rows in the tool's CSV form.
+    // The grid's rows in the tool's CSV form, as the row builder wrote them: the
+    // painter has since marked the close of the ex-rights rows it painted.
     const StringGrid& grid = *child->StringGrid1;
+    const QByteArray exRightsMark = suite::cp932("[ｹ]");
     rows::RowStore copy(grid.RowCount());
-    for (int r = 1; r < grid.RowCount(); ++r)
-        for (int c = 0; c < rows::kRowCells; ++c)
-            copy.setCells(c, r, grid.Cells(c, r));
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        for (int c = 0; c < rows::kRowCells; ++c) {
+            QByteArray cell = grid.Cells(c, r);
+            if (c == ColClose && grid.Cells(CellAdjustTag, r) == "3" && cell.endsWith(exRightsMark))
+                cell.chop(exRightsMark.size());
+            copy.setCells(c, r, cell);
+        }
+    }
     const QByteArray fromWindow = rowstool::rowsCsv(copy);
 
     QProcess tool;
