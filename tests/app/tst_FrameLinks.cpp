@@ -347,7 +347,8 @@ private slots:
         QVERIFY(frame);
         TFmChild* child = openList(*frame, 20, numbered);
         QVERIFY(child);
-        QVERIFY(child->StringGrid1->RangeSelect());
+        // Range selection follows the buttons at the grid's next repaint.
+        QTRY_VERIFY(child->StringGrid1->RangeSelect());
         child->StringGrid1->selectRows(7, 9);
         quor::recording::scriptCregistAnswer(1, 5, 1);
         (menu ? frame->bars()->N17 : frame->bars()->N3)->trigger();

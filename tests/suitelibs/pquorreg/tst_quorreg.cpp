@@ -413,8 +413,12 @@ private slots:
             writer.start(writerProgram(), {"--batch", "R", "200"});
             QVERIFY(writer.waitForStarted());
             QTest::qWait(int(random.bounded(250)));
-            writer.kill();
-            QVERIFY(writer.waitForFinished(20000));
+            // A writer may have finished by itself within the wait (then there is
+            // nothing to kill and nothing to wait for).
+            if (writer.state() != QProcess::NotRunning) {
+                writer.kill();
+                QVERIFY(writer.waitForFinished(20000));
+            }
             const QByteArray now = storeBytes();
             QVERIFY2(now == old || (holdsAll(now, "R", 200) && now.contains("Step=3\n")), now.left(200).constData());
         }
