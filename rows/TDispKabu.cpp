@@ -45,16 +45,19 @@ TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayR
 
 TDispKabu::~TDispKabu()
 {
+    destroying_ = true;
     if (thread_.joinable()) {
         // Deleted while running (the program's exit): end it, serving the
-        // steps it waits in (they find no grid).
+        // steps it waits in (they find no grid). Serving may also run
+        // threadEnded, which joins the thread itself.
         detachGrid();
         Terminate();
         while (!threadDone_.load()) {
             QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     liveWorkers().erase(this);
 }
@@ -77,6 +80,8 @@ void TDispKabu::threadEnded()
         return;
     thread_.join();
     running_ = false;
+    if (destroying_)
+        return; // nobody is told of a worker that is being deleted
     emit finished();
     if (freeOnTerminate_)
         deleteLater();

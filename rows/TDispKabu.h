@@ -109,6 +109,7 @@ private:
     std::atomic<bool> threadDone_{false};
     bool running_ = false;
     bool freeOnTerminate_ = false;
+    bool destroying_ = false;
     const std::thread::id ownerThread_;
     std::mutex stepMutex_;
     const std::function<void()>* pendingStep_ = nullptr;
