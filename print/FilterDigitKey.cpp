@@ -31,4 +31,20 @@ void setNumberEditEnabled(QLineEdit& edit, bool enabled)
     edit.setPalette(p);
 }
 
+bool swallowsNumberKey(QLineEdit& edit, QEvent& event, int maxLength)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    QChar key = typedKey(static_cast<QKeyEvent&>(event));
+    if (key.isNull())
+        return false;
+    FilterDigitKey(edit, key, maxLength, u"0123456789");
+    return key.isNull();
+}
+
+bool isFocusOut(const QEvent& event)
+{
+    return event.type() == QEvent::FocusOut;
+}
+
 } // namespace print

@@ -72,18 +72,9 @@ void TMarginForm::Edit1Exit(QLineEdit& edit)
 bool TMarginForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && upDownOf(*edit)) {
-        if (event->type() == QEvent::KeyPress) {
-            QChar key = typedKey(*static_cast<QKeyEvent*>(event));
-            if (!key.isNull()) {
-                FilterDigitKey(*edit, key, 3, u"0123456789");
-                if (key.isNull())
-                    return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            Edit1Exit(*edit);
-        }
-    }
+    if (edit && upDownOf(*edit)
+        && filterNumberEditEvent(*edit, *event, 3, [this](QLineEdit& e) { Edit1Exit(e); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -155,18 +155,9 @@ void TSectForm::Button3Click()
 bool TSectForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && upDownOf(*edit)) {
-        if (event->type() == QEvent::KeyPress) {
-            QChar key = typedKey(*static_cast<QKeyEvent*>(event));
-            if (!key.isNull()) {
-                FilterDigitKey(*edit, key, 5, u"0123456789");
-                if (key.isNull())
-                    return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            Edit1Exit(*edit);
-        }
-    }
+    if (edit && upDownOf(*edit)
+        && filterNumberEditEvent(*edit, *event, 5, [this](QLineEdit& e) { Edit1Exit(e); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

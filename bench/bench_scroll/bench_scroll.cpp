@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "listwin/GridColumns.h"
-#include "listwin/ListWindowHost.h"
+#include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
 #include "rows/TDispKabu.h"
 #include "suite/Cp932.h"
@@ -49,36 +49,10 @@ suite::MarketDataProcedures heldProcedures()
     return p;
 }
 
-class BenchHost : public ListWindowHost {
+// The shared frame stand-in, its store calls held (lists that keep loading).
+class BenchHost : public listwin::StandaloneListHost {
 public:
-    app::FrameState state;
-    app::AppSettings appSettings;
-    selection::DisplayRequest request;
-    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
-    suite::MarketDataProcedures procedures = heldProcedures();
-    bool forward = false, backward = false, registration = true, print = true;
-
-    int64_t sendFrameMessage(uint32_t, uint64_t, int64_t) override { return 0; }
-    app::FrameState& frameState() override { return state; }
-    app::AppSettings& settings() override { return appSettings; }
-    const selection::DisplayRequest& displayRequest() const override { return request; }
-    const market::StartupTables& startupTables() const override { return *tables; }
-    const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
-    bool exitButtonEnabled() const override { return true; }
-    void runExitCommand() override {}
-    void setScrollButtons(std::optional<bool> f, std::optional<bool> b) override
-    {
-        forward = f.value_or(forward);
-        backward = b.value_or(backward);
-    }
-    void setRegistrationEnabled(bool e) override { registration = e; }
-    void setChartEnabled(bool) override {}
-    void setPrintEnabled(bool e) override { print = e; }
-    bool scrollForwardDown() const override { return forward; }
-    bool scrollBackwardDown() const override { return backward; }
-    bool registrationEnabled() const override { return registration; }
-    bool printEnabled() const override { return print; }
-    void runChartCommand() override {}
+    BenchHost() { procedures = heldProcedures(); }
 };
 
 // Row texts shaped like the row builder's, with every colour case among them.
@@ -143,9 +117,8 @@ void startForward(TFmChild* child, BenchHost& host)
     child->ScrollState = 1;
     child->Timer1.setInterval(1);
     child->Timer1.start();
-    host.forward = true;
-    host.backward = false;
-    host.registration = false;
+    host.setScrollButtons(true, false);
+    host.setRegistrationEnabled(false);
 }
 
 double rowsPerSecond(TFmChild* child, int seconds)
@@ -252,7 +225,7 @@ int main(int argc, char** argv)
     feed.start(1);
     area.setActiveSubWindow(measured);
     startForward(measured, host);
-    host.print = false; // loading lists keep print off
+    host.setPrintEnabled(false); // loading lists keep print off
     report("while eight other lists load", rowsPerSecond(measured, seconds), 900);
     feed.stop();
     released = true;
