@@ -31,6 +31,12 @@ std::string membershipBytes(const std::vector<uint16_t>& codes)
 bool writeMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
                           std::string* error)
 {
+    return prepareMembershipFiles(folder, files, error) && putMembershipFiles(folder, files, error);
+}
+
+bool prepareMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
+                            std::string* error)
+{
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     for (const auto& [name, bytes] : files) {
@@ -46,6 +52,12 @@ bool writeMembershipFiles(const std::string& folder, const std::map<std::string,
         if (!syncFile(temporary, error))
             return false;
     }
+    return true;
+}
+
+bool putMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
+                        std::string* error)
+{
     for (const auto& [name, bytes] : files) {
         const std::string temporary = folder + "/" + name + ".new";
         if (std::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) {

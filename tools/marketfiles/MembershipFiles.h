@@ -26,4 +26,11 @@ std::string membershipBytes(const std::vector<uint16_t>& codes);
 bool writeMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
                           std::string* error);
 
+// The two halves of writeMembershipFiles, for a caller that replaces another
+// file between them: the ".new" files written and flushed, then renamed.
+bool prepareMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
+                            std::string* error);
+bool putMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
+                        std::string* error);
+
 } // namespace marketfiles
