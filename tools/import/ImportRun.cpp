@@ -103,6 +103,14 @@ bool writtenByImport(const std::string& path)
 
 double power10(int n) { return std::pow(10.0, n); }
 
+int64_t rowCount(const PriceTable& prices)
+{
+    int64_t n = 0;
+    for (const auto& [code, series] : prices)
+        n += int64_t(series.rows.size());
+    return n;
+}
+
 // The old store's day bars back in yen and shares, and its names and
 // attributes. False when the store cannot be read whole.
 bool readOldStore(const std::string& path, PriceTable& prices, std::map<uint16_t, KnownIssue>& known,
@@ -232,6 +240,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
 
     std::map<uint16_t, ListedIssue> listed;
     std::map<uint16_t, int> margins;
+    bool splitsRead = false;
     for (const std::string& file : files) {
         FileBytes bytes(file);
         if (!bytes.ok()) {
@@ -240,12 +249,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         }
         const Detected d = detectFormat(bytes.bytes());
         summary.files.emplace_back(file, d.format);
-        const size_t before = [&] {
-            size_t n = 0;
-            for (const auto& [code, series] : prices)
-                n += series.rows.size();
-            return n;
-        }();
+        const int64_t before = rowCount(prices);
         switch (d.format) {
         case InputFormat::ListedIssues:
             parseListedIssues(bytes.bytes(), file, listed, log);
@@ -255,6 +259,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             break;
         case InputFormat::Splits:
             parseSplits(bytes.bytes(), file, prices, log);
+            splitsRead = true;
             break;
         case InputFormat::ManyIssuesShort:
         case InputFormat::ManyIssuesLong:
@@ -270,10 +275,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             parseSingleIssuePrices(bytes.bytes(), file, options.code, prices, log);
             break;
         }
-        size_t after = 0;
-        for (const auto& [code, series] : prices)
-            after += series.rows.size();
-        progress.rows += int64_t(after - before);
+        progress.rows += rowCount(prices) - before;
         progress.issues = int(prices.size());
         ++progress.files;
         report("reading");
@@ -284,6 +286,10 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     }
     summary.rows = progress.rows;
     summary.listedIssues = int(listed.size());
+    if (progress.rows == 0 && listed.empty() && margins.empty() && !splitsRead) {
+        error = "no prices and no listed issues were read; nothing was replaced";
+        return 1;
+    }
 
     report("building");
     const BuiltMarket market = buildMarket(prices, listed, margins, known);
