@@ -12,11 +12,11 @@ namespace importer {
 
 // One day of one issue, in yen and shares as the file gives them.
 struct DayRow {
-    int32_t date = 0; // YYYYMMDD
+    int32_t date = 0;   // YYYYMMDD
+    bool traded = true; // false: the file lists the day without prices
     double open = 0, high = 0, low = 0, close = 0;
     double volume = 0;
-    bool traded = true;  // false: the file lists the day without prices
-    double factor = 0;   // price factor on an ex-date (0.5 for a 1:2 split), 0 = none
+    double factor = 0;  // price factor on an ex-date (0.5 for a 1:2 split), 0 = none
 };
 
 // A split (ratio 2 for 1:2) or a consolidation (ratio 0.1 for 10:1) on its ex-date.

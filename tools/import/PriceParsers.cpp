@@ -130,7 +130,12 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
         }
         // A day listed without prices (or with all of them 0) had no trading.
         row.traded = empty == 0 && !(row.open == 0 && row.high == 0 && row.low == 0 && row.close == 0);
-        if (row.traded && (row.high < row.low || row.open < 0 || row.low < 0)) {
+        if (row.open < 0 || row.high < 0 || row.low < 0 || row.close < 0) {
+            if (!log.reject(Reject::BadNumber, fileName, n, "a negative price"))
+                return false;
+            continue;
+        }
+        if (row.traded && row.high < row.low) {
             if (!log.reject(Reject::HighBelowLow, fileName, n, std::string(trimmed(f[size_t(c.high)])) + " < " + std::string(trimmed(f[size_t(c.low)]))))
                 return false;
             continue;
