@@ -58,7 +58,7 @@ bool generate(const std::string& path, int issues, int dayCount, int64_t& rows, 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
     const std::vector<int32_t> days = tradingDays(dayCount);
-    std::vector<double> price(size_t(issues));
+    std::vector<double> price(static_cast<size_t>(issues));
     for (int i = 0; i < issues; ++i)
         price[size_t(i)] = 100 + (i * 7919) % 20000;
     std::string chunk;

@@ -113,8 +113,8 @@ int64_t rowCount(const PriceTable& prices)
 
 // The old store's day bars back in yen and shares, and its names and
 // attributes. False when the store cannot be read whole.
-bool readOldStore(const std::string& path, PriceTable& prices, std::map<uint16_t, KnownIssue>& known,
-                  std::set<int32_t>& oldDays, std::string& error)
+bool readOldStore(const std::string& path, PriceTable& prices, KnownStore& known, std::set<int32_t>& oldDays,
+                  std::string& error)
 {
     std::shared_ptr<const quorstd::MarketDatabase> db;
     const int status = quorstd::MarketDatabase::open(path, db);
@@ -124,9 +124,17 @@ bool readOldStore(const std::string& path, PriceTable& prices, std::map<uint16_t
         return false;
     }
     const int32_t* dayDates = db->dates().Dates;
+    const int32_t* weekDates = dayDates + quor::kWeekDatesStart;
+    const int32_t* monthDates = dayDates + quor::kMonthDatesStart;
     for (int i = 0; i < quor::kDayBars; ++i)
         if (dayDates[i])
             oldDays.insert(dayDates[i]);
+    for (int i = quor::kWeekBars; i-- > 0;)
+        if (weekDates[i])
+            known.weekDates.push_back(weekDates[i]);
+    for (int i = quor::kMonthBars; i-- > 0;)
+        if (monthDates[i])
+            known.monthDates.push_back(monthDates[i]);
     std::vector<quor::BarRecord> bars(quor::kDayBars);
     for (int code = 0; code < quor::kCodeSpace; ++code) {
         quor::IndexRecord index{};
@@ -137,16 +145,36 @@ bool readOldStore(const std::string& path, PriceTable& prices, std::map<uint16_t
         db->name(uint16_t(code), name);
         issue.name = name;
         issue.attribute = db->attributes().Attributes[code];
-        known[uint16_t(code)] = issue;
+        KnownIssue& kept = known.issues[uint16_t(code)] = issue;
         if (index.DataNo < 1)
             continue;
+        const double price = power10(index.PriceScale == 255 ? 0 : index.PriceScale);
+        const double unit = power10(index.UnitExponent <= 6 ? index.UnitExponent : 3);
         uint16_t count = 0;
+        for (int period : {quorstd::PeriodWeek, quorstd::PeriodMonth}) {
+            if (db->bars(index.DataNo, period, bars.data(), quor::kWeekBars, count) != 0) {
+                error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
+                return false;
+            }
+            std::vector<RawBar>& to = period == quorstd::PeriodWeek ? kept.weeks : kept.months;
+            const int32_t* dates = period == quorstd::PeriodWeek ? weekDates : monthDates;
+            for (int i = count; i-- > 0;) {
+                const quor::BarRecord& b = bars[size_t(i)];
+                RawBar bar;
+                bar.date = dates[i];
+                bar.open = b.Open * price;
+                bar.high = b.High * price;
+                bar.low = b.Low * price;
+                bar.close = b.Close * price;
+                bar.volume = b.Volume * unit * 10;
+                bar.factor = b.AdjustRatio ? b.AdjustRatio / 100000.0 : 0;
+                to.push_back(bar);
+            }
+        }
         if (db->bars(index.DataNo, quorstd::PeriodDay, bars.data(), quor::kDayBars, count) != 0) {
             error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
             return false;
         }
-        const double price = power10(index.PriceScale == 255 ? 0 : index.PriceScale);
-        const double unit = power10(index.UnitExponent <= 6 ? index.UnitExponent : 3);
         IssueSeries& series = prices[uint16_t(code)];
         for (int i = count; i-- > 0;) {
             const quor::BarRecord& b = bars[size_t(i)];
@@ -224,7 +252,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
 
     // The old store first, so the new files' rows come after its rows and win.
     PriceTable prices;
-    std::map<uint16_t, KnownIssue> known;
+    KnownStore known;
     std::set<int32_t> oldDays;
     std::error_code existsError;
     if (fs::exists(storePath, existsError)) {

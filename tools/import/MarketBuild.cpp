@@ -24,6 +24,26 @@ std::vector<RawBar> window(const std::vector<RawBar>& bars, size_t first, size_t
     return skip >= bars.size() ? std::vector<RawBar>() : std::vector<RawBar>(bars.begin() + long(skip), bars.end());
 }
 
+// An issue whose rebuilt bars begin with the calendar's first group takes
+// the old store's bars before it, and its bar of that group (built from more
+// days than the calendar still holds). first: index into the period's dates.
+void carryOver(const std::vector<RawBar>& old, size_t carried, std::vector<RawBar>& bars, size_t& first)
+{
+    if (bars.empty() || old.empty() || first != carried)
+        return;
+    std::vector<RawBar> older;
+    for (const RawBar& b : old) {
+        if (b.date < bars.front().date)
+            older.push_back(b);
+        else if (b.date == bars.front().date)
+            bars.front() = b;
+    }
+    if (older.size() > carried)
+        older.erase(older.begin(), older.end() - long(carried));
+    first -= older.size();
+    bars.insert(bars.begin(), older.begin(), older.end());
+}
+
 std::vector<int32_t> newestFirst(const std::vector<int32_t>& dates, size_t capacity)
 {
     std::vector<int32_t> out;
@@ -35,8 +55,9 @@ std::vector<int32_t> newestFirst(const std::vector<int32_t>& dates, size_t capac
 } // namespace
 
 BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue>& listed,
-                        const std::map<uint16_t, int>& margins, const std::map<uint16_t, KnownIssue>& known)
+                        const std::map<uint16_t, int>& margins, const KnownStore& knownStore)
 {
+    const std::map<uint16_t, KnownIssue>& known = knownStore.issues;
     BuiltMarket out;
     std::vector<int32_t> allDays;
     for (auto& [code, series] : prices) {
@@ -49,13 +70,26 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
     std::sort(allDays.begin(), allDays.end());
     allDays.erase(std::unique(allDays.begin(), allDays.end()), allDays.end());
     const Calendar calendar = Calendar::build(std::move(allDays));
+    // Weeks and months the old store held before the calendar's first are kept.
+    auto periodDates = [](const std::vector<int32_t>& old, const std::vector<int32_t>& rebuilt, size_t& carried) {
+        std::vector<int32_t> dates;
+        for (int32_t d : old)
+            if (rebuilt.empty() || d < rebuilt.front())
+                dates.push_back(d);
+        carried = dates.size();
+        dates.insert(dates.end(), rebuilt.begin(), rebuilt.end());
+        return dates;
+    };
+    size_t carriedWeeks = 0, carriedMonths = 0;
+    const std::vector<int32_t> allWeeks = periodDates(knownStore.weekDates, calendar.weeks, carriedWeeks);
+    const std::vector<int32_t> allMonths = periodDates(knownStore.monthDates, calendar.months, carriedMonths);
     out.dayDates = newestFirst(calendar.days, quor::kDayBars);
-    out.weekDates = newestFirst(calendar.weeks, quor::kWeekBars);
-    out.monthDates = newestFirst(calendar.months, quor::kMonthBars);
+    out.weekDates = newestFirst(allWeeks, quor::kWeekBars);
+    out.monthDates = newestFirst(allMonths, quor::kMonthBars);
     out.dataDate = calendar.days.empty() ? 0 : calendar.days.back();
     const size_t dayStart = calendar.days.size() - out.dayDates.size();
-    const size_t weekStart = calendar.weeks.size() - out.weekDates.size();
-    const size_t monthStart = calendar.months.size() - out.monthDates.size();
+    const size_t weekStart = allWeeks.size() - out.weekDates.size();
+    const size_t monthStart = allMonths.size() - out.monthDates.size();
 
     std::set<uint16_t> codes;
     for (const auto& [code, series] : prices)
@@ -97,9 +131,14 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
         const std::vector<RawBar> days =
             p == prices.end() ? std::vector<RawBar>() : alignDays(p->second, calendar.days, firstDay);
         if (!days.empty()) {
-            const std::vector<RawBar> weeks = groupBars(days, firstDay, calendar.weekOfDay, calendar.weeks, firstWeek);
-            const std::vector<RawBar> months =
-                groupBars(days, firstDay, calendar.monthOfDay, calendar.months, firstMonth);
+            std::vector<RawBar> weeks = groupBars(days, firstDay, calendar.weekOfDay, calendar.weeks, firstWeek);
+            std::vector<RawBar> months = groupBars(days, firstDay, calendar.monthOfDay, calendar.months, firstMonth);
+            firstWeek += carriedWeeks;
+            firstMonth += carriedMonths;
+            if (k != known.end()) {
+                carryOver(k->second.weeks, carriedWeeks, weeks, firstWeek);
+                carryOver(k->second.months, carriedMonths, months, firstMonth);
+            }
             const std::vector<RawBar> keptDays = window(days, firstDay, dayStart);
             const std::vector<RawBar> keptWeeks = window(weeks, firstWeek, weekStart);
             const std::vector<RawBar> keptMonths = window(months, firstMonth, monthStart);

@@ -10,15 +10,25 @@
 
 #include "ImportTypes.h"
 #include "ListedIssues.h"
+#include "PeriodBars.h"
 #include "StoreWriter.h"
 #include "quor/records.h"
 
 namespace importer {
 
-// What the store being replaced knew of an issue that this import may not name.
+// What the store being replaced knew of an issue that this import may not name,
+// and its week and month bars (in yen and shares, oldest first): those older
+// than the calendar's first week or month are carried over, as the days they
+// came from are no longer stored.
 struct KnownIssue {
     std::string name; // CP932
     int8_t attribute = 0;
+    std::vector<RawBar> weeks, months;
+};
+
+struct KnownStore {
+    std::map<uint16_t, KnownIssue> issues;
+    std::vector<int32_t> weekDates, monthDates; // oldest first
 };
 
 struct BuiltIssue {
@@ -41,6 +51,6 @@ struct BuiltMarket {
 // Rows of each issue are sorted by date here (stable: of equal dates the last
 // read counts, so newer files win over the old store).
 BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue>& listed,
-                        const std::map<uint16_t, int>& margins, const std::map<uint16_t, KnownIssue>& known);
+                        const std::map<uint16_t, int>& margins, const KnownStore& known);
 
 } // namespace importer

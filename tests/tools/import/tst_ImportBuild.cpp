@@ -284,8 +284,8 @@ void TestImportBuild::attributesAndMembership()
     listed[7203] = {7203, "トヨタ自動車", "プライム（内国株式）", "TOPIX Core30", MarginLending};
     listed[4385] = {4385, "メルカリ", "グロース（内国株式）", "-", MarginTrading};
     listed[3000] = {3000, "上場のみ", "スタンダード（内国株式）", "-", NoMargin};
-    std::map<uint16_t, KnownIssue> known;
-    known[5000] = {"old", attributeOf(Jasdaq, NoMargin)};
+    KnownStore known;
+    known.issues[5000] = {"old", attributeOf(Jasdaq, NoMargin), {}, {}};
     const BuiltMarket m = buildMarket(p, listed, {}, known);
     QCOMPARE(issueOf(m, 7203).store.attribute, int8_t(-21));
     QCOMPARE(issueOf(m, 4385).store.attribute, int8_t(-5));

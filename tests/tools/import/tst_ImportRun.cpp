@@ -93,6 +93,7 @@ private slots:
     void init();
     void wholeImport();
     void secondImportAddsDays();
+    void secondImportKeepsOlderWeeksAndMonths();
     void replacesAStoreItDidNotWrite();
     void strictAndFailuresChangeNothing();
     void killedImportLeavesOldStore();
@@ -249,6 +250,56 @@ void TestImportRun::secondImportAddsDays()
     QCOMPARE(bars[0].Close, uint16_t(505));
     QCOMPARE(bars[0].Volume, uint16_t(0));
     QCOMPARE(bars[2].Volume, uint16_t(10));
+}
+
+void TestImportRun::secondImportKeepsOlderWeeksAndMonths()
+{
+    // More days than the store keeps: its weeks and months reach further back.
+    QByteArray first = "Date,Open,High,Low,Close,Volume\n";
+    const std::vector<int32_t> days = weekdays(20211001, 20260527);
+    for (size_t i = 0; i < days.size(); ++i)
+        first += QString::asprintf("%s,%d,%d,%d,%d,%d\n", qPrintable(iso(days[i])), 1000 + int(i % 200),
+                                   1010 + int(i % 200), 990 + int(i % 200), 1000 + int(i % 200), 1000 + int(i % 37))
+                     .toLatin1();
+    writeText(dir_->filePath("a/7203.T.csv"), first);
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("a")}, s), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    const quor::DateTableRecord before = db->dates();
+    QVERIFY(before.Dates[quor::kDayBars - 1] > days.front()); // the oldest days are gone
+    auto periodBars = [&](int period, uint16_t& count) {
+        std::vector<quor::BarRecord> bars(quor::kWeekBars);
+        quor::IndexRecord index{};
+        db->indexRecord(7203, index);
+        db->bars(index.DataNo, period, bars.data(), quor::kWeekBars, count);
+        return bars;
+    };
+    uint16_t weeks = 0, months = 0;
+    const auto oldWeeks = periodBars(2, weeks);
+    const auto oldMonths = periodBars(3, months);
+    QVERIFY(weeks > 230);
+    QVERIFY(months > 55);
+    db.reset();
+
+    writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,1100,1120,1090,1110,1000\n");
+    QCOMPARE(import({dir_->filePath("b")}, s), 0);
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    uint16_t weeksAfter = 0, monthsAfter = 0;
+    const auto newWeeks = periodBars(2, weeksAfter);
+    const auto newMonths = periodBars(3, monthsAfter);
+    QCOMPARE(weeksAfter, weeks); // the 28th falls in the newest week and month
+    QCOMPARE(monthsAfter, months);
+    QCOMPARE(db->dates().Dates[quor::kWeekDatesStart], 20260528); // the newest week now ends on the 28th
+    for (int i = 1; i < weeks; ++i)
+        QCOMPARE(db->dates().Dates[quor::kWeekDatesStart + i], before.Dates[quor::kWeekDatesStart + i]);
+    for (int i = 1; i < weeks; ++i) {
+        QCOMPARE(newWeeks[size_t(i)].Close, oldWeeks[size_t(i)].Close);
+        QCOMPARE(newWeeks[size_t(i)].Volume, oldWeeks[size_t(i)].Volume);
+    }
+    for (int i = 1; i < months; ++i)
+        QCOMPARE(newMonths[size_t(i)].High, oldMonths[size_t(i)].High);
+    QCOMPARE(newWeeks[0].Close, uint16_t(1110));
 }
 
 void TestImportRun::replacesAStoreItDidNotWrite()
