@@ -7,6 +7,7 @@
 // when python3 with pandas is at hand, what pandas.read_csv needs for the
 // same file.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,13 +92,18 @@ bool generate(const std::string& path, int issues, int dayCount, int64_t& rows, 
     return bool(out);
 }
 
-// The floor: the file read whole and every line split into fields.
+// The floor: the file mapped as the importer maps it, and every line split
+// into fields.
 double floorSeconds(const std::string& path, int64_t& fieldsSeen)
 {
     const auto start = Clock::now();
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    importer::LineReader lines(text);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const uchar* data = file.map(0, file.size());
+    if (!data)
+        return 0;
+    importer::LineReader lines(std::string_view(reinterpret_cast<const char*>(data), size_t(file.size())));
     std::string_view line;
     std::vector<std::string_view> fields;
     fieldsSeen = 0;
