@@ -14,9 +14,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             *error = why;
         return std::nullopt;
     };
+    bool onlyPaths = false; // after "--"
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (a == "--help" || a == "-h") {
+        if (onlyPaths) {
+            line.paths.push_back(a);
+        } else if (a == "--") {
+            onlyPaths = true;
+        } else if (a == "--help" || a == "-h") {
             line.help = true;
         } else if (a == "--strict") {
             line.strict = true;
@@ -34,9 +39,9 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                     return fail("--code " + value + ": not a four-digit issue code from 1301 to 9999");
                 line.code = code;
             }
-        } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+        } else if (a.size() > 1 && a[0] == '-') {
             return fail("unknown option " + a);
-        } else if (a != "--") {
+        } else {
             line.paths.push_back(a);
         }
     }

@@ -13,14 +13,14 @@ const char* formatName(InputFormat format)
     case InputFormat::ListedIssues: return "listed issues (日付,コード,銘柄名,市場・商品区分,...)";
     case InputFormat::MarginList: return "margin list (コード,貸借信用区分)";
     case InputFormat::Splits: return "splits (Code,Date,Ratio)";
-    case InputFormat::YahooAdjClose: return "daily prices, one issue (Date,...,Adj Close,Volume)";
+    case InputFormat::YahooAdjClose: return "daily prices, one issue (Date,Open,High,Low,Close,Adj Close,Volume)";
     case InputFormat::YahooPlain: return "daily prices, one issue (Date,Open,High,Low,Close,Volume)";
-    case InputFormat::YahooActions: return "daily prices, one issue (Date,...,Volume,Dividends,Stock Splits)";
+    case InputFormat::YahooActions: return "daily prices, one issue (Date,Open,High,Low,Close,Volume,Dividends,Stock Splits)";
     case InputFormat::YahooThreeLine: return "daily prices, one issue (Price/Ticker/Date header)";
     case InputFormat::JapaneseDaily: return "daily prices, one issue (日付,始値,高値,安値,終値,出来高)";
-    case InputFormat::ManyIssuesShort: return "daily prices, many issues (Date,Code,O,H,L,C,...,AdjFactor)";
-    case InputFormat::ManyIssuesLong: return "daily prices, many issues (Date,Code,Open,...,AdjustmentFactor)";
-    case InputFormat::TickerRows: return "daily prices, many issues (<TICKER>,<PER>,<DATE>,...)";
+    case InputFormat::ManyIssuesShort: return "daily prices, many issues (Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor)";
+    case InputFormat::ManyIssuesLong: return "daily prices, many issues (Date,Code,Open,High,Low,Close,UpperLimit,LowerLimit,Volume,TurnoverValue,AdjustmentFactor,...)";
+    case InputFormat::TickerRows: return "daily prices, many issues (<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>)";
     }
     return "?";
 }
