@@ -14,6 +14,7 @@ namespace importer {
 struct DayRow {
     int32_t date = 0;   // YYYYMMDD
     bool traded = true; // false: the file lists the day without prices
+    bool adjusted = false; // the prices are brought back across later splits (Yahoo, Stooq)
     double open = 0, high = 0, low = 0, close = 0;
     double volume = 0;
     double factor = 0;  // price factor on an ex-date (0.5 for a 1:2 split), 0 = none
@@ -28,9 +29,6 @@ struct SplitEvent {
 struct IssueSeries {
     std::vector<DayRow> rows;
     std::vector<SplitEvent> splits;
-    // The file's prices are already brought back across splits (Yahoo, Stooq):
-    // the importer restores the traded prices before an ex-date.
-    bool splitAdjusted = false;
 };
 
 enum class Reject : int {

@@ -53,6 +53,7 @@ std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32
     firstDay = size_t(std::lower_bound(days.begin(), days.end(), rows[r].date) - days.begin());
     out.reserve(days.size() - firstDay);
     double previous = 0;
+    bool previousAdjusted = false;
     for (size_t i = firstDay; i < days.size(); ++i) {
         const int32_t date = days[i];
         const DayRow* row = nullptr;
@@ -69,9 +70,13 @@ std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32
             bar.low = row->low;
             bar.close = row->close;
             bar.volume = row->volume;
+            bar.adjusted = row->adjusted;
             previous = row->close;
+            previousAdjusted = row->adjusted;
         } else {
+            // The previous close, as it was read (restored below with it).
             bar.open = bar.high = bar.low = bar.close = previous;
+            bar.adjusted = previousAdjusted;
         }
         if (row && row->factor > 0)
             bar.factor = row->factor;
@@ -87,21 +92,20 @@ std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32
         if (at->factor == 0)
             at->factor = 1 / split.sharesPerShare;
     }
-    if (series.splitAdjusted) {
-        // Walking back in time, each ex-date multiplies the older prices back.
-        double scale = 1;
-        for (size_t i = out.size(); i-- > 0;) {
-            RawBar& b = out[i];
-            if (scale != 1) {
-                b.open /= scale;
-                b.high /= scale;
-                b.low /= scale;
-                b.close /= scale;
-                b.volume *= scale;
-            }
-            if (b.factor > 0)
-                scale *= b.factor;
+    // Walking back in time, each ex-date multiplies the older adjusted prices
+    // back (a bar without trading follows the close before it).
+    double scale = 1;
+    for (size_t i = out.size(); i-- > 0;) {
+        RawBar& b = out[i];
+        if (scale != 1 && b.adjusted) {
+            b.open /= scale;
+            b.high /= scale;
+            b.low /= scale;
+            b.close /= scale;
+            b.volume *= scale;
         }
+        if (b.factor > 0)
+            scale *= b.factor;
     }
     return out;
 }

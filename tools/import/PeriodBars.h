@@ -14,6 +14,7 @@ struct RawBar {
     int32_t date = 0;
     double open = 0, high = 0, low = 0, close = 0, volume = 0;
     double factor = 0; // price factor of an adjustment that took effect here, 0 = none
+    bool adjusted = false; // read with prices brought back across later splits
 };
 
 struct Calendar {
@@ -32,8 +33,9 @@ int64_t daySerial(int32_t ymd);
 // The issue's day bars from its first traded day to the calendar's last day,
 // one per calendar day: a day without trading (or not in the file) is a bar at
 // the previous close with volume 0. Splits and factors set the ex-date's
-// factor (on the first bar from that date on); prices of a split-adjusted
-// source are brought back to the prices traded before each ex-date. The rows
+// factor (on the first bar from that date on); the prices of rows read from a
+// split-adjusted source are brought back to the prices traded before each
+// later ex-date (rows from the store or a source of traded prices stay). The rows
 // must be sorted by date; of equal dates the last counts. firstDay: the
 // calendar index of the first bar. Empty when the issue never traded.
 std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32_t>& days, size_t& firstDay);

@@ -45,10 +45,8 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
     std::vector<IssueSeries*> byCode(10000, nullptr);
     auto seriesOf = [&](uint16_t code) {
         IssueSeries*& s = byCode[code];
-        if (!s) {
+        if (!s)
             s = &out[code];
-            s->splitAdjusted = s->splitAdjusted || adjusted;
-        }
         return s;
     };
     IssueSeries* series = fixed ? seriesOf(*fixed) : nullptr;
@@ -101,6 +99,7 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
             series = lastSeries;
         }
         DayRow row;
+        row.adjusted = adjusted;
         if (!parseDate(f[size_t(c.date)], row.date)) {
             if (!log.reject(Reject::BadDate, fileName, n, "\"" + std::string(trimmed(f[size_t(c.date)])) + "\""))
                 return false;

@@ -47,6 +47,7 @@ private slots:
     void dayWithoutTrading();
     void splits_data();
     void splits();
+    void storedRowsAreNotRestoredAgain();
     void weeksAndMonthsAcrossHolidaysAndMonthEnd();
     void splitInsideAWeek();
     void scales_data();
@@ -115,7 +116,8 @@ void TestImportBuild::splits()
         s.rows[2].factor = 0.5;
     else
         s.splits.push_back({20260527, 2.0});
-    s.splitAdjusted = adjusted;
+    for (DayRow& row : s.rows)
+        row.adjusted = adjusted;
     PriceTable p;
     p[7203] = s;
     const BuiltMarket m = build(p);
@@ -134,6 +136,31 @@ void TestImportBuild::splits()
     QCOMPARE(i.weeks[0].Open, uint16_t(500));
     QCOMPARE(i.weeks[0].High, uint16_t(510));
     QCOMPARE(i.weeks[0].Close, uint16_t(505));
+}
+
+void TestImportBuild::storedRowsAreNotRestoredAgain()
+{
+    // The store holds traded prices up to the 22nd; a Yahoo file brings the
+    // 25th to the 27th with a 1:2 split on the 27th, its older rows halved,
+    // and no row on the 26th.
+    IssueSeries s;
+    s.rows = {day(20260521, 1000), day(20260522, 1010)};
+    DayRow a = day(20260525, 505), c = day(20260527, 520);
+    a.adjusted = c.adjusted = true;
+    s.rows.push_back(a);
+    s.rows.push_back(c);
+    s.splits.push_back({20260527, 2.0});
+    PriceTable p;
+    p[7203] = s;
+    p[1301].rows = {day(20260521, 100), day(20260522, 100), day(20260525, 100), day(20260526, 100), day(20260527, 100)};
+    const BuiltMarket m = build(p);
+    const BuiltIssue& i = issueOf(m, 7203);
+    QCOMPARE(i.days.size(), size_t(5));
+    const uint16_t closes[] = {520, 1010, 1010, 1010, 1000};
+    for (size_t k = 0; k < 5; ++k)
+        QCOMPARE(i.days[k].Close, closes[k]);
+    QCOMPARE(i.days[1].Volume, uint16_t(0)); // the 26th: no trading, at the restored close
+    QCOMPARE(i.days[0].AdjustRatio, 50000);
 }
 
 void TestImportBuild::weeksAndMonthsAcrossHolidaysAndMonthEnd()

@@ -142,7 +142,8 @@ void TestImportReaders::priceFormats()
     QTEST(int(best->date), "date");
     QTEST(best->close, "close");
     QTEST(best->volume, "volume");
-    QCOMPARE(series.splitAdjusted, isSplitAdjusted(InputFormat(format)));
+    for (const DayRow& row : series.rows)
+        QCOMPARE(row.adjusted, isSplitAdjusted(InputFormat(format)));
 }
 
 void TestImportReaders::japaneseHeaderInCp932()
@@ -156,7 +157,7 @@ void TestImportReaders::japaneseHeaderInCp932()
     QCOMPARE(table[4755].rows[0].date, 20260507);
     QCOMPARE(table[4755].rows[0].open, 1000.0);
     QCOMPARE(table[4755].rows[0].volume, 12300.0);
-    QVERIFY(!table[4755].splitAdjusted);
+    QVERIFY(!table[4755].rows[0].adjusted);
 }
 
 void TestImportReaders::listedIssuesCp932()

@@ -358,11 +358,11 @@ void TestImportRun::killedImportLeavesOldStore()
     // A many-issues file large enough that reading and writing take a while.
     std::string big = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
     const std::vector<int32_t> days = weekdays(20250101, 20260527);
-    big.reserve(days.size() * 1000 * 56);
+    big.reserve(days.size() * 300 * 56);
     char row[128];
     for (int32_t d : days) {
         const QByteArray date = iso(d).toLatin1();
-        for (int code = 2000; code < 3000; ++code) {
+        for (int code = 2000; code < 2300; ++code) {
             const int n = std::snprintf(row, sizeof row, "%s,%d0,%d,%d,990,%d,0,0,%d,1,1.0\n", date.constData(), code,
                                         1000 + code % 7, 1010 + code % 9, 1000 + d % 11, 1000 + d % 13);
             big.append(row, size_t(n));
@@ -377,7 +377,7 @@ void TestImportRun::killedImportLeavesOldStore()
         int afterMs;          // kill after this long, or
         qint64 whenTempBytes; // once the new store has this many bytes (-1: not used)
     };
-    const Point points[] = {{"while reading", 100, -1}, {"once writing began", 0, 0}, {"part way through writing", 0, 256 * 1024}};
+    const Point points[] = {{"while reading", 100, -1}, {"once writing began", 0, 0}, {"part way through writing", 0, 128 * 1024}};
     int killedWhileWriting = 0;
     for (const Point& point : points) {
         QProcess process;
