@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "DemoMarket.h"
 #include "ImportRun.h"
@@ -97,6 +99,7 @@ private slots:
     void replacesAStoreItDidNotWrite();
     void strictAndFailuresChangeNothing();
     void killedImportLeavesOldStore();
+    void openStoreKeepsReadingItsFile();
     void listShowsTheImport();
 
 private:
@@ -410,6 +413,49 @@ void TestImportRun::killedImportLeavesOldStore()
     // The next import clears what a killed one left.
     QCOMPARE(import({dir_->filePath("old")}, s), 0);
     QVERIFY(!QFile::exists(data_ + "/market.db.import"));
+}
+
+void TestImportRun::openStoreKeepsReadingItsFile()
+{
+    writeText(dir_->filePath("a/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("a")}, s), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> old;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), old), 0);
+    quor::IndexRecord index{};
+    QCOMPARE(old->indexRecord(7203, index), 0);
+
+    // A new store with another issue first in code order, so data numbers move.
+    writeText(dir_->filePath("b/1301.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,100,110,90,105,10\n");
+    writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,3005,3020,3000,3015,1000\n");
+    QCOMPARE(import({dir_->filePath("b")}, s), 0);
+
+    // Readers made after the replacement (several threads at once need more
+    // than the one pooled connection) still read the file that was opened.
+    std::atomic<int> wrong{0}, reads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            std::vector<quor::BarRecord> bars(quor::kDayBars);
+            for (int i = 0; i < 200; ++i) {
+                uint16_t count = 0;
+                if (old->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count) != 0 || count != 1
+                    || bars[0].Close != 3010)
+                    ++wrong;
+                ++reads;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    QCOMPARE(reads.load(), 1600);
+    QCOMPARE(wrong.load(), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> reopened;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), reopened), 0);
+    QCOMPARE(reopened->indexRecord(7203, index), 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(reopened->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(bars[0].Close, uint16_t(3015));
 }
 
 void TestImportRun::listShowsTheImport()
