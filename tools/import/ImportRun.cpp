@@ -278,6 +278,12 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         const Detected d = detectFormat(bytes.bytes());
         summary.files.emplace_back(file, d.format);
         const int64_t before = rowCount(prices);
+        const int64_t shownBefore = progress.rows;
+        log.onRows([&](int64_t rows) {
+            progress.rows = shownBefore + rows;
+            progress.issues = int(prices.size());
+            report("reading");
+        });
         switch (d.format) {
         case InputFormat::ListedIssues:
             parseListedIssues(bytes.bytes(), file, listed, log);
@@ -303,7 +309,8 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             parseSingleIssuePrices(bytes.bytes(), file, options.code, prices, log);
             break;
         }
-        progress.rows += rowCount(prices) - before;
+        log.onRows(nullptr);
+        progress.rows = shownBefore + (rowCount(prices) - before);
         progress.issues = int(prices.size());
         ++progress.files;
         report("reading");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -61,6 +62,14 @@ public:
     // False when reading must stop.
     bool reject(Reject reason, const std::string& file, int64_t line, std::string detail);
     void skipCode(const std::string& code) { skippedCodes_.insert(code); }
+    // Readers report the rows of the current file every so often, for a
+    // progress display; the hook may be empty.
+    void onRows(std::function<void(int64_t)> hook) { rowHook_ = std::move(hook); }
+    void rowsRead(int64_t rows) const
+    {
+        if (rowHook_)
+            rowHook_(rows);
+    }
 
     bool stopped() const { return stopped_; }
     bool strict() const { return strict_; }
@@ -77,6 +86,7 @@ private:
     std::array<int64_t, size_t(Reject::Count)> counts_{};
     std::vector<Problem> problems_;
     std::set<std::string> skippedCodes_;
+    std::function<void(int64_t)> rowHook_;
 };
 
 // What one price file gave, by issue code.

@@ -60,6 +60,7 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
         lines.next(line);
     std::vector<std::string_view> f;
     f.reserve(16);
+    int64_t kept = 0;
     while (lines.next(line)) {
         if (trimmed(line).empty())
             continue;
@@ -150,6 +151,8 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
                 series->splits.push_back({row.date, split});
         }
         series->rows.push_back(row);
+        if ((++kept & 0xFFFF) == 0)
+            log.rowsRead(kept);
     }
     return true;
 }

@@ -62,6 +62,7 @@ private slots:
     void badInput_data();
     void badInput();
     void strictStopsAtFirst();
+    void rowsAreReportedWhileReading();
     void dates_data();
     void dates();
     void numbers_data();
@@ -416,6 +417,19 @@ void TestImportReaders::strictStopsAtFirst()
     QCOMPARE(stopping.total(), 1);
     QCOMPARE(int(stopping.problems()[0].line), 3);
     QCOMPARE(strict[7203].rows.size(), size_t(1));
+}
+
+void TestImportReaders::rowsAreReportedWhileReading()
+{
+    std::string bytes = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
+    for (int i = 0; i < 140000; ++i)
+        bytes += "2026-05-27," + std::to_string(1301 + i % 8000) + "0,10,11,9,10,0,0,1,1,1\n";
+    std::vector<int64_t> seen;
+    ParseLog log;
+    log.onRows([&](int64_t rows) { seen.push_back(rows); });
+    PriceTable table;
+    QVERIFY(parseManyIssuePrices(bytes, "d.csv", table, log));
+    QCOMPARE(seen, (std::vector<int64_t>{65536, 131072}));
 }
 
 void TestImportReaders::dates_data()
