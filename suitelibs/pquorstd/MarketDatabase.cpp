@@ -124,6 +124,12 @@ struct MarketDatabase::Reader {
 
 MarketDatabase::~MarketDatabase() = default;
 
+MarketDatabase::FileHandle::~FileHandle()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
 {
     out.reset();
@@ -143,6 +149,16 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
             sqlite3_close(probe);
         }
         store->checked_ = version == kSchemaVersion;
+    }
+    // Held from here on: the readers (also those opened later) read this file.
+    store->connectionPath_ = path;
+    store->file_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (store->file_.fd >= 0) {
+        const std::string held = "/proc/self/fd/" + std::to_string(store->file_.fd);
+        struct stat a {}, b {};
+        if (::stat(held.c_str(), &a) == 0 && ::fstat(store->file_.fd, &b) == 0 && a.st_ino == b.st_ino
+            && a.st_dev == b.st_dev)
+            store->connectionPath_ = held;
     }
     auto reader = store->takeReader();
     if (!reader)
@@ -298,7 +314,7 @@ std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
         }
     }
     auto reader = std::make_unique<Reader>();
-    reader->db = openReadOnly(path_);
+    reader->db = openReadOnly(connectionPath_);
     if (!reader->db)
         return nullptr;
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"

@@ -50,7 +50,20 @@ private:
     std::unique_ptr<Reader> takeReader() const;
     void giveBack(std::unique_ptr<Reader> reader) const;
 
+    // The file as it was opened: connections made later open it through
+    // /proc/self/fd, so a store renamed over this one (a new import) is not
+    // read until the store is opened again.
+    struct FileHandle {
+        int fd = -1;
+        FileHandle() = default;
+        FileHandle(const FileHandle&) = delete;
+        FileHandle& operator=(const FileHandle&) = delete;
+        ~FileHandle();
+    };
+
     std::string path_;
+    std::string connectionPath_; // path_ or /proc/self/fd/N
+    FileHandle file_;
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
     std::unique_ptr<quor::DateTableRecord> dates_;
     std::unique_ptr<quor::AttributeRecord> attributes_;

@@ -14,6 +14,11 @@
 
 namespace demo {
 
+using marketfiles::Band;
+using marketfiles::bandWidth;
+using marketfiles::jasdaqBands;
+using marketfiles::tokyoBands;
+
 enum class LastDay { Normal, NewHigh, NewLow, LimitUp, LimitDown, NoTrade, Split };
 
 struct IssueProfile {

@@ -13,15 +13,14 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include <sqlite3.h>
-
 #include "BarSimulator.h"
 #include "DemoCalendar.h"
 #include "DemoRandom.h"
 #include "IssueNames.h"
+#include "MembershipFiles.h"
 #include "PriceBands.h"
-#include "StoreChecksums.h"
 #include "StoreSchema.h"
+#include "StoreWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +37,6 @@ const char* const kMarketFiles[] = {
     "DAISYO.DAT", "NASDAQJ.DAT", "MEISYO.DAT", "TENTOU.DAT", "GAIKOK.DAT",
 };
 constexpr const char* kToshinFile = "TOSHIN.DAT";
-constexpr size_t kMembershipLimit = 1999; // records before the end marker
 
 struct DemoIssue {
     uint16_t code = 0;
@@ -150,51 +148,6 @@ void setModified(const fs::path& path, std::time_t when)
                             + std::chrono::seconds(when - std::time(nullptr)),
                         ec);
 }
-
-class Database {
-public:
-    explicit Database(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr)
-            != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-        }
-    }
-    ~Database()
-    {
-        for (sqlite3_stmt* s : statements_)
-            sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    bool ok() const { return db_ != nullptr; }
-    sqlite3* handle() const { return db_; }
-    bool exec(const char* sql) { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* s = nullptr;
-        if (!db_ || sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
-            return nullptr;
-        statements_.push_back(s);
-        return s;
-    }
-    static bool run(sqlite3_stmt* s)
-    {
-        const bool done = sqlite3_step(s) == SQLITE_DONE;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return done;
-    }
-    std::string message() const { return db_ ? sqlite3_errmsg(db_) : "cannot open database"; }
-
-private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-};
 
 class Generator {
 public:
@@ -426,68 +379,33 @@ std::vector<quor::BarRecord> newestFirst(const std::vector<quor::BarRecord>& old
 
 bool Generator::writeDatabase(std::string* error)
 {
-    const fs::path finalPath = folder_ / quorstd::kDatabaseFileName;
-    const fs::path temporary = folder_ / (std::string(quorstd::kDatabaseFileName) + ".new");
-    std::error_code ec;
-    fs::remove(temporary, ec);
+    const std::string finalPath = (folder_ / quorstd::kDatabaseFileName).string();
+    const std::string temporary = finalPath + ".new";
     {
-        Database db(temporary.string());
-        auto fail = [&](const std::string& what) {
+        marketfiles::StoreWriter store;
+        auto fail = [&] {
             if (error)
-                *error = what + ": " + db.message();
+                *error = store.error();
             return false;
         };
-        if (!db.ok())
-            return fail("cannot create " + temporary.string());
-        if (!db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;")
-            || !db.exec(quorstd::schemaSql()) || !db.exec("BEGIN"))
-            return fail("cannot create the schema");
-        sqlite3_stmt* insertIssue = db.prepare(
-            "INSERT INTO issues(code, data_no, name, attribute, unit_exponent, unit_digit, price_scale)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        sqlite3_stmt* insertBars =
-            db.prepare("INSERT INTO bars(id, data_no, period, bars, checksum) VALUES(?1, ?2, ?3, ?4, ?5)");
-        sqlite3_stmt* insertDate =
-            db.prepare("INSERT INTO trading_dates(period, pos, date) VALUES(?1, ?2, ?3)");
-        sqlite3_stmt* insertBand =
-            db.prepare("INSERT INTO price_bands(band_set, pos, bound, width) VALUES(?1, ?2, ?3, ?4)");
-        sqlite3_stmt* insertSpecial =
-            db.prepare("INSERT INTO special_widths(code, width) VALUES(?1, ?2)");
-        if (!insertIssue || !insertBars || !insertDate || !insertBand || !insertSpecial)
-            return fail("cannot prepare");
-
+        if (!store.create(temporary))
+            return fail();
         const std::vector<int32_t>* periods[] = {&calendar_.days, &calendar_.weeks, &calendar_.months};
         const size_t capacities[] = {size_t(quor::kDayBars), size_t(quor::kWeekBars),
                                      size_t(quor::kMonthBars)};
         for (int p = 0; p < 3; ++p) {
             const auto& dates = *periods[p];
-            for (size_t i = 0; i < capacities[p] && i < dates.size(); ++i) {
-                sqlite3_bind_int(insertDate, 1, p + 1);
-                sqlite3_bind_int64(insertDate, 2, sqlite3_int64(i));
-                sqlite3_bind_int(insertDate, 3, dates[dates.size() - 1 - i]);
-                if (!Database::run(insertDate))
-                    return fail("cannot insert a date");
-            }
+            std::vector<int32_t> newest;
+            for (size_t i = 0; i < capacities[p] && i < dates.size(); ++i)
+                newest.push_back(dates[dates.size() - 1 - i]);
+            if (!store.addDates(p + 1, newest))
+                return fail();
         }
-        auto addBands = [&](int set, const std::vector<Band>& bands) {
-            for (size_t i = 0; i < bands.size(); ++i) {
-                sqlite3_bind_int(insertBand, 1, set);
-                sqlite3_bind_int64(insertBand, 2, sqlite3_int64(i));
-                sqlite3_bind_int(insertBand, 3, bands[i].bound);
-                sqlite3_bind_int(insertBand, 4, bands[i].width);
-                if (!Database::run(insertBand))
-                    return false;
-            }
-            return true;
-        };
-        if (!addBands(1, tokyoBands()) || !addBands(2, jasdaqBands()))
-            return fail("cannot insert the bands");
-        for (size_t i = 0; i < specialCodes_.size(); ++i) {
-            sqlite3_bind_int(insertSpecial, 1, specialCodes_[i]);
-            sqlite3_bind_int(insertSpecial, 2, specialWidths_[i]);
-            if (!Database::run(insertSpecial))
-                return fail("cannot insert a special width");
-        }
+        if (!store.addBands(1, tokyoBands()) || !store.addBands(2, jasdaqBands()))
+            return fail();
+        for (size_t i = 0; i < specialCodes_.size(); ++i)
+            if (!store.addSpecialWidth(specialCodes_[i], specialWidths_[i]))
+                return fail();
 
         for (DemoIssue& issue : issues_) {
             DemoRandom r(mixSeed(options_.seed, 50000 + issue.code));
@@ -495,16 +413,8 @@ bool Generator::writeDatabase(std::string* error)
             const std::vector<quor::BarRecord>* all[] = {&bars.days, &bars.weeks, &bars.months};
             for (int p = 0; p < 3; ++p) {
                 const std::vector<quor::BarRecord> stored = newestFirst(*all[p], capacities[p]);
-                const int64_t rowId = quorstd::barsRowId(issue.dataNo, p + 1);
-                const size_t bytes = stored.size() * sizeof(quor::BarRecord);
-                sqlite3_bind_int64(insertBars, 1, rowId);
-                sqlite3_bind_int(insertBars, 2, issue.dataNo);
-                sqlite3_bind_int(insertBars, 3, p + 1);
-                sqlite3_bind_blob(insertBars, 4, stored.data(), int(bytes), SQLITE_STATIC);
-                sqlite3_bind_int64(insertBars, 5,
-                                   quorstd::storedChecksum(quorstd::barsChecksum(rowId, stored.data(), bytes)));
-                if (!Database::run(insertBars))
-                    return fail("cannot insert bars");
+                if (!store.addBars(issue.dataNo, p + 1, stored.data(), stored.size()))
+                    return fail();
                 std::array<quor::BarRecord, 2>& last =
                     p == 0 ? issue.lastDays : p == 1 ? issue.lastWeeks : issue.lastMonths;
                 for (size_t k = 0; k < 2 && k < stored.size(); ++k)
@@ -530,28 +440,21 @@ bool Generator::writeDatabase(std::string* error)
                     }
                 }
             }
-            sqlite3_bind_int(insertIssue, 1, issue.code);
-            sqlite3_bind_int(insertIssue, 2, issue.dataNo);
-            sqlite3_bind_blob(insertIssue, 3, issue.name.data(), int(issue.name.size()), SQLITE_STATIC);
-            sqlite3_bind_int(insertIssue, 4, issue.attribute);
-            sqlite3_bind_int(insertIssue, 5, issue.unitExponent);
-            sqlite3_bind_int(insertIssue, 6, (unsigned char)issue.unitDigit);
-            sqlite3_bind_int(insertIssue, 7, issue.priceScale);
-            if (!Database::run(insertIssue))
-                return fail("cannot insert an issue");
+            marketfiles::StoreIssue row;
+            row.code = issue.code;
+            row.dataNo = issue.dataNo;
+            row.name = issue.name;
+            row.attribute = issue.attribute;
+            row.unitExponent = issue.unitExponent;
+            row.unitDigit = issue.unitDigit;
+            row.priceScale = issue.priceScale;
+            if (!store.addIssue(row))
+                return fail();
         }
-        if (!quorstd::writeTableChecksums(db.handle()))
-            return fail("cannot write the checksums");
-        if (!db.exec("COMMIT"))
-            return fail("cannot commit");
+        if (!store.commit())
+            return fail();
     }
-    fs::rename(temporary, finalPath, ec);
-    if (ec) {
-        if (error)
-            *error = "cannot rename " + temporary.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return marketfiles::replaceFile(temporary, finalPath, error);
 }
 
 bool Generator::writeMembershipFiles(std::string* error)
@@ -570,14 +473,14 @@ bool Generator::writeMembershipFiles(std::string* error)
         if (issue.margin)
             files[kToshinFile].push_back(issue.code);
     }
+    std::map<std::string, std::string> bytes;
     for (auto& [name, codes] : files) {
         std::sort(codes.begin(), codes.end());
-        if (codes.size() > kMembershipLimit)
-            codes.resize(kMembershipLimit);
-        if (!writeFile(folder_ / "Data" / name, codeRecords(codes) + "9999", error))
-            return false;
+        if (codes.size() > marketfiles::kMembershipLimit)
+            codes.resize(marketfiles::kMembershipLimit);
+        bytes[name] = marketfiles::membershipBytes(codes);
     }
-    return true;
+    return marketfiles::writeMembershipFiles((folder_ / "Data").string(), bytes, error);
 }
 
 std::vector<uint16_t> Generator::pickCodes(DemoRandom& random, const std::vector<uint16_t>& from,

@@ -1,5 +1,6 @@
-// The daily price-limit bands of the demo market: set 1 is the Tokyo
-// exchange's table, set 2 the one JASDAQ issues use.
+// Daily price-limit bands: set 1 is the Tokyo exchange's current table (as far
+// as the record's 30 bands hold, the last one open-ended), set 2 the table
+// JASDAQ issues used before the markets were joined (the demo market keeps it).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "quor/records.h"
 
-namespace demo {
+namespace marketfiles {
 
 struct Band {
     int32_t bound; // prices below it use width
@@ -25,4 +26,4 @@ int32_t bandWidth(const std::vector<Band>& bands, int32_t price);
 void fillPriceLimitTable(quor::PriceLimitTable& table, const std::vector<uint16_t>& specialCodes,
                          const std::vector<uint16_t>& specialWidths);
 
-} // namespace demo
+} // namespace marketfiles

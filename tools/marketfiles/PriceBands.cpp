@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace demo {
+namespace marketfiles {
 
 const std::vector<Band>& tokyoBands()
 {
@@ -63,4 +63,4 @@ void fillPriceLimitTable(quor::PriceLimitTable& table, const std::vector<uint16_
     }
 }
 
-} // namespace demo
+} // namespace marketfiles

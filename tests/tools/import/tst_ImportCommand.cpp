@@ -1,0 +1,111 @@
+// velkora-import's command line, its help text, its progress line and its
+// closing summary.
+#include <QtTest>
+
+#include "ImportCommand.h"
+
+using namespace importer;
+
+class TestImportCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void arguments_data();
+    void arguments();
+    void helpNamesEveryFormat();
+    void progressLineFits();
+    void summaryCounts();
+};
+
+void TestImportCommand::arguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("code"); // 0: none
+    QTest::addColumn<int>("paths");
+    QTest::newRow("one file") << QStringList{"a.csv"} << true << "" << false << 0 << 1;
+    QTest::newRow("everything") << QStringList{"--data", "/d", "--strict", "--code", "7203", "a", "b"} << true << "/d"
+                                << true << 7203 << 2;
+    QTest::newRow("five-digit code") << QStringList{"--code", "72030", "a"} << true << "" << false << 7203 << 1;
+    QTest::newRow("help alone") << QStringList{"--help"} << true << "" << false << 0 << 0;
+    QTest::newRow("dash dash") << QStringList{"--", "-odd.csv"} << true << "" << false << 0 << 1;
+    QTest::newRow("no path") << QStringList{"--strict"} << false << "" << false << 0 << 0;
+    QTest::newRow("data without value") << QStringList{"a", "--data"} << false << "" << false << 0 << 0;
+    QTest::newRow("letter code") << QStringList{"--code", "130A", "a"} << false << "" << false << 0 << 0;
+    QTest::newRow("index code") << QStringList{"--code", "1000", "a"} << false << "" << false << 0 << 0;
+    QTest::newRow("unknown option") << QStringList{"--fast", "a"} << false << "" << false << 0 << 0;
+}
+
+void TestImportCommand::arguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, valid);
+    std::vector<std::string> list;
+    for (const QString& a : args)
+        list.push_back(a.toStdString());
+    std::string error;
+    const auto line = parseCommandLine(list, &error);
+    QCOMPARE(line.has_value(), valid);
+    if (!valid) {
+        QVERIFY(!error.empty());
+        return;
+    }
+    QTEST(QString::fromStdString(line->dataFolder), "data");
+    QTEST(line->strict, "strict");
+    QTEST(line->code ? int(*line->code) : 0, "code");
+    QTEST(int(line->paths.size()), "paths");
+}
+
+void TestImportCommand::helpNamesEveryFormat()
+{
+    const QString help = QString::fromStdString(helpText());
+    for (int f = int(InputFormat::ListedIssues); f <= int(InputFormat::TickerRows); ++f) {
+        // Each format's name carries its header in parentheses; the help shows that header.
+        const QString name = QString::fromUtf8(formatName(InputFormat(f)));
+        const QString header = name.mid(name.indexOf('(') + 1).chopped(1).remove(QStringLiteral(",..."));
+        if (header.contains(QLatin1Char('/')))
+            continue; // the three-line one, named by its lines below
+        QVERIFY2(help.contains(header), qPrintable(header));
+    }
+    for (const char* part : {"Price,Close,High,Low,Open,Volume", "Ticker,7203.T", "Date,,,,,", "--strict",
+                             "--code CODE", "--data DIR", "130A", "65535", "halves to even"})
+        QVERIFY2(help.contains(QString::fromUtf8(part)), part);
+}
+
+void TestImportCommand::progressLineFits()
+{
+    Progress p;
+    p.files = 3;
+    p.totalFiles = 12;
+    p.rows = 1234567;
+    p.issues = 4000;
+    p.stage = "reading";
+    const std::string line = progressLine(p, 200);
+    QCOMPARE(QString::fromStdString(line),
+             QStringLiteral("[#####...............] files 3/12  rows 1,234,567  issues 4,000  reading"));
+    QCOMPARE(progressLine(p, 30).size(), size_t(30));
+}
+
+void TestImportCommand::summaryCounts()
+{
+    ImportSummary s;
+    s.files = {{"a/7203.T.csv", InputFormat::YahooPlain}};
+    s.issues = 2;
+    s.listedIssues = 3;
+    s.days = 5;
+    s.dataDate = 20260529;
+    s.rows = 9;
+    s.log.skipCode("130A");
+    s.log.reject(Reject::HighBelowLow, "a/7203.T.csv", 4, "9 < 11");
+    s.log.reject(Reject::BadDate, "a/7203.T.csv", 6, "x");
+    const QString text = QString::fromStdString(summaryText(s, "/data"));
+    for (const char* part : {"a/7203.T.csv: daily prices, one issue (Date,Open,High,Low,Close,Volume)",
+                             "a/7203.T.csv:4: high below low (9 < 11)", "issues with prices: 2", "days: 5",
+                             "data date 2026-05-29", "skipped codes: 1 (130A)", "rejected rows: 2",
+                             "high below low: 1", "date does not parse: 1"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+}
+
+QTEST_GUILESS_MAIN(TestImportCommand)
+#include "tst_ImportCommand.moc"

@@ -1,0 +1,490 @@
+// velkora-import's readers: every input format from a small fixture, CP932
+// texts, code mapping and skipped codes, and every reason a row or file is
+// rejected, with its file and line.
+#include <QtTest>
+
+#include "CsvText.h"
+#include "InputFormat.h"
+#include "IssueCodes.h"
+#include "ListedIssues.h"
+#include "MarketMap.h"
+#include "MembershipFiles.h"
+#include "PriceParsers.h"
+#include "suitelibs/pquorreg/Cp932.h"
+
+using namespace importer;
+
+Q_DECLARE_METATYPE(importer::Reject)
+
+namespace {
+
+std::string cp932(const char* utf8)
+{
+    const QByteArray bytes = *quorreg::toCp932(QString::fromUtf8(utf8));
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Reads any price file as the importer's dispatch would.
+bool readPrices(const std::string& bytes, const std::string& name, PriceTable& out, ParseLog& log,
+                std::optional<uint16_t> code = std::nullopt)
+{
+    switch (detectFormat(bytes).format) {
+    case InputFormat::ManyIssuesShort:
+    case InputFormat::ManyIssuesLong:
+        return parseManyIssuePrices(bytes, name, out, log);
+    case InputFormat::TickerRows:
+        return parseTickerRows(bytes, name, out, log);
+    case InputFormat::Splits:
+        return parseSplits(bytes, name, out, log);
+    default:
+        return parseSingleIssuePrices(bytes, name, code, out, log);
+    }
+}
+
+} // namespace
+
+class TestImportReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void priceFormats_data();
+    void priceFormats();
+    void japaneseHeaderInCp932();
+    void listedIssuesCp932();
+    void listedIssuesUtf8WithMargins();
+    void marginList();
+    void marketTable_data();
+    void marketTable();
+    void codes_data();
+    void codes();
+    void skippedCodesAreCounted();
+    void splitSources();
+    void noTradeRows();
+    void badInput_data();
+    void badInput();
+    void strictStopsAtFirst();
+    void rowsAreReportedWhileReading();
+    void dates_data();
+    void dates();
+    void numbers_data();
+    void numbers();
+};
+
+void TestImportReaders::priceFormats_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("date");   // of the row with the highest close
+    QTest::addColumn<double>("close");
+    QTest::addColumn<double>("volume");
+
+    QTest::newRow("adj close") << QByteArray("Date,Open,High,Low,Close,Adj Close,Volume\n"
+                                             "2026-05-26,3000,3100,2990,3050,2990.5,1200000\n"
+                                             "2026-05-27,3050,3120,3040,3110,3049.1,1300000\n")
+                               << "7203.T.csv" << int(InputFormat::YahooAdjClose) << 7203 << 2 << 20260527
+                               << 3110.0 << 1300000.0;
+    QTest::newRow("plain, CRLF") << QByteArray("Date,Open,High,Low,Close,Volume\r\n"
+                                               "2026-05-27,100.5,101,99,100.25,500\r\n")
+                                 << "dir/6758.jp.csv" << int(InputFormat::YahooPlain) << 6758 << 1 << 20260527
+                                 << 100.25 << 500.0;
+    QTest::newRow("actions with zone")
+        << QByteArray("Date,Open,High,Low,Close,Volume,Dividends,Stock Splits\n"
+                      "2026-05-26 00:00:00+09:00,10,11,9,10,100,0.0,0.0\n"
+                      "2026-05-27 00:00:00+09:00,10,12,10,11,200,0.0,0.0\n")
+        << "9984.csv" << int(InputFormat::YahooActions) << 9984 << 2 << 20260527 << 11.0 << 200.0;
+    QTest::newRow("three-line header")
+        << QByteArray("Price,Close,High,Low,Open,Volume\nTicker,8306.T,8306.T,8306.T,8306.T,8306.T\nDate,,,,,\n"
+                      "2026-05-26,1500,1510,1490,1495,9000000\n2026-05-27,1520,1530,1500,1505,8000000\n")
+        << "download.csv" << int(InputFormat::YahooThreeLine) << 8306 << 2 << 20260527 << 1520.0 << 8000000.0;
+    QTest::newRow("many issues, short")
+        << QByteArray("Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                      "2026-05-27,72030,3050,3120,3040,3110,0,0,1300000,4.0e9,1.0\n"
+                      "2026-05-27,67580,2000,2010,1990,2005,0,0,100,2.0e5,1.0\n")
+        << "daily.csv" << int(InputFormat::ManyIssuesShort) << 7203 << 1 << 20260527 << 3110.0 << 1300000.0;
+    QTest::newRow("many issues, long")
+        << QByteArray("Date,Code,Open,High,Low,Close,UpperLimit,LowerLimit,Volume,TurnoverValue,AdjustmentFactor,"
+                      "AdjustmentOpen\n"
+                      "2026-05-26,72030,3000,3100,2990,3050,0,0,1200000,3.6e9,1.0,3000\n"
+                      "2026-05-27,72030,3050,3120,3040,3110,0,0,1300000,4.0e9,1.0,3050\n")
+        << "quotes.csv" << int(InputFormat::ManyIssuesLong) << 7203 << 2 << 20260527 << 3110.0 << 1300000.0;
+    QTest::newRow("ticker rows")
+        << QByteArray("<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\n"
+                      "7203.JP,D,20260428,000000,3050,3080,3040,3060,18000000,0\n"
+                      "7203.JP,D,20260429,000000,3065,3101,3057,3067,19390900,0\n"
+                      "7203.JP,W,20260501,000000,3065,3101,3057,3090,99999999,0\n")
+        << "jp.txt" << int(InputFormat::TickerRows) << 7203 << 2 << 20260429 << 3067.0 << 19390900.0;
+    QTest::newRow("japanese, newest first, quoted thousands")
+        << QByteArray("日付,始値,高値,安値,終値,出来高\n"
+                      "2026/05/27,\"3,050\",\"3,120\",\"3,040\",\"3,110\",\"1,300,000\"\n"
+                      "2026/05/26,\"3,000\",\"3,100\",\"2,990\",\"3,050\",\"1,200,000\"\n")
+        << "7203.csv" << int(InputFormat::JapaneseDaily) << 7203 << 2 << 20260527 << 3110.0 << 1300000.0;
+}
+
+void TestImportReaders::priceFormats()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file);
+    QFETCH(int, format);
+    QFETCH(int, code);
+    QFETCH(int, rows);
+    const std::string text = bytes.toStdString();
+    QCOMPARE(int(detectFormat(text).format), format);
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(readPrices(text, file.toStdString(), table, log));
+    QCOMPARE(log.total(), 0);
+    QVERIFY(table.count(uint16_t(code)));
+    const IssueSeries& series = table[uint16_t(code)];
+    QCOMPARE(int(series.rows.size()), rows);
+    const auto best = std::max_element(series.rows.begin(), series.rows.end(),
+                                       [](const DayRow& a, const DayRow& b) { return a.close < b.close; });
+    QTEST(int(best->date), "date");
+    QTEST(best->close, "close");
+    QTEST(best->volume, "volume");
+    for (const DayRow& row : series.rows)
+        QCOMPARE(row.adjusted, isSplitAdjusted(InputFormat(format)));
+}
+
+void TestImportReaders::japaneseHeaderInCp932()
+{
+    const std::string bytes = cp932("日付,始値,高値,安値,終値,出来高\r\n") + "2026/5/7,\"1,000\",\"1,010\",990,1005,\"12,300\"\r\n";
+    QCOMPARE(detectFormat(bytes).format, InputFormat::JapaneseDaily);
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(parseSingleIssuePrices(bytes, "4755.csv", std::nullopt, table, log));
+    QCOMPARE(table[4755].rows.size(), size_t(1));
+    QCOMPARE(table[4755].rows[0].date, 20260507);
+    QCOMPARE(table[4755].rows[0].open, 1000.0);
+    QCOMPARE(table[4755].rows[0].volume, 12300.0);
+    QVERIFY(!table[4755].rows[0].adjusted);
+}
+
+void TestImportReaders::listedIssuesCp932()
+{
+    const std::string bytes = cp932("日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分\r\n"
+                                    "20260529,7203,トヨタ自動車,プライム（内国株式）,3700,輸送用機器,6,自動車・輸送機,1,TOPIX Core30\r\n"
+                                    "20260529,1301,極洋,プライム（内国株式）,50,水産・農林業,1,食品,7,TOPIX Small 2\r\n"
+                                    "20260529,1305,ｉＦｒｅｅＥＴＦ　ＴＯＰＩＸ（年１回決算型）,ETF・ETN,-,-,-,-,-,-\r\n");
+    QCOMPARE(detectFormat(bytes).format, InputFormat::ListedIssues);
+    std::map<uint16_t, ListedIssue> listed;
+    ParseLog log;
+    QVERIFY(parseListedIssues(bytes, "data_j.csv", listed, log));
+    QCOMPARE(log.total(), 0);
+    QCOMPARE(listed.size(), size_t(3));
+    QCOMPARE(QString::fromStdString(listed[7203].name), QStringLiteral("トヨタ自動車"));
+    QCOMPARE(QString::fromStdString(listed[7203].sizeClass), QStringLiteral("TOPIX Core30"));
+    QCOMPARE(marketOf(listed[7203].market, listed[7203].sizeClass).market, int(Large));
+    QCOMPARE(marketOf(listed[1301].market, listed[1301].sizeClass).market, int(Small));
+    // Names are stored as CP932 in at most 20 bytes, never half a character.
+    const std::string name = toCp932Name(listed[1305].name, 20);
+    QVERIFY(name.size() <= 20);
+    QCOMPARE(name.size() % 2, size_t(0));
+    QCOMPARE(*quorreg::fromCp932(name.c_str()), QStringLiteral("ｉＦｒｅｅＥＴＦ　Ｔ")); // ten full-width characters
+    QCOMPARE(toCp932Name(listed[7203].name, 20), cp932("トヨタ自動車"));
+}
+
+void TestImportReaders::listedIssuesUtf8WithMargins()
+{
+    const std::string bytes = "\xEF\xBB\xBF日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分,貸借信用区分\n"
+                              "20260529,7203,トヨタ自動車,プライム（内国株式）,3700,輸送用機器,6,自動車・輸送機,1,TOPIX Core30,貸借銘柄\n"
+                              "20260529,3000,何か,スタンダード（内国株式）,-,-,-,-,-,-,信用銘柄\n"
+                              "20260529,4000,他,グロース（内国株式）,-,-,-,-,-,-,\n";
+    std::map<uint16_t, ListedIssue> listed;
+    ParseLog log;
+    QVERIFY(parseListedIssues(bytes, "list.csv", listed, log));
+    QCOMPARE(listed[7203].margin, int(MarginLending));
+    QCOMPARE(listed[3000].margin, int(MarginTrading));
+    QCOMPARE(listed[4000].margin, int(NoMargin));
+}
+
+void TestImportReaders::marginList()
+{
+    const std::string bytes = cp932("コード,貸借信用区分\n7203,貸借銘柄\n6758,信用銘柄\n130A,貸借銘柄\n");
+    std::map<uint16_t, int> margins;
+    ParseLog log;
+    QVERIFY(parseMarginList(bytes, "margin.csv", margins, log));
+    QCOMPARE(margins.size(), size_t(2));
+    QCOMPARE(margins[7203], int(MarginLending));
+    QCOMPARE(margins[6758], int(MarginTrading));
+    QCOMPARE(log.skippedCodes().count("130A"), size_t(1));
+}
+
+void TestImportReaders::marketTable_data()
+{
+    QTest::addColumn<QString>("market");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("prime core") << "プライム（内国株式）" << "TOPIX Core30" << 1 << "TOSYO1A.DAT" << true;
+    QTest::newRow("prime large") << "プライム（内国株式）" << "TOPIX Large70" << 1 << "TOSYO1A.DAT" << true;
+    QTest::newRow("prime mid") << "プライム（内国株式）" << "TOPIX Mid400" << 2 << "TOSYO1B.DAT" << true;
+    QTest::newRow("prime small") << "プライム（内国株式）" << "TOPIX Small 1" << 3 << "TOSYO1C.DAT" << true;
+    QTest::newRow("standard") << "スタンダード（内国株式）" << "-" << 4 << "TOSYO2.DAT" << true;
+    QTest::newRow("growth") << "グロース（内国株式）" << "-" << 5 << "MOTHERS.DAT" << true;
+    QTest::newRow("prime foreign") << "プライム（外国株式）" << "-" << 10 << "GAIKOK.DAT" << true;
+    QTest::newRow("growth foreign") << "グロース（外国株式）" << "-" << 10 << "GAIKOK.DAT" << true;
+    QTest::newRow("etf") << "ETF・ETN" << "-" << 3 << "TOSYO1C.DAT" << true;
+    QTest::newRow("reit") << "REIT・ベンチャーファンド・カントリーファンド・インフラファンド" << "-" << 3 << "TOSYO1C.DAT"
+                          << true;
+    QTest::newRow("pro market") << "PRO Market" << "-" << 4 << "TOSYO2.DAT" << true;
+    QTest::newRow("first section") << "市場第一部（内国株）" << "TOPIX Mid400" << 2 << "TOSYO1B.DAT" << true;
+    QTest::newRow("second section") << "市場第二部（内国株）" << "-" << 4 << "TOSYO2.DAT" << true;
+    QTest::newRow("mothers") << "マザーズ（内国株）" << "-" << 5 << "MOTHERS.DAT" << true;
+    QTest::newRow("jasdaq standard") << "JASDAQ(スタンダード・内国株）" << "-" << 9 << "TENTOU.DAT" << true;
+    QTest::newRow("jasdaq growth") << "JASDAQ(グロース・内国株）" << "-" << 9 << "TENTOU.DAT" << true;
+    QTest::newRow("unknown") << "月面市場" << "-" << 3 << "TOSYO1C.DAT" << false;
+}
+
+void TestImportReaders::marketTable()
+{
+    QFETCH(QString, market);
+    QFETCH(QString, size);
+    QFETCH(int, number);
+    QFETCH(QString, file);
+    const MarketPlace place = marketOf(market.toStdString(), size.toStdString());
+    QCOMPARE(place.market, number);
+    QTEST(place.known, "known");
+    QCOMPARE(QString::fromLatin1(marketfiles::kMembershipFiles[membershipFileOf(place.market)]), file);
+    // The attribute carries the market and both marks, and gives them back.
+    for (int margin : {int(NoMargin), int(MarginTrading), int(MarginLending)}) {
+        const int8_t a = attributeOf(number, margin);
+        QCOMPARE(marketOfAttribute(a), number);
+        QCOMPARE(marginOfAttribute(a), margin);
+        QCOMPARE(a < 0, margin != NoMargin);
+        QCOMPARE(std::abs(a) > 20, margin == MarginLending);
+    }
+}
+
+void TestImportReaders::codes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<int>("code");
+    QTest::newRow("four digits") << "7203" << int(CodeFit::Ok) << 7203;
+    QTest::newRow("five digits") << "72030" << int(CodeFit::Ok) << 7203;
+    QTest::newRow("yahoo") << "7203.T" << int(CodeFit::Ok) << 7203;
+    QTest::newRow("stooq") << "7203.JP" << int(CodeFit::Ok) << 7203;
+    QTest::newRow("letter code") << "130A" << int(CodeFit::Skipped) << 0;
+    QTest::newRow("letter five") << "130A0" << int(CodeFit::Skipped) << 0;
+    QTest::newRow("preferred share") << "25935" << int(CodeFit::Skipped) << 0;
+    QTest::newRow("index space") << "1300" << int(CodeFit::Skipped) << 0;
+    QTest::newRow("first issue") << "1301" << int(CodeFit::Ok) << 1301;
+    QTest::newRow("word") << "prices" << int(CodeFit::NotACode) << 0;
+    QTest::newRow("three digits") << "720" << int(CodeFit::NotACode) << 0;
+    QTest::newRow("sign") << "-720" << int(CodeFit::NotACode) << 0;
+}
+
+void TestImportReaders::codes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fit);
+    uint16_t code = 0;
+    QCOMPARE(int(issueCode(text.toStdString(), code)), fit);
+    if (fit == int(CodeFit::Ok))
+        QTEST(int(code), "code");
+}
+
+void TestImportReaders::skippedCodesAreCounted()
+{
+    const std::string many = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                             "2026-05-27,130A0,100,110,90,100,0,0,10,1000,1\n"
+                             "2026-05-28,130A0,100,110,90,100,0,0,10,1000,1\n"
+                             "2026-05-27,25935,100,110,90,100,0,0,10,1000,1\n"
+                             "2026-05-27,72030,100,110,90,100,0,0,10,1000,1\n";
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(parseManyIssuePrices(many, "d.csv", table, log));
+    QCOMPARE(table.size(), size_t(1));
+    QCOMPARE(log.skippedCodes(), (std::set<std::string>{"130A0", "25935"}));
+    QCOMPARE(log.total(), 0); // skipped, not rejected
+    // A one-issue file named after a code that does not fit is skipped whole.
+    QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume\n2026-05-27,1,1,1,1,1\n", "x/285A.T.csv",
+                                   std::nullopt, table, log));
+    QCOMPARE(log.skippedCodes().count("285A"), size_t(1));
+    QCOMPARE(table.size(), size_t(1));
+}
+
+void TestImportReaders::splitSources()
+{
+    PriceTable table;
+    ParseLog log;
+    // The factor column on the ex-date.
+    QVERIFY(parseManyIssuePrices("Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                                 "2026-05-26,72030,1000,1000,1000,1000,0,0,10,1,1.0\n"
+                                 "2026-05-27,72030,500,510,490,505,0,0,20,1,0.5\n",
+                                 "d.csv", table, log));
+    QCOMPARE(table[7203].rows[1].factor, 0.5);
+    QCOMPARE(table[7203].rows[0].factor, 0.0);
+    // The Stock Splits column.
+    QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume,Dividends,Stock Splits\n"
+                                   "2026-05-26,500,500,500,500,10,0,0\n2026-05-27,500,510,490,505,20,0,2.0\n",
+                                   "6758.T.csv", std::nullopt, table, log));
+    QCOMPARE(table[6758].splits.size(), size_t(1));
+    QCOMPARE(table[6758].splits[0].date, 20260527);
+    QCOMPARE(table[6758].splits[0].sharesPerShare, 2.0);
+    // A splits file: a split and a consolidation.
+    QVERIFY(parseSplits("Code,Date,Ratio\n9984,2026-05-27,1:4\n9983,20260527,10:1\n", "splits.csv", table, log));
+    QCOMPARE(table[9984].splits.at(0).sharesPerShare, 4.0);
+    QCOMPARE(table[9983].splits.at(0).sharesPerShare, 0.1);
+    QCOMPARE(log.total(), 0);
+}
+
+void TestImportReaders::noTradeRows()
+{
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(parseManyIssuePrices("Date,Code,Open,High,Low,Close,UpperLimit,LowerLimit,Volume,TurnoverValue,"
+                                 "AdjustmentFactor\n"
+                                 "2026-05-26,72030,1000,1000,1000,1000,0,0,10,1,1.0\n"
+                                 "2026-05-27,72030,,,,,0,0,0,0,1.0\n",
+                                 "d.csv", table, log));
+    QCOMPARE(log.total(), 0);
+    QCOMPARE(table[7203].rows.size(), size_t(2));
+    QVERIFY(table[7203].rows[0].traded);
+    QVERIFY(!table[7203].rows[1].traded);
+}
+
+void TestImportReaders::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<importer::Reject>("reason");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("kept"); // rows read despite it
+    const QByteArray head = "Date,Open,High,Low,Close,Volume\n2026-05-26,10,11,9,10,100\n";
+    QTest::newRow("missing column") << QByteArray("Date,Open,High,Low,Volume\n2026-05-26,10,11,9,100\n")
+                                    << "7203.csv" << Reject::MissingColumn << 1 << 0;
+    QTest::newRow("missing close column")
+        << QByteArray("Date,Code,O,H,L,UL,LL,Vo,Va,AdjFactor\n2026-05-26,72030,10,11,9,0,0,100,1,1\n") << "d.csv"
+        << Reject::MissingColumn << 1 << 0;
+    QTest::newRow("bad date") << head + "2026-02-30,10,11,9,10,100\n" << "7203.csv" << Reject::BadDate << 3 << 1;
+    QTest::newRow("date as text") << head + "yesterday,10,11,9,10,100\n" << "7203.csv" << Reject::BadDate << 3 << 1;
+    QTest::newRow("high below low") << head + "2026-05-27,10,9,11,10,100\n" << "7203.csv" << Reject::HighBelowLow
+                                    << 3 << 1;
+    QTest::newRow("negative volume") << head + "2026-05-27,10,11,9,10,-5\n" << "7203.csv" << Reject::NegativeVolume
+                                     << 3 << 1;
+    QTest::newRow("bad number") << head + "2026-05-27,10,1x,9,10,100\n" << "7203.csv" << Reject::BadNumber << 3 << 1;
+    QTest::newRow("some prices empty") << head + "2026-05-27,10,,9,10,100\n" << "7203.csv" << Reject::BadNumber << 3
+                                       << 1;
+    QTest::newRow("short row") << head + "2026-05-27,10,11\n" << "7203.csv" << Reject::ShortRow << 3 << 1;
+    QTest::newRow("unknown format") << QByteArray("Symbol,Last,Bid\n7203,1,2\n") << "7203.csv"
+                                    << Reject::UnknownFormat << 0 << 0;
+    QTest::newRow("no code") << head << "prices.csv" << Reject::NoCode << 0 << 0;
+    QTest::newRow("bad code") << QByteArray("Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                                            "2026-05-27,72030,10,11,9,10,0,0,1,1,1\n2026-05-27,??,10,11,9,10,0,0,1,1,1\n")
+                              << "d.csv" << Reject::BadCode << 3 << 1;
+}
+
+void TestImportReaders::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file);
+    QFETCH(importer::Reject, reason);
+    QFETCH(int, line);
+    QFETCH(int, kept);
+    PriceTable table;
+    ParseLog log;
+    readPrices(bytes.toStdString(), file.toStdString(), table, log);
+    QCOMPARE(log.total(), 1);
+    QCOMPARE(log.count(reason), 1);
+    QCOMPARE(log.problems().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(log.problems()[0].file), file);
+    QCOMPARE(int(log.problems()[0].line), line);
+    size_t rows = 0;
+    for (const auto& [code, series] : table)
+        rows += series.rows.size();
+    QCOMPARE(int(rows), kept);
+    QVERIFY(!log.stopped());
+}
+
+void TestImportReaders::strictStopsAtFirst()
+{
+    const std::string bytes = "Date,Open,High,Low,Close,Volume\n2026-05-25,10,11,9,10,100\n"
+                              "2026-05-26,10,9,11,10,100\n2026-05-27,10,11,9,10,-1\n2026-05-28,10,11,9,10,100\n";
+    PriceTable loose;
+    ParseLog skipping;
+    QVERIFY(parseSingleIssuePrices(bytes, "7203.csv", std::nullopt, loose, skipping));
+    QCOMPARE(skipping.total(), 2);
+    QCOMPARE(loose[7203].rows.size(), size_t(2));
+
+    PriceTable strict;
+    ParseLog stopping(true);
+    QVERIFY(!parseSingleIssuePrices(bytes, "7203.csv", std::nullopt, strict, stopping));
+    QVERIFY(stopping.stopped());
+    QCOMPARE(stopping.total(), 1);
+    QCOMPARE(int(stopping.problems()[0].line), 3);
+    QCOMPARE(strict[7203].rows.size(), size_t(1));
+}
+
+void TestImportReaders::rowsAreReportedWhileReading()
+{
+    std::string bytes = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
+    for (int i = 0; i < 140000; ++i)
+        bytes += "2026-05-27," + std::to_string(1301 + i % 8000) + "0,10,11,9,10,0,0,1,1,1\n";
+    std::vector<int64_t> seen;
+    ParseLog log;
+    log.onRows([&](int64_t rows) { seen.push_back(rows); });
+    PriceTable table;
+    QVERIFY(parseManyIssuePrices(bytes, "d.csv", table, log));
+    QCOMPARE(seen, (std::vector<int64_t>{65536, 131072}));
+}
+
+void TestImportReaders::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("date"); // 0: does not parse
+    QTest::newRow("iso") << "2026-05-27" << 20260527;
+    QTest::newRow("zone") << "2026-05-27 00:00:00+09:00" << 20260527;
+    QTest::newRow("slashes") << "2026/05/27" << 20260527;
+    QTest::newRow("short slashes") << "2026/5/7" << 20260507;
+    QTest::newRow("digits") << "20260527" << 20260527;
+    QTest::newRow("leap day") << "2024-02-29" << 20240229;
+    QTest::newRow("no leap day") << "2026-02-29" << 0;
+    QTest::newRow("month 13") << "2026-13-01" << 0;
+    QTest::newRow("mixed separators") << "2026-05/27" << 0;
+    QTest::newRow("trailing text") << "2026-05-27x" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestImportReaders::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(int, date);
+    int32_t ymd = 0;
+    QCOMPARE(parseDate(text.toStdString(), ymd), date != 0);
+    if (date)
+        QCOMPARE(int(ymd), date);
+}
+
+void TestImportReaders::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "3065" << int(NumberResult::Ok) << 3065.0;
+    QTest::newRow("fraction") << "3065.5" << int(NumberResult::Ok) << 3065.5;
+    QTest::newRow("thousands") << "1,234,567" << int(NumberResult::Ok) << 1234567.0;
+    QTest::newRow("blanks") << " 12 " << int(NumberResult::Ok) << 12.0;
+    QTest::newRow("exponent") << "4.0e9" << int(NumberResult::Ok) << 4.0e9;
+    QTest::newRow("empty") << "" << int(NumberResult::Empty) << 0.0;
+    QTest::newRow("dash") << "-" << int(NumberResult::Empty) << 0.0;
+    QTest::newRow("letters") << "12a" << int(NumberResult::Bad) << 0.0;
+    QTest::newRow("nan") << "nan" << int(NumberResult::Bad) << 0.0;
+    QTest::newRow("infinity") << "inf" << int(NumberResult::Bad) << 0.0;
+}
+
+void TestImportReaders::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    double value = 0;
+    QCOMPARE(int(parseNumber(text.toStdString(), value)), result);
+    if (result == int(NumberResult::Ok))
+        QTEST(value, "value");
+}
+
+QTEST_GUILESS_MAIN(TestImportReaders)
+#include "tst_ImportReaders.moc"

@@ -1,0 +1,518 @@
+// velkora-import on real files: a whole import read back through the store, a
+// second import that adds days, replacing a store it did not write, --strict
+// and failures that leave the folder as it was, an import killed part way,
+// and a crafted issue as the list's own row builder shows it.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "DemoMarket.h"
+#include "ImportRun.h"
+#include "MarketDatabase.h"
+#include "MembershipFiles.h"
+#include "StoreSchema.h"
+
+using namespace importer;
+
+namespace {
+
+void writeText(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+// Weekdays from first to last (YYYYMMDD), without Golden Week and the new year.
+std::vector<int32_t> weekdays(int32_t first, int32_t last)
+{
+    std::vector<int32_t> out;
+    QDate d(first / 10000, first / 100 % 100, first % 100);
+    const QDate end(last / 10000, last / 100 % 100, last % 100);
+    for (; d <= end; d = d.addDays(1)) {
+        if (d.dayOfWeek() >= 6 || (d.month() == 1 && d.day() <= 3) || (d.month() == 12 && d.day() == 31))
+            continue;
+        out.push_back(d.year() * 10000 + d.month() * 100 + d.day());
+    }
+    return out;
+}
+
+QString iso(int32_t ymd)
+{
+    return QString::asprintf("%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
+}
+
+// Everything the list reads of a store, as bytes: dates, attributes, limits,
+// every issue's record, name and bars of the three periods.
+QByteArray storeImage(const QString& folder)
+{
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    if (quorstd::MarketDatabase::open((folder + "/market.db").toStdString(), db) != 0)
+        return "unreadable";
+    QByteArray image;
+    image.append(reinterpret_cast<const char*>(&db->dates()), sizeof(quor::DateTableRecord));
+    image.append(reinterpret_cast<const char*>(&db->attributes()), sizeof(quor::AttributeRecord));
+    image.append(reinterpret_cast<const char*>(&db->priceLimits()), sizeof(quor::PriceLimitTable));
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    for (int code = 0; code < quor::kCodeSpace; ++code) {
+        quor::IndexRecord index{};
+        if (db->indexRecord(uint16_t(code), index) != 0)
+            continue;
+        char name[21] = {};
+        db->name(uint16_t(code), name);
+        image.append(reinterpret_cast<const char*>(&index), sizeof index).append(name, 20);
+        for (int period = 1; period <= 3 && index.DataNo > 0; ++period) {
+            uint16_t count = 0;
+            if (db->bars(index.DataNo, period, bars.data(), quor::kDayBars, count) != 0)
+                return "bars unreadable";
+            image.append(reinterpret_cast<const char*>(bars.data()), qsizetype(count * sizeof(quor::BarRecord)));
+        }
+    }
+    for (const char* file : marketfiles::kMembershipFiles)
+        image.append(readBytes(folder + "/Data/" + file));
+    return image;
+}
+
+} // namespace
+
+class TestImportRun : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void wholeImport();
+    void secondImportAddsDays();
+    void secondImportKeepsOlderWeeksAndMonths();
+    void replacesAStoreItDidNotWrite();
+    void strictAndFailuresChangeNothing();
+    void killedImportLeavesOldStore();
+    void openStoreKeepsReadingItsFile();
+    void listShowsTheImport();
+
+private:
+    int import(const QStringList& paths, ImportSummary& summary, bool strict = false);
+    struct Run {
+        int status = -1;
+        QByteArray out, err;
+    };
+    Run runTool(const QString& tool, const QStringList& arguments, int timeoutMs = 20000);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString data_;
+};
+
+void TestImportRun::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    data_ = dir_->filePath("data");
+}
+
+int TestImportRun::import(const QStringList& paths, ImportSummary& summary, bool strict)
+{
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    for (const QString& p : paths)
+        options.paths.push_back(p.toStdString());
+    options.strict = strict;
+    std::string error;
+    summary = ImportSummary();
+    return runImport(options, summary, error);
+}
+
+TestImportRun::Run TestImportRun::runTool(const QString& tool, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/" + tool, arguments);
+    Run r;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return r;
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+void TestImportRun::wholeImport()
+{
+    const QString in = dir_->filePath("in");
+    writeText(in + "/data_j.csv",
+              "日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分\n"
+              "20260529,7203,トヨタ自動車,プライム（内国株式）,3700,輸送用機器,6,自動車・輸送機,1,TOPIX Core30\n"
+              "20260529,6758,ソニーグループ,プライム（内国株式）,3650,電気機器,9,電機・精密,2,TOPIX Core30\n"
+              "20260529,2914,日本たばこ産業,プライム（内国株式）,3050,食料品,1,食品,4,TOPIX Mid400\n");
+    writeText(in + "/7203.T.csv", "Date,Open,High,Low,Close,Adj Close,Volume\n"
+                                  "2026-05-25,3000,3010,2990,3000,3000,1000000\n"
+                                  "2026-05-26,3000,3010,2990,3005,3005,1100000\n"
+                                  "2026-05-27,3005,3020,3000,3010,3010,1200000\n");
+    writeText(in + "/stooq.txt", "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\n"
+                                 "6758.JP,D,20260526,000000,3500,3550,3480,3520,5000000,0\n"
+                                 "6758.JP,D,20260527,000000,3520,3560,3500,3540,5100000,0\n");
+    writeText(in + "/bad.csv", "hello,world\n");
+    writeText(data_ + "/RESULT/K31/PCSEL001.COD", "72036758");
+    ImportSummary s;
+    QCOMPARE(import({in}, s), 0);
+    QCOMPARE(s.files.size(), size_t(4));
+    QCOMPARE(s.issues, 2);
+    QCOMPARE(s.listedIssues, 3);
+    QCOMPARE(s.days, 3);
+    QCOMPARE(s.dataDate, 20260527);
+    QCOMPARE(s.rows, 5);
+    QCOMPARE(s.log.count(Reject::UnknownFormat), 1);
+
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    QCOMPARE(db->dates().Dates[0], 20260527);
+    QCOMPARE(db->dates().Dates[2], 20260525);
+    QCOMPARE(db->dates().Dates[quor::kWeekDatesStart], 20260527);
+    QCOMPARE(db->dates().Dates[quor::kMonthDatesStart], 20260527);
+    QCOMPARE(int(db->attributes().Attributes[7203]), 1);
+    QCOMPARE(int(db->attributes().Attributes[2914]), 2);
+    quor::IndexRecord index{};
+    QCOMPARE(db->indexRecord(6758, index), 0);
+    QVERIFY(index.DataNo > 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(2)); // listed a day later than 7203
+    QCOMPARE(bars[0].Close, uint16_t(3540));
+    QCOMPARE(bars[1].Close, uint16_t(3520));
+    QCOMPARE(db->indexRecord(2914, index), 0);
+    QCOMPARE(index.DataNo, int16_t(0)); // listed, but no prices
+    char name[21] = {};
+    db->name(7203, name);
+    QCOMPARE(QByteArray(name), QByteArray("\x83\x67\x83\x88\x83\x5E\x8E\xA9\x93\xAE\x8E\xD4"));
+    // Band set 1 is the exchange's table; there is no set 2.
+    const quor::PriceLimitTable& limits = db->priceLimits();
+    QCOMPARE(int(limits.BandCount1), 30);
+    QCOMPARE(int(limits.BandCount2), 0);
+    QCOMPARE(limits.BandBound1[0], 100);
+    QCOMPARE(limits.BandWidth1[0], 30);
+    QCOMPARE(limits.BandBound1[16], 100000);
+    QCOMPARE(limits.BandWidth1[16], 15000);
+    QCOMPARE(readBytes(data_ + "/Data/TOSYO1A.DAT"), QByteArray("675872039999"));
+    QCOMPARE(readBytes(data_ + "/Data/TOSYO1B.DAT"), QByteArray("29149999"));
+    QCOMPARE(readBytes(data_ + "/Data/TOSHIN.DAT"), QByteArray("9999"));
+    // Sibling tools' lists are not touched, and no temporary file is left.
+    QCOMPARE(readBytes(data_ + "/RESULT/K31/PCSEL001.COD"), QByteArray("72036758"));
+    QVERIFY(!QFile::exists(data_ + "/market.db.import"));
+    QVERIFY(QDir(data_ + "/Data").entryList({"*.new"}, QDir::Files).isEmpty());
+}
+
+void TestImportRun::secondImportAddsDays()
+{
+    const QString in = dir_->filePath("in");
+    writeText(in + "/a/7203.T.csv", "Date,Open,High,Low,Close,Volume\n"
+                                    "2026-05-25,3000,3010,2990,3000,1000\n2026-05-26,3000,3010,2990,3005,1000\n"
+                                    "2026-05-27,3005,3020,3000,3010,1000\n");
+    writeText(in + "/b/6758.T.csv", "Date,Open,High,Low,Close,Volume\n2026-05-27,500,510,490,505,10\n");
+    ImportSummary s;
+    QCOMPARE(import({in + "/a", in + "/b"}, s), 0);
+    QVERIFY(!s.mergedOldStore);
+    // Newer days of one issue, and one day read again with other prices.
+    writeText(in + "/c/7203.T.csv", "Date,Open,High,Low,Close,Volume\n"
+                                    "2026-05-27,3005,3030,3000,3020,1000\n2026-05-28,3020,3040,3010,3030,1000\n"
+                                    "2026-05-29,3030,3050,3020,3040,1000\n");
+    QCOMPARE(import({in + "/c"}, s), 0);
+    QVERIFY(s.mergedOldStore);
+    QCOMPARE(s.days, 5);
+    QCOMPARE(s.addedDays, 2);
+    QCOMPARE(s.issues, 2);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    QCOMPARE(db->dates().Dates[0], 20260529);
+    quor::IndexRecord index{};
+    QCOMPARE(db->indexRecord(7203, index), 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(5));
+    const uint16_t closes[] = {3040, 3030, 3020, 3005, 3000};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(bars[size_t(i)].Close, closes[i]);
+    // 6758 did not trade on the new days: bars at its last close, volume 0.
+    QCOMPARE(db->indexRecord(6758, index), 0);
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(3));
+    QCOMPARE(bars[0].Close, uint16_t(505));
+    QCOMPARE(bars[0].Volume, uint16_t(0));
+    QCOMPARE(bars[2].Volume, uint16_t(10));
+}
+
+void TestImportRun::secondImportKeepsOlderWeeksAndMonths()
+{
+    // More days than the store keeps: its weeks and months reach further back.
+    QByteArray first = "Date,Open,High,Low,Close,Volume\n";
+    const std::vector<int32_t> days = weekdays(20211001, 20260527);
+    for (size_t i = 0; i < days.size(); ++i)
+        first += QString::asprintf("%s,%d,%d,%d,%d,%d\n", qPrintable(iso(days[i])), 1000 + int(i % 200),
+                                   1010 + int(i % 200), 990 + int(i % 200), 1000 + int(i % 200), 1000 + int(i % 37))
+                     .toLatin1();
+    writeText(dir_->filePath("a/7203.T.csv"), first);
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("a")}, s), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    const quor::DateTableRecord before = db->dates();
+    QVERIFY(before.Dates[quor::kDayBars - 1] > days.front()); // the oldest days are gone
+    auto periodBars = [&](int period, uint16_t& count) {
+        std::vector<quor::BarRecord> bars(quor::kWeekBars);
+        quor::IndexRecord index{};
+        db->indexRecord(7203, index);
+        db->bars(index.DataNo, period, bars.data(), quor::kWeekBars, count);
+        return bars;
+    };
+    uint16_t weeks = 0, months = 0;
+    const auto oldWeeks = periodBars(2, weeks);
+    const auto oldMonths = periodBars(3, months);
+    QVERIFY(weeks > 230);
+    QVERIFY(months > 55);
+    db.reset();
+
+    writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,1100,1120,1090,1110,1000\n");
+    QCOMPARE(import({dir_->filePath("b")}, s), 0);
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    uint16_t weeksAfter = 0, monthsAfter = 0;
+    const auto newWeeks = periodBars(2, weeksAfter);
+    const auto newMonths = periodBars(3, monthsAfter);
+    QCOMPARE(weeksAfter, weeks); // the 28th falls in the newest week and month
+    QCOMPARE(monthsAfter, months);
+    QCOMPARE(db->dates().Dates[quor::kWeekDatesStart], 20260528); // the newest week now ends on the 28th
+    for (int i = 1; i < weeks; ++i)
+        QCOMPARE(db->dates().Dates[quor::kWeekDatesStart + i], before.Dates[quor::kWeekDatesStart + i]);
+    for (int i = 1; i < weeks; ++i) {
+        QCOMPARE(newWeeks[size_t(i)].Close, oldWeeks[size_t(i)].Close);
+        QCOMPARE(newWeeks[size_t(i)].Volume, oldWeeks[size_t(i)].Volume);
+    }
+    for (int i = 1; i < months; ++i)
+        QCOMPARE(newMonths[size_t(i)].High, oldMonths[size_t(i)].High);
+    QCOMPARE(newWeeks[0].Close, uint16_t(1110));
+}
+
+void TestImportRun::replacesAStoreItDidNotWrite()
+{
+    demo::DemoOptions options;
+    options.issues = 20;
+    options.days = 60;
+    QVERIFY(demo::generateDemoMarket(data_.toStdString(), options));
+    const QByteArray lists = readBytes(data_ + "/REGISTRY/K39/CREGIST.001");
+    writeText(dir_->filePath("in/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("in")}, s), 0);
+    QVERIFY(s.replacedOtherStore);
+    QVERIFY(!s.mergedOldStore);
+    QCOMPARE(s.issues, 1);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    QCOMPARE(db->dates().Dates[0], 20260527);
+    QCOMPARE(readBytes(data_ + "/REGISTRY/K39/CREGIST.001"), lists);
+}
+
+void TestImportRun::strictAndFailuresChangeNothing()
+{
+    writeText(dir_->filePath("in/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("in")}, s), 0);
+    const QByteArray before = storeImage(data_);
+    QVERIFY(before.size() > 1000);
+
+    writeText(dir_->filePath("bad/6758.T.csv"), "Date,Open,High,Low,Close,Volume\n"
+                                                "2026-05-28,3005,3020,3000,3010,1000\n2026-05-29,3005,2020,3000,3010,1000\n");
+    QCOMPARE(import({dir_->filePath("bad")}, s, true), 1);
+    QCOMPARE(s.log.count(Reject::HighBelowLow), 1);
+    QCOMPARE(storeImage(data_), before);
+    // Nothing readable at all, and a path that does not exist.
+    writeText(dir_->filePath("empty/notes.txt"), "nothing here\n");
+    QCOMPARE(import({dir_->filePath("empty")}, s), 1);
+    QCOMPARE(import({dir_->filePath("missing")}, s), 1);
+    QCOMPARE(storeImage(data_), before);
+    // Without --strict the bad row is skipped and the rest imported.
+    QCOMPARE(import({dir_->filePath("bad")}, s), 0);
+    QCOMPARE(s.days, 2);
+    QVERIFY(storeImage(data_) != before);
+}
+
+void TestImportRun::killedImportLeavesOldStore()
+{
+    // The folder holds an earlier import.
+    writeText(dir_->filePath("old/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n"
+                                                "2026-05-26,3000,3010,2990,3000,1000\n2026-05-27,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("old")}, s), 0);
+    const QByteArray before = storeImage(data_);
+    QVERIFY(before.size() > 1000);
+
+    // A many-issues file large enough that reading and writing take a while.
+    std::string big = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
+    const std::vector<int32_t> days = weekdays(20250101, 20260527);
+    big.reserve(days.size() * 300 * 56);
+    char row[128];
+    for (int32_t d : days) {
+        const QByteArray date = iso(d).toLatin1();
+        for (int code = 2000; code < 2300; ++code) {
+            const int n = std::snprintf(row, sizeof row, "%s,%d0,%d,%d,990,%d,0,0,%d,1,1.0\n", date.constData(), code,
+                                        1000 + code % 7, 1010 + code % 9, 1000 + d % 11, 1000 + d % 13);
+            big.append(row, size_t(n));
+        }
+    }
+    const QString input = dir_->filePath("big.csv");
+    writeText(input, QByteArray::fromStdString(big));
+    big.clear();
+
+    struct Point {
+        const char* what;
+        int afterMs;          // kill after this long, or
+        qint64 whenTempBytes; // once the new store has this many bytes (-1: not used)
+    };
+    const Point points[] = {{"while reading", 100, -1}, {"once writing began", 0, 0}, {"part way through writing", 0, 128 * 1024}};
+    int killedWhileWriting = 0;
+    for (const Point& point : points) {
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + "/velkora-import",
+                      {"--data", data_, input});
+        QVERIFY2(process.waitForStarted(5000), point.what);
+        QElapsedTimer clock;
+        clock.start();
+        bool fire = false;
+        while (!fire && process.state() == QProcess::Running && clock.elapsed() < 20000) {
+            if (point.whenTempBytes < 0) {
+                fire = clock.elapsed() >= point.afterMs;
+            } else {
+                const QFileInfo temp(data_ + "/market.db.import");
+                fire = temp.exists() && temp.size() >= point.whenTempBytes;
+            }
+            if (!fire)
+                QThread::usleep(500);
+        }
+        const bool running = process.state() == QProcess::Running;
+        if (running)
+            ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY2(process.waitForFinished(10000), point.what);
+        // An import that finished before it could be killed is no kill test.
+        QVERIFY2(running && process.exitStatus() == QProcess::CrashExit, point.what);
+        killedWhileWriting += point.whenTempBytes >= 0;
+        QCOMPARE(storeImage(data_), before);
+    }
+    QCOMPARE(killedWhileWriting, 2);
+    // The next import clears what a killed one left.
+    QCOMPARE(import({dir_->filePath("old")}, s), 0);
+    QVERIFY(!QFile::exists(data_ + "/market.db.import"));
+}
+
+void TestImportRun::openStoreKeepsReadingItsFile()
+{
+    writeText(dir_->filePath("a/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("a")}, s), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> old;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), old), 0);
+    quor::IndexRecord index{};
+    QCOMPARE(old->indexRecord(7203, index), 0);
+
+    // A new store with another issue first in code order, so data numbers move.
+    writeText(dir_->filePath("b/1301.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,100,110,90,105,10\n");
+    writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,3005,3020,3000,3015,1000\n");
+    QCOMPARE(import({dir_->filePath("b")}, s), 0);
+
+    // Readers made after the replacement (several threads at once need more
+    // than the one pooled connection) still read the file that was opened.
+    std::atomic<int> wrong{0}, reads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            std::vector<quor::BarRecord> bars(quor::kDayBars);
+            for (int i = 0; i < 200; ++i) {
+                uint16_t count = 0;
+                if (old->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count) != 0 || count != 1
+                    || bars[0].Close != 3010)
+                    ++wrong;
+                ++reads;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    QCOMPARE(reads.load(), 1600);
+    QCOMPARE(wrong.load(), 0);
+    std::shared_ptr<const quorstd::MarketDatabase> reopened;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), reopened), 0);
+    QCOMPARE(reopened->indexRecord(7203, index), 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(reopened->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(bars[0].Close, uint16_t(3015));
+}
+
+void TestImportRun::listShowsTheImport()
+{
+    // 7203: flat at 3000, a high of 3500 in February and of 3600 the year
+    // before, then a close at the limit up (3000 + 700). 6758: a 1:2 split on
+    // the latest day (factor 0.5).
+    const std::vector<int32_t> days = weekdays(20251201, 20260527);
+    QByteArray toyota = "Date,Open,High,Low,Close,Volume\n";
+    QByteArray sony = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
+    for (size_t i = 0; i < days.size(); ++i) {
+        const int32_t d = days[i];
+        const bool last = i + 1 == days.size();
+        const int high = d == 20260210 ? 3500 : d == 20251215 ? 3600 : last ? 3700 : 3010;
+        toyota += QString::asprintf("%s,3000,%d,2990,%d,1500000\n", qPrintable(iso(d)), high, last ? 3700 : 3000)
+                      .toLatin1();
+        sony += QString::asprintf("%s,67580,%d,%d,%d,%d,0,0,20000,1,%s\n", qPrintable(iso(d)), last ? 505 : 1000,
+                                  last ? 515 : 1010, last ? 500 : 990, last ? 510 : 1000, last ? "0.5" : "1.0")
+                    .toLatin1();
+    }
+    const QString in = dir_->filePath("in");
+    writeText(in + "/7203.T.csv", toyota);
+    writeText(in + "/prices.csv", sony);
+    writeText(in + "/list.csv",
+              "日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分,"
+              "貸借信用区分\n"
+              "20260529,7203,トヨタ自動車,プライム（内国株式）,3700,輸送用機器,6,自動車・輸送機,1,TOPIX Core30,貸借銘柄\n"
+              "20260529,6758,ソニーグループ,プライム（内国株式）,3650,電気機器,9,電機・精密,2,TOPIX Core30,\n");
+    const Run imported = runTool("velkora-import", {"--data", data_, in});
+    QVERIFY2(imported.status == 0, imported.err.constData());
+    QVERIFY(imported.out.contains("data date 2026-05-27"));
+
+    const Run rows = runTool("velkora-rows", {"--data", data_, "--codes", "7203,6758"});
+    QVERIFY2(rows.status == 0, rows.err.constData());
+    const QList<QByteArray> lines = rows.out.split('\n');
+    QVERIFY(lines.size() >= 3);
+    const QList<QByteArray> header = lines[0].trimmed().split(',');
+    auto cell = [&](int line, const char* name) {
+        const QList<QByteArray> fields = lines[line].trimmed().split(',');
+        const qsizetype at = header.indexOf(name);
+        return at >= 0 && at < fields.size() ? QString::fromUtf8(fields[at]) : QString("?");
+    };
+    QCOMPARE(cell(1, "ColCode").trimmed(), QStringLiteral("7203"));
+    QCOMPARE(cell(1, "ColMark"), QStringLiteral("大**"));
+    QCOMPARE(cell(1, "ColName"), QStringLiteral("トヨタ自動車"));
+    QCOMPARE(cell(1, "ColClose"), QStringLiteral("  3700"));
+    QCOMPARE(cell(1, "ColChange"), QStringLiteral("   700"));
+    QCOMPARE(cell(1, "ColCloseFlag"), QStringLiteral("1"));        // limit up: width 700 below 5,000 yen
+    QCOMPARE(cell(1, "ColPeriodHigh"), QStringLiteral("  3500"));  // this year's window only
+    QCOMPARE(cell(1, "ColPeriodHighMonth"), QStringLiteral("02"));
+    QCOMPARE(cell(1, "ColUnit").trimmed(), QStringLiteral("百株"));
+    QCOMPARE(cell(2, "ColCode").trimmed(), QStringLiteral("6758"));
+    QCOMPARE(cell(2, "ColMark"), QStringLiteral("大 "));
+    QCOMPARE(cell(2, "ColChange"), QStringLiteral("    10")); // 510 - 1000 x 0.5
+    QCOMPARE(cell(2, "CellAdjustTag"), QStringLiteral("3"));
+    QCOMPARE(cell(2, "ColCloseFlag"), QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TestImportRun)
+#include "tst_ImportRun.moc"

@@ -1,0 +1,202 @@
+#include "CsvText.h"
+
+#include <charconv>
+
+#include <QString>
+#include <QStringDecoder>
+
+#include "suitelibs/pquorreg/Cp932.h"
+
+namespace importer {
+
+bool LineReader::next(std::string_view& line)
+{
+    if (pos_ >= text_.size())
+        return false;
+    const size_t end = text_.find('\n', pos_);
+    size_t stop = end == std::string_view::npos ? text_.size() : end;
+    line = text_.substr(pos_, stop - pos_);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    ++line_;
+    return true;
+}
+
+void splitFields(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    size_t i = 0;
+    const size_t n = line.size();
+    while (true) {
+        if (i < n && line[i] == '"') {
+            const size_t start = ++i;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            fields.push_back(line.substr(start, i - start));
+            while (i < n && line[i] != ',')
+                ++i;
+        } else {
+            const size_t comma = line.find(',', i);
+            const size_t stop = comma == std::string_view::npos ? n : comma;
+            fields.push_back(line.substr(i, stop - i));
+            i = stop;
+        }
+        if (i >= n)
+            return;
+        ++i; // the comma
+        if (i == n) {
+            fields.push_back({});
+            return;
+        }
+    }
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string fieldText(std::string_view field)
+{
+    field = trimmed(field);
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        out += field[i];
+        if (field[i] == '"' && i + 1 < field.size() && field[i + 1] == '"')
+            ++i;
+    }
+    return out;
+}
+
+NumberResult parseNumber(std::string_view field, double& out)
+{
+    field = trimmed(field);
+    if (field.empty() || field == "-" || field == "--")
+        return NumberResult::Empty;
+    if (field.front() == '+')
+        field.remove_prefix(1);
+    if (field.find(',') != std::string_view::npos) {
+        char buffer[64];
+        size_t k = 0;
+        for (char c : field) {
+            if (c == ',')
+                continue;
+            if (k == sizeof buffer)
+                return NumberResult::Bad;
+            buffer[k++] = c;
+        }
+        const auto [end, ec] = std::from_chars(buffer, buffer + k, out);
+        return ec == std::errc() && end == buffer + k && k > 0 ? NumberResult::Ok : NumberResult::Bad;
+    }
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+    if (ec != std::errc() || end != field.data() + field.size())
+        return NumberResult::Bad;
+    // Infinities and NaN are no prices.
+    return out == out && out - out == 0 ? NumberResult::Ok : NumberResult::Bad;
+}
+
+bool validDate(int y, int m, int d)
+{
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1900 || y > 2199 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= lengths[m - 1] + (m == 2 && leap);
+}
+
+namespace {
+
+// Reads 1..maxDigits digits at pos.
+bool digits(std::string_view text, size_t& pos, size_t maxDigits, int& out)
+{
+    out = 0;
+    size_t k = 0;
+    while (pos < text.size() && k < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        out = out * 10 + (text[pos] - '0');
+        ++pos;
+        ++k;
+    }
+    return k > 0;
+}
+
+} // namespace
+
+bool parseDate(std::string_view field, int32_t& ymd)
+{
+    field = trimmed(field);
+    int y = 0, m = 0, d = 0;
+    size_t pos = 0;
+    if (field.size() >= 8 && field.find_first_not_of("0123456789") >= 8
+        && (field.size() == 8 || field[8] == ' ' || field[8] == 'T')) {
+        if (!digits(field, pos, 4, y) || !digits(field, pos, 2, m) || !digits(field, pos, 2, d))
+            return false;
+    } else {
+        if (!digits(field, pos, 4, y) || pos != 4 || pos >= field.size())
+            return false;
+        const char separator = field[pos];
+        if (separator != '-' && separator != '/')
+            return false;
+        ++pos;
+        if (!digits(field, pos, 2, m) || pos >= field.size() || field[pos] != separator)
+            return false;
+        ++pos;
+        if (!digits(field, pos, 2, d))
+            return false;
+    }
+    // A time and zone may follow (the day is the exchange's own).
+    if (pos < field.size() && field[pos] != ' ' && field[pos] != 'T')
+        return false;
+    if (!validDate(y, m, d))
+        return false;
+    ymd = y * 10000 + m * 100 + d;
+    return true;
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !decoder.hasError();
+}
+
+std::string toUtf8(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (isUtf8(bytes))
+        return std::string(bytes);
+    const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+    const std::optional<QString> text = quorreg::fromCp932(raw.constData());
+    return text ? text->toStdString() : std::string(bytes);
+}
+
+std::string toCp932Name(const std::string& utf8, size_t maxBytes)
+{
+    const QString text = QString::fromStdString(utf8);
+    std::string out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray one = quorreg::toCp932Lossy(text.mid(i, step));
+        if (out.size() + size_t(one.size()) > maxBytes)
+            break;
+        out.append(one.constData(), size_t(one.size()));
+        i += step;
+    }
+    return out;
+}
+
+} // namespace importer

@@ -1,0 +1,198 @@
+#include "ImportCommand.h"
+
+#include <cstdio>
+
+#include "IssueCodes.h"
+
+namespace importer {
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, std::string* error)
+{
+    CommandLine line;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    bool onlyPaths = false; // after "--"
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (onlyPaths) {
+            line.paths.push_back(a);
+        } else if (a == "--") {
+            onlyPaths = true;
+        } else if (a == "--help" || a == "-h") {
+            line.help = true;
+        } else if (a == "--strict") {
+            line.strict = true;
+        } else if (a == "--data" || a == "--code") {
+            if (i + 1 >= arguments.size())
+                return fail(a + " needs a value");
+            const std::string& value = arguments[++i];
+            if (a == "--data") {
+                if (value.empty())
+                    return fail("--data needs a folder");
+                line.dataFolder = value;
+            } else {
+                uint16_t code = 0;
+                if (issueCode(value, code) != CodeFit::Ok)
+                    return fail("--code " + value + ": not a four-digit issue code from 1301 to 9999");
+                line.code = code;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option " + a);
+        } else {
+            line.paths.push_back(a);
+        }
+    }
+    if (!line.help && line.paths.empty())
+        return fail("no file or folder to import");
+    return line;
+}
+
+std::string helpText()
+{
+    return R"(usage: velkora-import [--data DIR] [--strict] [--code CODE] PATH...
+
+Fills the data folder's market store (market.db) and its membership files
+(Data/*.DAT) from downloaded files. A PATH is a file or a folder of files (read
+at any depth). Each file's format is told by its header; every file is listed
+with the format found.
+
+  --data DIR   the data folder (default: the program's own, as the settings name it)
+  --strict     stop at the first bad row or file; nothing is replaced
+  --code CODE  the issue of one-issue price files whose name gives no code
+  --help       this text
+
+Formats (CSV, UTF-8 or CP932; blank lines are ignored):
+  Listed issues, the exchange's table of listed companies:
+      日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分
+    with an optional column 貸借信用区分 (貸借銘柄 / 信用銘柄) for the two "*" marks.
+  Margin list:  コード,貸借信用区分     (貸借銘柄: both marks, 信用銘柄: the second)
+  Daily prices of one issue; the code comes from the file name (7203.T.csv,
+  7203.jp.csv, 7203.csv), the three-line header's ticker, or --code:
+      Date,Open,High,Low,Close,Adj Close,Volume
+      Date,Open,High,Low,Close,Volume
+      Date,Open,High,Low,Close,Volume,Dividends,Stock Splits
+        (dates may carry a time and zone: 2026-05-27 00:00:00+09:00)
+      Price,Close,High,Low,Open,Volume      three header lines: the names,
+      Ticker,7203.T,7203.T,...              the ticker, and Date with blanks
+      Date,,,,,
+      日付,始値,高値,安値,終値,出来高       dates YYYY/MM/DD, numbers may be quoted with
+                                            thousands separators, any row order
+    These sources (all but the Japanese one) give prices already adjusted for
+    splits; the importer restores the traded prices before each ex-date.
+  Daily prices of many issues per file:
+      Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor
+      Date,Code,Open,High,Low,Close,UpperLimit,LowerLimit,Volume,TurnoverValue,AdjustmentFactor,...
+        five-digit codes (72030), prices as traded, the factor on the ex-date
+        (0.5 for a 1:2 split); a row with empty prices is a day without trading
+      <TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>
+        rows such as 7203.JP,D,20260429,000000,3065,3101,3057,3067,19390900,0;
+        only daily rows (D) count; prices adjusted for splits like the Yahoo ones
+  Splits:  Code,Date,Ratio      Ratio 1:2 (or 2) splits one share into two,
+                                10:1 (or 0.1) joins ten into one
+
+Splits: a factor column, a Stock Splits column or a splits file sets the
+ex-date's adjustment, so the list's change and year window treat it as a split.
+
+Codes: four digits from 1301 to 9999 (a five-digit code ending in 0 is its
+first four). Codes that do not fit (130A, preferred shares, index codes) are
+skipped and counted.
+
+Fitting 16-bit bars: each issue gets the smallest price scale (stored price =
+yen / 10^n) and volume unit (10^k shares a day, 10^(k+1) a week or month) under
+which its largest value fits; values are rounded to the nearest whole number,
+halves to even, and a traded volume is at least 1. Nothing wraps: a value that
+fits under no choice is held at 65535 and the issue is counted.
+
+Bad input (a missing column, a date or number that does not parse, a high below
+its low, a negative volume, too few fields, an unknown format) is reported with
+the file name and line, the row is skipped and counted; --strict stops instead.
+
+Safety: the new store is written beside the old one (market.db.import) and
+renamed over it only when complete; an interrupted or failed import leaves the
+old data whole. A store written by an earlier import is added to: newer files
+add their days, the same day read again is replaced. The sibling tools' lists
+are never written.
+
+Exit status: 0 imported, 1 nothing replaced (an error or --strict), 2 bad arguments.
+)";
+}
+
+namespace {
+
+std::string grouped(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+std::string dateText(int32_t ymd)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
+    return text;
+}
+
+} // namespace
+
+std::string progressLine(const Progress& p, int width)
+{
+    const int barWidth = 20;
+    const int filled = p.totalFiles > 0 ? int(int64_t(barWidth) * p.files / p.totalFiles) : 0;
+    std::string line = "[" + std::string(size_t(filled), '#') + std::string(size_t(barWidth - filled), '.') + "] files "
+                       + std::to_string(p.files) + "/" + std::to_string(p.totalFiles) + "  rows " + grouped(p.rows)
+                       + "  issues " + grouped(p.issues) + "  " + p.stage;
+    if (width > 0 && int(line.size()) > width)
+        line.resize(size_t(width));
+    return line;
+}
+
+std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
+{
+    std::string out;
+    for (const auto& [file, format] : s.files)
+        out += "  " + file + ": " + formatName(format) + "\n";
+    for (const Problem& p : s.log.problems())
+        out += "  " + p.file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + rejectName(p.reason)
+               + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
+    if (s.log.total() > int64_t(s.log.problems().size()))
+        out += "  ... " + grouped(s.log.total() - int64_t(s.log.problems().size())) + " more\n";
+    out += "Imported into " + dataFolder + "\n";
+    out += "  issues with prices: " + grouped(s.issues) + " (listed-issues table: " + grouped(s.listedIssues) + ")\n";
+    out += "  days: " + grouped(s.days) + (s.mergedOldStore ? " (" + grouped(s.addedDays) + " new)" : std::string())
+           + ", data date " + (s.dataDate ? dateText(s.dataDate) : std::string("none")) + "\n";
+    out += "  rows read: " + grouped(s.rows) + "\n";
+    out += "  skipped codes: " + grouped(int64_t(s.log.skippedCodes().size()));
+    size_t shown = 0;
+    for (const std::string& code : s.log.skippedCodes()) {
+        if (shown++ == 8) {
+            out += " ...";
+            break;
+        }
+        out += (shown == 1 ? " (" : " ") + code;
+    }
+    out += s.log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
+    out += "  rejected rows: " + grouped(s.log.total()) + "\n";
+    for (int r = 0; r < int(Reject::Count); ++r)
+        if (s.log.count(Reject(r)))
+            out += "    " + std::string(rejectName(Reject(r))) + ": " + grouped(s.log.count(Reject(r))) + "\n";
+    if (s.unknownMarkets)
+        out += "  unknown market names (filed as 小): " + grouped(s.unknownMarkets) + "\n";
+    if (s.saturatedIssues)
+        out += "  issues with a value held at 65535: " + grouped(s.saturatedIssues) + "\n";
+    if (s.membershipLeftOut)
+        out += "  codes left out of full membership files: " + grouped(s.membershipLeftOut) + "\n";
+    if (s.replacedOtherStore)
+        out += "  the store there before (not written by an import) was replaced\n";
+    return out;
+}
+
+} // namespace importer

@@ -1,0 +1,31 @@
+// velkora-import's command line, help, progress line and closing summary as
+// plain functions; main.cpp only wires them to the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImportRun.h"
+
+namespace importer {
+
+struct CommandLine {
+    std::string dataFolder; // empty: the program's own data folder
+    bool strict = false;
+    std::optional<uint16_t> code;
+    std::vector<std::string> paths;
+    bool help = false;
+};
+
+// The arguments without the program name; empty with a reason on bad ones.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, std::string* error);
+
+std::string helpText();
+
+// "[#####.....] files 3/10  rows 1,234,567  issues 4,000  reading", width characters at most.
+std::string progressLine(const Progress& progress, int width);
+
+std::string summaryText(const ImportSummary& summary, const std::string& dataFolder);
+
+} // namespace importer

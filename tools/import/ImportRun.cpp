@@ -1,0 +1,393 @@
+#include "ImportRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QFile>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "ListedIssues.h"
+#include "MarketBuild.h"
+#include "MarketDatabase.h"
+#include "MembershipFiles.h"
+#include "PriceParsers.h"
+#include "StoreSchema.h"
+#include "StoreWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace importer {
+
+namespace {
+
+// Holds the folder's import lock for the object's life; a second import of
+// the same folder waits for none and stops.
+class ImportLock {
+public:
+    explicit ImportLock(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~ImportLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ImportLock(const ImportLock&) = delete;
+    ImportLock& operator=(const ImportLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// A file's bytes, mapped while the object lives.
+class FileBytes {
+public:
+    explicit FileBytes(const std::string& path) : file_(QString::fromStdString(path))
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            return;
+        ok_ = true;
+        if (file_.size() == 0)
+            return;
+        data_ = file_.map(0, file_.size());
+        if (!data_) { // not mappable (a pipe, a special file): read it
+            copy_ = file_.readAll();
+            view_ = std::string_view(copy_.constData(), size_t(copy_.size()));
+        } else {
+            view_ = std::string_view(reinterpret_cast<const char*>(data_), size_t(file_.size()));
+        }
+    }
+    ~FileBytes()
+    {
+        if (data_)
+            file_.unmap(data_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    bool ok() const { return ok_; }
+    std::string_view bytes() const { return view_; }
+
+private:
+    QFile file_;
+    uchar* data_ = nullptr;
+    QByteArray copy_;
+    std::string_view view_;
+    bool ok_ = false;
+};
+
+bool writtenByImport(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool ours = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            ours = sqlite3_column_int(s, 0) == marketfiles::StoreWriter::kImportedStoreId;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return ours;
+}
+
+double power10(int n) { return std::pow(10.0, n); }
+
+int64_t rowCount(const PriceTable& prices)
+{
+    int64_t n = 0;
+    for (const auto& [code, series] : prices)
+        n += int64_t(series.rows.size());
+    return n;
+}
+
+// The old store's day bars back in yen and shares, and its names and
+// attributes. False when the store cannot be read whole.
+bool readOldStore(const std::string& path, PriceTable& prices, KnownStore& known, std::set<int32_t>& oldDays,
+                  std::string& error)
+{
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    const int status = quorstd::MarketDatabase::open(path, db);
+    if (status != 0) {
+        error = "the store " + path + " cannot be read (error " + std::to_string(status)
+                + "); it is left as it is";
+        return false;
+    }
+    const int32_t* dayDates = db->dates().Dates;
+    const int32_t* weekDates = dayDates + quor::kWeekDatesStart;
+    const int32_t* monthDates = dayDates + quor::kMonthDatesStart;
+    for (int i = 0; i < quor::kDayBars; ++i)
+        if (dayDates[i])
+            oldDays.insert(dayDates[i]);
+    for (int i = quor::kWeekBars; i-- > 0;)
+        if (weekDates[i])
+            known.weekDates.push_back(weekDates[i]);
+    for (int i = quor::kMonthBars; i-- > 0;)
+        if (monthDates[i])
+            known.monthDates.push_back(monthDates[i]);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    for (int code = 0; code < quor::kCodeSpace; ++code) {
+        quor::IndexRecord index{};
+        if (db->indexRecord(uint16_t(code), index) != 0)
+            continue;
+        KnownIssue issue;
+        char name[21] = {};
+        db->name(uint16_t(code), name);
+        issue.name = name;
+        issue.attribute = db->attributes().Attributes[code];
+        KnownIssue& kept = known.issues[uint16_t(code)] = issue;
+        if (index.DataNo < 1)
+            continue;
+        const double price = power10(index.PriceScale == 255 ? 0 : index.PriceScale);
+        const double unit = power10(index.UnitExponent <= 6 ? index.UnitExponent : 3);
+        uint16_t count = 0;
+        for (int period : {quorstd::PeriodWeek, quorstd::PeriodMonth}) {
+            if (db->bars(index.DataNo, period, bars.data(), quor::kWeekBars, count) != 0) {
+                error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
+                return false;
+            }
+            std::vector<RawBar>& to = period == quorstd::PeriodWeek ? kept.weeks : kept.months;
+            const int32_t* dates = period == quorstd::PeriodWeek ? weekDates : monthDates;
+            for (int i = count; i-- > 0;) {
+                const quor::BarRecord& b = bars[size_t(i)];
+                RawBar bar;
+                bar.date = dates[i];
+                bar.open = b.Open * price;
+                bar.high = b.High * price;
+                bar.low = b.Low * price;
+                bar.close = b.Close * price;
+                bar.volume = b.Volume * unit * 10;
+                bar.factor = b.AdjustRatio ? b.AdjustRatio / 100000.0 : 0;
+                to.push_back(bar);
+            }
+        }
+        if (db->bars(index.DataNo, quorstd::PeriodDay, bars.data(), quor::kDayBars, count) != 0) {
+            error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
+            return false;
+        }
+        IssueSeries& series = prices[uint16_t(code)];
+        for (int i = count; i-- > 0;) {
+            const quor::BarRecord& b = bars[size_t(i)];
+            DayRow row;
+            row.date = dayDates[i];
+            row.open = b.Open * price;
+            row.high = b.High * price;
+            row.low = b.Low * price;
+            row.close = b.Close * price;
+            row.volume = b.Volume * unit;
+            row.factor = b.AdjustRatio ? b.AdjustRatio / 100000.0 : 0;
+            series.rows.push_back(row);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> collectFiles(const std::vector<std::string>& paths, std::string* error)
+{
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            std::vector<std::string> inside;
+            for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec))
+                if (it->is_regular_file(ec))
+                    inside.push_back(it->path().string());
+            std::sort(inside.begin(), inside.end());
+            files.insert(files.end(), inside.begin(), inside.end());
+        } else if (fs::exists(path, ec)) {
+            files.push_back(path);
+        } else if (error) {
+            *error = path + ": no such file or folder";
+            return {};
+        }
+    }
+    return files;
+}
+
+int runImport(const ImportOptions& options, ImportSummary& summary, std::string& error)
+{
+    summary.log = ParseLog(options.strict);
+    ParseLog& log = summary.log;
+    const std::string folder = options.dataFolder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create " + folder + ": " + ec.message();
+        return 1;
+    }
+    const std::string storePath = folder + "/" + quorstd::kDatabaseFileName;
+    const std::string newStore = storePath + ".import";
+    ImportLock lock(storePath + ".import-lock");
+    if (!lock.held()) {
+        error = "another import is writing " + folder;
+        return 1;
+    }
+    std::string collectError;
+    const std::vector<std::string> files = collectFiles(options.paths, &collectError);
+    if (!collectError.empty()) {
+        error = collectError;
+        return 1;
+    }
+
+    Progress progress;
+    progress.totalFiles = int(files.size());
+    auto report = [&](const char* stage) {
+        progress.stage = stage;
+        if (options.progress)
+            options.progress(progress);
+    };
+
+    // The old store first, so the new files' rows come after its rows and win.
+    PriceTable prices;
+    KnownStore known;
+    std::set<int32_t> oldDays;
+    std::error_code existsError;
+    if (fs::exists(storePath, existsError)) {
+        if (writtenByImport(storePath)) {
+            report("reading the store");
+            if (!readOldStore(storePath, prices, known, oldDays, error))
+                return 1;
+            summary.mergedOldStore = true;
+        } else {
+            summary.replacedOtherStore = true;
+        }
+    }
+
+    std::map<uint16_t, ListedIssue> listed;
+    std::map<uint16_t, int> margins;
+    bool splitsRead = false;
+    for (const std::string& file : files) {
+        FileBytes bytes(file);
+        if (!bytes.ok()) {
+            error = "cannot read " + file;
+            return 1;
+        }
+        const Detected d = detectFormat(bytes.bytes());
+        summary.files.emplace_back(file, d.format);
+        const int64_t before = rowCount(prices);
+        const int64_t shownBefore = progress.rows;
+        log.onRows([&](int64_t rows) {
+            progress.rows = shownBefore + rows;
+            progress.issues = int(prices.size());
+            report("reading");
+        });
+        switch (d.format) {
+        case InputFormat::ListedIssues:
+            parseListedIssues(bytes.bytes(), file, listed, log);
+            break;
+        case InputFormat::MarginList:
+            parseMarginList(bytes.bytes(), file, margins, log);
+            break;
+        case InputFormat::Splits:
+            parseSplits(bytes.bytes(), file, prices, log);
+            splitsRead = true;
+            break;
+        case InputFormat::ManyIssuesShort:
+        case InputFormat::ManyIssuesLong:
+            parseManyIssuePrices(bytes.bytes(), file, prices, log);
+            break;
+        case InputFormat::TickerRows:
+            parseTickerRows(bytes.bytes(), file, prices, log);
+            break;
+        case InputFormat::Unknown:
+            log.reject(Reject::UnknownFormat, file, 0, "the header matches no known format");
+            break;
+        default:
+            parseSingleIssuePrices(bytes.bytes(), file, options.code, prices, log);
+            break;
+        }
+        log.onRows(nullptr);
+        progress.rows = shownBefore + (rowCount(prices) - before);
+        progress.issues = int(prices.size());
+        ++progress.files;
+        report("reading");
+        if (log.stopped()) {
+            error = "stopped at the first bad input (--strict); nothing was replaced";
+            return 1;
+        }
+    }
+    summary.rows = progress.rows;
+    summary.listedIssues = int(listed.size());
+    if (progress.rows == 0 && listed.empty() && margins.empty() && !splitsRead) {
+        error = "no prices and no listed issues were read; nothing was replaced";
+        return 1;
+    }
+
+    report("building");
+    const BuiltMarket market = buildMarket(prices, listed, margins, known);
+    prices.clear();
+    summary.days = int(market.dayDates.size());
+    summary.dataDate = market.dataDate;
+    for (int32_t d : market.dayDates)
+        summary.addedDays += summary.mergedOldStore && !oldDays.count(d);
+    summary.saturatedIssues = market.saturatedIssues;
+    summary.unknownMarkets = market.unknownMarkets;
+    summary.membershipLeftOut = market.membershipLeftOut;
+    for (const BuiltIssue& issue : market.issues)
+        summary.issues += issue.store.dataNo > 0;
+    if (market.issues.empty()) {
+        error = "no issue was read; nothing was replaced";
+        return 1;
+    }
+
+    report("writing");
+    {
+        marketfiles::StoreWriter store;
+        bool ok = store.create(newStore, marketfiles::StoreWriter::kImportedStoreId)
+                  && store.addDates(quorstd::PeriodDay, market.dayDates)
+                  && store.addDates(quorstd::PeriodWeek, market.weekDates)
+                  && store.addDates(quorstd::PeriodMonth, market.monthDates)
+                  && store.addBands(1, marketfiles::tokyoBands());
+        for (const BuiltIssue& issue : market.issues) {
+            if (!ok)
+                break;
+            if (issue.store.dataNo > 0)
+                ok = store.addBars(issue.store.dataNo, quorstd::PeriodDay, issue.days.data(), issue.days.size())
+                     && store.addBars(issue.store.dataNo, quorstd::PeriodWeek, issue.weeks.data(), issue.weeks.size())
+                     && store.addBars(issue.store.dataNo, quorstd::PeriodMonth, issue.months.data(),
+                                      issue.months.size());
+            ok = ok && store.addIssue(issue.store);
+        }
+        if (!ok || !store.commit()) {
+            error = store.error() + "; nothing was replaced";
+            std::remove(newStore.c_str());
+            return 1;
+        }
+    }
+    // The membership set is written beside the old one before anything is
+    // replaced; then the store, then each membership file is renamed in place.
+    std::map<std::string, std::string> membership;
+    for (const auto& [name, codes] : market.membership)
+        membership[name] = marketfiles::membershipBytes(codes);
+    std::string writeError;
+    if (!marketfiles::prepareMembershipFiles(folder + "/Data", membership, &writeError)) {
+        error = writeError + "; nothing was replaced";
+        std::remove(newStore.c_str());
+        return 1;
+    }
+    if (!marketfiles::replaceFile(newStore, storePath, &writeError)) {
+        error = writeError + "; nothing was replaced";
+        return 1;
+    }
+    if (!marketfiles::putMembershipFiles(folder + "/Data", membership, &writeError)) {
+        error = writeError + "; the store is new but some membership files are old: run the import again";
+        return 1;
+    }
+    report("done");
+    return 0;
+}
+
+} // namespace importer

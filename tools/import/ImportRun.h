@@ -1,0 +1,57 @@
+// One run of velkora-import: read the given files and folders, add what the
+// data folder's store (when an earlier import wrote it) already holds, and put
+// a new store and membership set in place of the old ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ImportTypes.h"
+#include "InputFormat.h"
+
+namespace importer {
+
+struct Progress {
+    int files = 0, totalFiles = 0;
+    int64_t rows = 0;
+    int issues = 0;
+    const char* stage = "";
+};
+
+struct ImportOptions {
+    std::string dataFolder;
+    std::vector<std::string> paths; // files, or folders of files
+    bool strict = false;
+    std::optional<uint16_t> code;   // the issue of single-issue files
+    std::function<void(const Progress&)> progress;
+};
+
+struct ImportSummary {
+    std::vector<std::pair<std::string, InputFormat>> files; // each file read and its format
+    int64_t rows = 0;            // price rows read
+    int issues = 0;              // issues with bars in the new store
+    int listedIssues = 0;        // issues named by a listed-issues table
+    int days = 0;                // day dates in the new store
+    int32_t dataDate = 0;        // the newest day
+    int addedDays = 0;           // days the old store did not have
+    bool mergedOldStore = false; // the old store's bars were kept and added to
+    bool replacedOtherStore = false; // an old store not written by an import was replaced
+    int saturatedIssues = 0;
+    int unknownMarkets = 0;
+    int membershipLeftOut = 0;
+    ParseLog log;
+};
+
+// 0 on success; 1 when nothing was replaced (an error, or --strict stopped at
+// bad input): error says why and the old data folder is untouched.
+int runImport(const ImportOptions& options, ImportSummary& summary, std::string& error);
+
+// The files of the given paths: a folder gives its regular files, sorted, at
+// any depth.
+std::vector<std::string> collectFiles(const std::vector<std::string>& paths, std::string* error);
+
+} // namespace importer

@@ -1,0 +1,95 @@
+// The plain data the importer's parsers produce and its later steps consume.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace importer {
+
+// One day of one issue, in yen and shares as the file gives them.
+struct DayRow {
+    int32_t date = 0;   // YYYYMMDD
+    bool traded = true; // false: the file lists the day without prices
+    bool adjusted = false; // the prices are brought back across later splits (Yahoo, Stooq)
+    double open = 0, high = 0, low = 0, close = 0;
+    double volume = 0;
+    double factor = 0;  // price factor on an ex-date (0.5 for a 1:2 split), 0 = none
+};
+
+// A split (ratio 2 for 1:2) or a consolidation (ratio 0.1 for 10:1) on its ex-date.
+struct SplitEvent {
+    int32_t date = 0;
+    double sharesPerShare = 1;
+};
+
+struct IssueSeries {
+    std::vector<DayRow> rows;
+    std::vector<SplitEvent> splits;
+};
+
+enum class Reject : int {
+    MissingColumn,
+    BadDate,
+    BadCode,
+    NoCode,
+    BadNumber,
+    HighBelowLow,
+    NegativeVolume,
+    ShortRow,
+    UnknownFormat,
+    Count
+};
+
+const char* rejectName(Reject reason);
+
+struct Problem {
+    Reject reason;
+    std::string file;
+    int64_t line = 0; // 1-based; 0 = the whole file
+    std::string detail;
+};
+
+// What went wrong while reading: every problem counted by reason, the first
+// ones kept for the report. In strict mode the first problem stops reading.
+class ParseLog {
+public:
+    explicit ParseLog(bool strict = false) : strict_(strict) {}
+    // False when reading must stop.
+    bool reject(Reject reason, const std::string& file, int64_t line, std::string detail);
+    void skipCode(const std::string& code) { skippedCodes_.insert(code); }
+    // Readers report the rows of the current file every so often, for a
+    // progress display; the hook may be empty.
+    void onRows(std::function<void(int64_t)> hook) { rowHook_ = std::move(hook); }
+    void rowsRead(int64_t rows) const
+    {
+        if (rowHook_)
+            rowHook_(rows);
+    }
+
+    bool stopped() const { return stopped_; }
+    bool strict() const { return strict_; }
+    int64_t count(Reject reason) const { return counts_[size_t(reason)]; }
+    int64_t total() const;
+    const std::vector<Problem>& problems() const { return problems_; }
+    const std::set<std::string>& skippedCodes() const { return skippedCodes_; }
+
+    static constexpr size_t kKeptProblems = 50;
+
+private:
+    bool strict_;
+    bool stopped_ = false;
+    std::array<int64_t, size_t(Reject::Count)> counts_{};
+    std::vector<Problem> problems_;
+    std::set<std::string> skippedCodes_;
+    std::function<void(int64_t)> rowHook_;
+};
+
+// What one price file gave, by issue code.
+using PriceTable = std::map<uint16_t, IssueSeries>;
+
+} // namespace importer

@@ -1,0 +1,196 @@
+#include "MarketBuild.h"
+
+#include <algorithm>
+#include <set>
+
+#include "CsvText.h"
+#include "MarketMap.h"
+#include "MembershipFiles.h"
+#include "PeriodBars.h"
+#include "RecordFit.h"
+
+namespace importer {
+
+namespace {
+
+// The newest `capacity` bars of an issue whose first bar sits at calendar
+// index first, as records newest first; bars older than the window's start
+// (calendar index windowStart) are left out.
+std::vector<RawBar> window(const std::vector<RawBar>& bars, size_t first, size_t windowStart)
+{
+    if (first >= windowStart)
+        return bars;
+    const size_t skip = windowStart - first;
+    return skip >= bars.size() ? std::vector<RawBar>() : std::vector<RawBar>(bars.begin() + long(skip), bars.end());
+}
+
+// An issue whose rebuilt bars begin with the calendar's first group takes
+// the old store's bars before it, and its bar of that group (built from more
+// days than the calendar still holds). first: index into the period's dates.
+void carryOver(const std::vector<RawBar>& old, size_t carried, std::vector<RawBar>& bars, size_t& first)
+{
+    if (bars.empty() || old.empty() || first != carried)
+        return;
+    std::vector<RawBar> older;
+    for (const RawBar& b : old) {
+        if (b.date < bars.front().date)
+            older.push_back(b);
+        else if (b.date == bars.front().date)
+            bars.front() = b;
+    }
+    if (older.size() > carried)
+        older.erase(older.begin(), older.end() - long(carried));
+    first -= older.size();
+    bars.insert(bars.begin(), older.begin(), older.end());
+}
+
+std::vector<int32_t> newestFirst(const std::vector<int32_t>& dates, size_t capacity)
+{
+    std::vector<int32_t> out;
+    for (size_t i = dates.size(); i-- > 0 && out.size() < capacity;)
+        out.push_back(dates[i]);
+    return out;
+}
+
+} // namespace
+
+BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue>& listed,
+                        const std::map<uint16_t, int>& margins, const KnownStore& knownStore)
+{
+    const std::map<uint16_t, KnownIssue>& known = knownStore.issues;
+    BuiltMarket out;
+    std::vector<int32_t> allDays;
+    for (auto& [code, series] : prices) {
+        std::stable_sort(series.rows.begin(), series.rows.end(),
+                         [](const DayRow& a, const DayRow& b) { return a.date < b.date; });
+        for (const DayRow& row : series.rows)
+            if (allDays.empty() || allDays.back() != row.date)
+                allDays.push_back(row.date);
+    }
+    std::sort(allDays.begin(), allDays.end());
+    allDays.erase(std::unique(allDays.begin(), allDays.end()), allDays.end());
+    const Calendar calendar = Calendar::build(std::move(allDays));
+    // Weeks and months the old store held before the calendar's first are kept.
+    auto periodDates = [](const std::vector<int32_t>& old, const std::vector<int32_t>& rebuilt, size_t& carried) {
+        std::vector<int32_t> dates;
+        for (int32_t d : old)
+            if (rebuilt.empty() || d < rebuilt.front())
+                dates.push_back(d);
+        carried = dates.size();
+        dates.insert(dates.end(), rebuilt.begin(), rebuilt.end());
+        return dates;
+    };
+    size_t carriedWeeks = 0, carriedMonths = 0;
+    const std::vector<int32_t> allWeeks = periodDates(knownStore.weekDates, calendar.weeks, carriedWeeks);
+    const std::vector<int32_t> allMonths = periodDates(knownStore.monthDates, calendar.months, carriedMonths);
+    out.dayDates = newestFirst(calendar.days, quor::kDayBars);
+    out.weekDates = newestFirst(allWeeks, quor::kWeekBars);
+    out.monthDates = newestFirst(allMonths, quor::kMonthBars);
+    out.dataDate = calendar.days.empty() ? 0 : calendar.days.back();
+    const size_t dayStart = calendar.days.size() - out.dayDates.size();
+    const size_t weekStart = allWeeks.size() - out.weekDates.size();
+    const size_t monthStart = allMonths.size() - out.monthDates.size();
+
+    std::set<uint16_t> codes;
+    for (const auto& [code, series] : prices)
+        codes.insert(code);
+    for (const auto& [code, issue] : listed)
+        codes.insert(code);
+    for (const auto& [code, issue] : known)
+        codes.insert(code);
+
+    int16_t nextDataNo = 1;
+    for (uint16_t code : codes) {
+        BuiltIssue issue;
+        issue.store.code = code;
+        // Name and market: this import's table, else what the store knew.
+        const auto l = listed.find(code);
+        const auto k = known.find(code);
+        int market = Small, margin = NoMargin;
+        if (l != listed.end()) {
+            issue.store.name = toCp932Name(l->second.name, 20);
+            const MarketPlace place = marketOf(l->second.market, l->second.sizeClass);
+            out.unknownMarkets += !place.known;
+            market = place.market;
+            margin = l->second.margin >= 0 ? l->second.margin
+                     : k != known.end()    ? marginOfAttribute(k->second.attribute)
+                                           : NoMargin;
+        } else if (k != known.end()) {
+            issue.store.name = k->second.name;
+            market = marketOfAttribute(k->second.attribute);
+            margin = marginOfAttribute(k->second.attribute);
+        }
+        if (const auto m = margins.find(code); m != margins.end())
+            margin = m->second;
+        issue.market = market;
+        issue.margin = margin;
+        issue.store.attribute = attributeOf(market, margin);
+
+        const auto p = prices.find(code);
+        size_t firstDay = 0, firstWeek = 0, firstMonth = 0;
+        const std::vector<RawBar> days =
+            p == prices.end() ? std::vector<RawBar>() : alignDays(p->second, calendar.days, firstDay);
+        if (!days.empty()) {
+            std::vector<RawBar> weeks = groupBars(days, firstDay, calendar.weekOfDay, calendar.weeks, firstWeek);
+            std::vector<RawBar> months = groupBars(days, firstDay, calendar.monthOfDay, calendar.months, firstMonth);
+            firstWeek += carriedWeeks;
+            firstMonth += carriedMonths;
+            if (k != known.end()) {
+                carryOver(k->second.weeks, carriedWeeks, weeks, firstWeek);
+                carryOver(k->second.months, carriedMonths, months, firstMonth);
+            }
+            const std::vector<RawBar> keptDays = window(days, firstDay, dayStart);
+            const std::vector<RawBar> keptWeeks = window(weeks, firstWeek, weekStart);
+            const std::vector<RawBar> keptMonths = window(months, firstMonth, monthStart);
+            double maxPrice = 0, maxDay = 0, maxGroup = 0;
+            for (const RawBar& b : keptDays) {
+                maxPrice = std::max(maxPrice, b.high);
+                maxDay = std::max(maxDay, b.volume);
+            }
+            for (const auto* group : {&keptWeeks, &keptMonths})
+                for (const RawBar& b : *group) {
+                    maxPrice = std::max(maxPrice, b.high);
+                    maxGroup = std::max(maxGroup, b.volume);
+                }
+            const RecordFit fit = chooseFit(maxPrice, maxDay, maxGroup);
+            issue.store.priceScale = fit.priceScale();
+            issue.store.unitExponent = uint8_t(fit.unitExponent);
+            bool saturated = false;
+            auto convert = [&](const std::vector<RawBar>& bars, bool group, std::vector<quor::BarRecord>& to) {
+                to.reserve(bars.size());
+                for (size_t i = bars.size(); i-- > 0;)
+                    to.push_back(toRecord(bars[i], fit, group, saturated));
+            };
+            convert(keptDays, false, issue.days);
+            convert(keptWeeks, true, issue.weeks);
+            convert(keptMonths, true, issue.months);
+            out.saturatedIssues += saturated;
+            if (!issue.days.empty() && nextDataNo < INT16_MAX)
+                issue.store.dataNo = nextDataNo++;
+        }
+        if (issue.store.dataNo == 0) {
+            issue.days.clear();
+            issue.weeks.clear();
+            issue.months.clear();
+        }
+        out.issues.push_back(std::move(issue));
+    }
+
+    for (const char* name : marketfiles::kMembershipFiles)
+        out.membership[name];
+    for (const BuiltIssue& issue : out.issues) {
+        const int file = membershipFileOf(issue.market);
+        if (file >= 0)
+            out.membership[marketfiles::kMembershipFiles[file]].push_back(issue.store.code);
+        if (issue.margin != NoMargin)
+            out.membership[marketfiles::kMembershipFiles[10]].push_back(issue.store.code);
+    }
+    for (auto& [name, list] : out.membership)
+        if (list.size() > marketfiles::kMembershipLimit) {
+            out.membershipLeftOut += int(list.size() - marketfiles::kMembershipLimit);
+            list.resize(marketfiles::kMembershipLimit);
+        }
+    return out;
+}
+
+} // namespace importer

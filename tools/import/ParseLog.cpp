@@ -1,0 +1,40 @@
+#include "ImportTypes.h"
+
+namespace importer {
+
+const char* rejectName(Reject reason)
+{
+    switch (reason) {
+    case Reject::MissingColumn: return "missing column";
+    case Reject::BadDate: return "date does not parse";
+    case Reject::BadCode: return "code does not parse";
+    case Reject::NoCode: return "no issue code for the file";
+    case Reject::BadNumber: return "number does not parse";
+    case Reject::HighBelowLow: return "high below low";
+    case Reject::NegativeVolume: return "negative volume";
+    case Reject::ShortRow: return "too few fields";
+    case Reject::UnknownFormat: return "unknown format";
+    case Reject::Count: break;
+    }
+    return "?";
+}
+
+bool ParseLog::reject(Reject reason, const std::string& file, int64_t line, std::string detail)
+{
+    ++counts_[size_t(reason)];
+    if (problems_.size() < kKeptProblems)
+        problems_.push_back({reason, file, line, std::move(detail)});
+    if (strict_)
+        stopped_ = true;
+    return !strict_;
+}
+
+int64_t ParseLog::total() const
+{
+    int64_t sum = 0;
+    for (int64_t c : counts_)
+        sum += c;
+    return sum;
+}
+
+} // namespace importer

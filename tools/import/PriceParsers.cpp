@@ -1,0 +1,275 @@
+#include "PriceParsers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "CsvText.h"
+#include "IssueCodes.h"
+
+namespace importer {
+
+bool isSplitAdjusted(InputFormat format)
+{
+    switch (format) {
+    case InputFormat::YahooAdjClose:
+    case InputFormat::YahooPlain:
+    case InputFormat::YahooActions:
+    case InputFormat::YahooThreeLine:
+    case InputFormat::TickerRows:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool rejectFile(const Detected& d, const std::string& fileName, ParseLog& log)
+{
+    if (d.format == InputFormat::Unknown)
+        log.reject(Reject::UnknownFormat, fileName, 0, "the header matches no known format");
+    else
+        log.reject(Reject::MissingColumn, fileName, 1, "no " + d.missing + " column");
+    return false;
+}
+
+// Reads the rows after the header. fixed: the one issue of the file, else the
+// code column names each row's issue.
+bool readRows(std::string_view bytes, const std::string& fileName, const Detected& d,
+              const std::optional<uint16_t>& fixed, PriceTable& out, ParseLog& log)
+{
+    const PriceColumns& c = d.prices;
+    const int last = std::max({c.date, c.code, c.open, c.high, c.low, c.close, c.volume, c.factor,
+                               c.splits, c.period});
+    const bool adjusted = isSplitAdjusted(d.format);
+    std::vector<IssueSeries*> byCode(10000, nullptr);
+    auto seriesOf = [&](uint16_t code) {
+        IssueSeries*& s = byCode[code];
+        if (!s)
+            s = &out[code];
+        return s;
+    };
+    IssueSeries* series = fixed ? seriesOf(*fixed) : nullptr;
+    std::string lastCode;
+    IssueSeries* lastSeries = nullptr;
+    bool lastSkipped = false;
+
+    LineReader lines(bytes);
+    std::string_view line;
+    for (int i = 0; i < d.headerLines; ++i)
+        lines.next(line);
+    std::vector<std::string_view> f;
+    f.reserve(16);
+    int64_t kept = 0;
+    while (lines.next(line)) {
+        if (trimmed(line).empty())
+            continue;
+        const int64_t n = lines.lineNumber();
+        splitFields(line, f);
+        if (int(f.size()) <= last) {
+            if (!log.reject(Reject::ShortRow, fileName, n, std::to_string(f.size()) + " fields"))
+                return false;
+            continue;
+        }
+        if (c.period >= 0 && trimmed(f[size_t(c.period)]) != "D")
+            continue;
+        if (!fixed) {
+            const std::string_view text = trimmed(f[size_t(c.code)]);
+            if (text != lastCode || lastCode.empty()) {
+                lastCode.assign(text);
+                uint16_t code = 0;
+                switch (issueCode(text, code)) {
+                case CodeFit::Ok:
+                    lastSeries = seriesOf(code);
+                    lastSkipped = false;
+                    break;
+                case CodeFit::Skipped:
+                    lastSeries = nullptr;
+                    lastSkipped = true;
+                    log.skipCode(lastCode.substr(0, lastCode.find('.')));
+                    break;
+                case CodeFit::NotACode:
+                    lastCode.clear();
+                    if (!log.reject(Reject::BadCode, fileName, n, "\"" + std::string(text) + "\""))
+                        return false;
+                    continue;
+                }
+            }
+            if (lastSkipped)
+                continue;
+            series = lastSeries;
+        }
+        DayRow row;
+        row.adjusted = adjusted;
+        if (!parseDate(f[size_t(c.date)], row.date)) {
+            if (!log.reject(Reject::BadDate, fileName, n, "\"" + std::string(trimmed(f[size_t(c.date)])) + "\""))
+                return false;
+            continue;
+        }
+        double* prices[] = {&row.open, &row.high, &row.low, &row.close};
+        const int columns[] = {c.open, c.high, c.low, c.close};
+        int empty = 0;
+        bool bad = false;
+        for (int k = 0; k < 4; ++k) {
+            const NumberResult r = parseNumber(f[size_t(columns[k])], *prices[k]);
+            empty += r == NumberResult::Empty;
+            bad = bad || r == NumberResult::Bad;
+        }
+        const NumberResult volume = parseNumber(f[size_t(c.volume)], row.volume);
+        if (bad || (empty != 0 && empty != 4) || volume == NumberResult::Bad) {
+            if (!log.reject(Reject::BadNumber, fileName, n, "a price or the volume"))
+                return false;
+            continue;
+        }
+        if (volume == NumberResult::Empty)
+            row.volume = 0;
+        if (row.volume < 0) {
+            if (!log.reject(Reject::NegativeVolume, fileName, n, "volume " + std::string(trimmed(f[size_t(c.volume)]))))
+                return false;
+            continue;
+        }
+        // A day listed without prices (or with all of them 0) had no trading.
+        row.traded = empty == 0 && !(row.open == 0 && row.high == 0 && row.low == 0 && row.close == 0);
+        if (row.open < 0 || row.high < 0 || row.low < 0 || row.close < 0) {
+            if (!log.reject(Reject::BadNumber, fileName, n, "a negative price"))
+                return false;
+            continue;
+        }
+        if (row.traded && row.high < row.low) {
+            if (!log.reject(Reject::HighBelowLow, fileName, n, std::string(trimmed(f[size_t(c.high)])) + " < " + std::string(trimmed(f[size_t(c.low)]))))
+                return false;
+            continue;
+        }
+        if (c.factor >= 0) {
+            double factor = 0;
+            if (parseNumber(f[size_t(c.factor)], factor) == NumberResult::Ok && factor > 0 && factor != 1)
+                row.factor = factor;
+        }
+        if (c.splits >= 0) {
+            double split = 0;
+            if (parseNumber(f[size_t(c.splits)], split) == NumberResult::Ok && split > 0 && split != 1)
+                series->splits.push_back({row.date, split});
+        }
+        series->rows.push_back(row);
+        if ((++kept & 0xFFFF) == 0)
+            log.rowsRead(kept);
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
+                            std::optional<uint16_t> code, PriceTable& out, ParseLog& log)
+{
+    const Detected d = detectFormat(bytes);
+    const bool single = d.format == InputFormat::YahooAdjClose || d.format == InputFormat::YahooPlain
+                        || d.format == InputFormat::YahooActions || d.format == InputFormat::YahooThreeLine
+                        || d.format == InputFormat::JapaneseDaily;
+    if (!single || !d.missing.empty())
+        return rejectFile(single ? d : Detected{}, fileName, log);
+    if (!code) {
+        const std::string text = d.ticker.empty() ? codeTextOfFileName(fileName) : d.ticker;
+        uint16_t value = 0;
+        switch (issueCode(text, value)) {
+        case CodeFit::Ok:
+            code = value;
+            break;
+        case CodeFit::Skipped:
+            log.skipCode(text.substr(0, text.find('.')));
+            return true;
+        case CodeFit::NotACode:
+            log.reject(Reject::NoCode, fileName, 0, "name the issue with --code");
+            return false;
+        }
+    }
+    return readRows(bytes, fileName, d, code, out, log);
+}
+
+bool parseManyIssuePrices(std::string_view bytes, const std::string& fileName, PriceTable& out, ParseLog& log)
+{
+    const Detected d = detectFormat(bytes);
+    const bool many = d.format == InputFormat::ManyIssuesShort || d.format == InputFormat::ManyIssuesLong;
+    if (!many || !d.missing.empty())
+        return rejectFile(many ? d : Detected{}, fileName, log);
+    return readRows(bytes, fileName, d, std::nullopt, out, log);
+}
+
+bool parseTickerRows(std::string_view bytes, const std::string& fileName, PriceTable& out, ParseLog& log)
+{
+    const Detected d = detectFormat(bytes);
+    if (d.format != InputFormat::TickerRows || !d.missing.empty())
+        return rejectFile(d.format == InputFormat::TickerRows ? d : Detected{}, fileName, log);
+    return readRows(bytes, fileName, d, std::nullopt, out, log);
+}
+
+bool parseSplits(std::string_view bytes, const std::string& fileName, PriceTable& out, ParseLog& log)
+{
+    const Detected d = detectFormat(bytes);
+    if (d.format != InputFormat::Splits)
+        return rejectFile(Detected{}, fileName, log);
+    const auto column = [&](const char* name) {
+        for (size_t i = 0; i < d.columns.size(); ++i)
+            if (d.columns[i] == name)
+                return int(i);
+        return -1;
+    };
+    const int codeColumn = column("Code"), dateColumn = column("Date"), ratioColumn = column("Ratio");
+    if (codeColumn < 0 || dateColumn < 0 || ratioColumn < 0) {
+        Detected missing = d;
+        missing.missing = codeColumn < 0 ? "Code" : dateColumn < 0 ? "Date" : "Ratio";
+        return rejectFile(missing, fileName, log);
+    }
+    const size_t last = size_t(std::max({codeColumn, dateColumn, ratioColumn}));
+    LineReader lines(bytes);
+    std::string_view line;
+    for (int i = 0; i < d.headerLines; ++i)
+        lines.next(line);
+    std::vector<std::string_view> f;
+    while (lines.next(line)) {
+        if (trimmed(line).empty())
+            continue;
+        const int64_t n = lines.lineNumber();
+        splitFields(line, f);
+        if (f.size() <= last) {
+            if (!log.reject(Reject::ShortRow, fileName, n, std::to_string(f.size()) + " fields"))
+                return false;
+            continue;
+        }
+        uint16_t code = 0;
+        const std::string_view codeText = trimmed(f[size_t(codeColumn)]);
+        const CodeFit fit = issueCode(codeText, code);
+        if (fit == CodeFit::Skipped) {
+            log.skipCode(std::string(codeText.substr(0, codeText.find('.'))));
+            continue;
+        }
+        if (fit == CodeFit::NotACode) {
+            if (!log.reject(Reject::BadCode, fileName, n, "\"" + std::string(codeText) + "\""))
+                return false;
+            continue;
+        }
+        SplitEvent split;
+        if (!parseDate(f[size_t(dateColumn)], split.date)) {
+            if (!log.reject(Reject::BadDate, fileName, n, std::string(trimmed(f[size_t(dateColumn)]))))
+                return false;
+            continue;
+        }
+        const std::string_view ratio = trimmed(f[size_t(ratioColumn)]);
+        const size_t colon = ratio.find(':');
+        double before = 1, after = 0;
+        const bool ok = colon == std::string_view::npos
+                            ? parseNumber(ratio, after) == NumberResult::Ok
+                            : parseNumber(ratio.substr(0, colon), before) == NumberResult::Ok
+                                  && parseNumber(ratio.substr(colon + 1), after) == NumberResult::Ok;
+        if (!ok || before <= 0 || after <= 0) {
+            if (!log.reject(Reject::BadNumber, fileName, n, "ratio \"" + std::string(ratio) + "\""))
+                return false;
+            continue;
+        }
+        split.sharesPerShare = after / before;
+        out[code].splits.push_back(split);
+    }
+    return true;
+}
+
+} // namespace importer
