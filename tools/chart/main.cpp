@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "DemoStore.h"
 #include "chart/ChartReceiver.h"
@@ -42,6 +46,16 @@ QString menuName(quor::GetMutexNameProc read, const QString& fallback)
         return fallback;
     const QString name = suite::fromCp932(suite::suiteNameEntry(table, kMenuTool));
     return name.isEmpty() ? fallback : name;
+}
+
+// SIGTERM and SIGINT end the program through its event loop, so that the
+// window leaves the message layer and the store is closed.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
 }
 
 } // namespace
@@ -85,6 +99,22 @@ int main(int argc, char** argv)
     // Without a store every request shows that the issue has no data.
     if (const int32_t rc = demo::openStoreFiles(); rc != 0)
         fail(0, QStringLiteral("cannot open the market store in %1 (error %2)").arg(dataRoot).arg(rc));
+
+    std::unique_ptr<QSocketNotifier> quitOnSignal;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        quitOnSignal = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+        QObject::connect(quitOnSignal.get(), &QSocketNotifier::activated, &app, [] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+            QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
 
     int status = 0;
     {
