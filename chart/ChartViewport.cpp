@@ -72,7 +72,7 @@ AxisRange priceRange(const std::vector<ChartBar>& bars, int first, int last)
         lo = std::min(lo, bars[size_t(i)].low);
         hi = std::max(hi, bars[size_t(i)].high);
     }
-    const double room = std::max((hi - lo) * 0.08, std::max(1.0, hi * 0.01));
+    const double room = std::max((hi - lo) * 0.12, std::max(1.0, hi * 0.01));
     return {std::max(0.0, lo - room), hi + room};
 }
 

@@ -32,6 +32,8 @@ namespace {
 const QColor kFuchsia(255, 0, 255);
 const QColor kAqua(0, 255, 255);
 const QColor kBlue(0, 0, 255);
+const QColor kRising(Qt::white);
+const QColor kFalling(40, 40, 40);
 constexpr double kPlotLeft = 76;  // room for the price and volume labels, the same on both charts
 constexpr double kPlotRight = 16;
 constexpr double kTickSpacing = 90; // pixels per date label at least
@@ -43,6 +45,9 @@ QChart* makeChart()
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundVisible(true);
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
@@ -59,6 +64,9 @@ QScatterSeries* makeMarks(const QString& name, const QColor& colour, QScatterSer
     s->setPointLabelsColor(colour);
     s->setPointLabelsClipping(true);
     s->setPointLabelsVisible(true);
+    QFont font = s->pointLabelsFont();
+    font.setBold(true);
+    s->setPointLabelsFont(font);
     return s;
 }
 
@@ -103,8 +111,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 
     candles_ = new QCandlestickSeries;
     candles_->setName(QStringLiteral("ローソク足"));
-    candles_->setIncreasingColor(Qt::white);
-    candles_->setDecreasingColor(QColor(40, 40, 40));
+    // Qt Charts paints every candle in the series' rising or falling colour
+    // (a set's own brush is not used), so limit days get marks of their own.
+    candles_->setIncreasingColor(kRising);
+    candles_->setDecreasingColor(kFalling);
     candles_->setPen(QPen(Qt::black, 1));
     candles_->setBodyWidth(0.7);
     candles_->setMinimumColumnWidth(1);
@@ -117,8 +127,16 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     newHighLow_ = makeMarks(QStringLiteral("新値"), kFuchsia, QScatterSeries::MarkerShapeStar);
     exRights_ = makeMarks(QStringLiteral("権利落ち"), QColor(0, 128, 0), QScatterSeries::MarkerShapeRectangle);
     exRights_->setMarkerSize(6);
-    exRights_->setPointLabelsFormat(QStringLiteral("ｹ"));
-    for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_})
+    exRights_->setPointLabelsFormat(QStringLiteral("[ｹ]")); // the list's ex-rights mark
+    // Limit days in the colours of the list's close cell: fuchsia up; aqua
+    // down, with the blue of its text.
+    limitUp_ = makeMarks(QStringLiteral("ストップ高"), kFuchsia, QScatterSeries::MarkerShapeRotatedRectangle);
+    limitUp_->setPointLabelsFormat(QStringLiteral("S高"));
+    limitDown_ = makeMarks(QStringLiteral("ストップ安"), kAqua, QScatterSeries::MarkerShapeRotatedRectangle);
+    limitDown_->setBorderColor(kBlue);
+    limitDown_->setPointLabelsColor(kBlue);
+    limitDown_->setPointLabelsFormat(QStringLiteral("S安"));
+    for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_, limitUp_, limitDown_})
         priceChart_->addSeries(s);
 
     volumes_ = new QBarSeries;
@@ -260,8 +278,9 @@ void ChartWindow::rebuildSeries()
 {
     candles_->clear();
     volumeSet_->remove(0, volumeSet_->count());
-    for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_})
+    for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_, limitUp_, limitDown_})
         s->clear();
+    marks_.clear();
     if (bars_.empty())
         return;
 
@@ -269,46 +288,62 @@ void ChartWindow::rebuildSeries()
     QList<qreal> volumes;
     sets.reserve(qsizetype(bars_.size()));
     volumes.reserve(qsizetype(bars_.size()));
-    QList<QPointF> exRights;
+    std::vector<MarkPoint> exRights, limitUp, limitDown;
     for (size_t i = 0; i < bars_.size(); ++i) {
         const ChartBar& b = bars_[i];
         auto* set = new QCandlestickSet(b.open, b.high, b.low, b.close, qreal(i));
         if (b.limit == 1)
-            set->setBrush(kFuchsia);
+            limitUp.push_back({int(i), true});
         else if (b.limit == 2)
-            set->setBrush(kAqua);
+            limitDown.push_back({int(i), false});
         sets.append(set);
         volumes.append(b.volume);
         if (b.adjustRatio != 0)
-            exRights.append(QPointF(qreal(i), b.low));
+            exRights.push_back({int(i), false, 1});
     }
     candles_->append(sets);
     volumeSet_->append(volumes);
-    exRights_->append(exRights);
+    marks_.push_back({exRights_, std::move(exRights)});
+    marks_.push_back({limitUp_, std::move(limitUp)});
+    marks_.push_back({limitDown_, std::move(limitDown)});
 
     const int n = int(bars_.size());
     const auto chartIndex = [n](int stored) { return stored >= 0 && stored < n ? n - 1 - stored : -1; };
     if (const int i = chartIndex(issue_.marks.yearHigh); i >= 0) {
-        yearHigh_->append(QPointF(i, bars_[size_t(i)].high));
+        marks_.push_back({yearHigh_, {{i, true}}});
         yearHigh_->setPointLabelsFormat((issue_.marks.yearHighLastYear ? QStringLiteral("*") : QString())
                                         + QStringLiteral("最高値 ") + priceText(bars_[size_t(i)].high));
     }
     if (const int i = chartIndex(issue_.marks.yearLow); i >= 0) {
-        yearLow_->append(QPointF(i, bars_[size_t(i)].low));
+        marks_.push_back({yearLow_, {{i, false}}});
         yearLow_->setPointLabelsFormat((issue_.marks.yearLowLastYear ? QStringLiteral("*") : QString())
                                        + QStringLiteral("最安値 ") + priceText(bars_[size_t(i)].low));
     }
-    const ChartBar& latest = bars_.back();
     if (issue_.marks.newHighLow == 1) {
         newHighLow_->setColor(kFuchsia);
         newHighLow_->setPointLabelsColor(kFuchsia);
         newHighLow_->setPointLabelsFormat(QStringLiteral("新高値"));
-        newHighLow_->append(QPointF(n - 1, latest.high));
+        marks_.push_back({newHighLow_, {{n - 1, true, 1}}});
     } else if (issue_.marks.newHighLow == 2) {
         newHighLow_->setColor(kBlue);
         newHighLow_->setPointLabelsColor(kBlue);
         newHighLow_->setPointLabelsFormat(QStringLiteral("新安値"));
-        newHighLow_->append(QPointF(n - 1, latest.low));
+        marks_.push_back({newHighLow_, {{n - 1, false, 1}}});
+    }
+}
+
+void ChartWindow::placeMarks(double offset)
+{
+    for (const auto& [series, points] : marks_) {
+        QList<QPointF> at;
+        at.reserve(qsizetype(points.size()));
+        for (const MarkPoint& p : points) {
+            const ChartBar& b = bars_[size_t(p.index)];
+            // A label sits above its point: below the low it needs twice the room.
+            at.append(QPointF(p.index, p.above ? b.high + offset * (1 + 2 * p.level)
+                                               : b.low - offset * (2 + 2 * p.level)));
+        }
+        series->replace(at);
     }
 }
 
@@ -324,6 +359,7 @@ void ChartWindow::applyViewport()
         axis->setRange(first - 0.5, right);
     const AxisRange prices = priceRange(bars_, first, last);
     priceAxis_->setRange(prices.min, prices.max);
+    placeMarks((prices.max - prices.min) * 0.025);
     priceAxis_->setTickInterval(niceTickStep(prices.max - prices.min, 7));
     const AxisRange volumes = volumeRange(bars_, first, last);
     volumeAxis_->setRange(volumes.min, volumes.max);

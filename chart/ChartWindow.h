@@ -66,6 +66,7 @@ protected:
 
 private:
     void rebuildSeries();
+    void placeMarks(double offset);
     void alignPlotAreas();
     QString barInfo(int index) const;
 
@@ -90,6 +91,16 @@ private:
     QScatterSeries* yearLow_;
     QScatterSeries* newHighLow_;
     QScatterSeries* exRights_;
+    QScatterSeries* limitUp_;
+    QScatterSeries* limitDown_;
+    // Bars (chart order) each mark belongs to; the points sit a little above
+    // the high or below the low, so that marks and labels clear the candles.
+    struct MarkPoint {
+        int index;
+        bool above;
+        int level = 0; // marks that can share a bar stand one above the other
+    };
+    std::vector<std::pair<QScatterSeries*, std::vector<MarkPoint>>> marks_;
     QCategoryAxis* priceTime_;
     QValueAxis* candleTime_; // hidden: candlesticks take no category axis
     QCategoryAxis* volumeTime_;

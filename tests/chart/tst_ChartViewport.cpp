@@ -117,11 +117,13 @@ private slots:
     {
         const std::vector<chart::ChartBar> bars = barsFrom(QDate(2024, 1, 1), 200);
         const chart::AxisRange all = chart::priceRange(bars, 0, 199);
-        QVERIFY(all.min < 98 && all.min > 80);
-        QVERIFY(all.max > 301 && all.max < 320);
+        // 12 % of the span above and below, for the marks: 98..301 gives 73.64..325.36.
+        QCOMPARE(all.min, 98 - 0.12 * 203);
+        QCOMPARE(all.max, 301 + 0.12 * 203);
         const chart::AxisRange part = chart::priceRange(bars, 50, 59);
-        QVERIFY(part.min < 148 && part.min > 140); // low of bar 50 is 148
-        QVERIFY(part.max > 161 && part.max < 170); // high of bar 59 is 161
+        // 148..161: a hundredth of the high (1.61) is more than 12 % of the span.
+        QCOMPARE(part.min, 148 - 1.61);
+        QCOMPARE(part.max, 161 + 1.61);
         const chart::AxisRange volume = chart::volumeRange(bars, 0, 6);
         QCOMPARE(volume.min, 0.0);
         QCOMPARE(volume.max, 66.0); // 60 and a tenth more

@@ -194,12 +194,17 @@ private slots:
     {
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         const int n = window().candleSeries()->count();
-        QCOMPARE(candleAt(window(), n - 1 - fakemarket::kLimitUpAt)->brush().color(), QColor(255, 0, 255));
-        QCOMPARE(candleAt(window(), n - 1 - fakemarket::kLimitDownAt)->brush().color(), QColor(0, 255, 255));
-        int coloured = 0;
-        for (QCandlestickSet* set : window().candleSeries()->sets())
-            coloured += set->brush().style() != Qt::NoBrush ? 1 : 0;
-        QCOMPARE(coloured, 2);
+        QScatterSeries* up = marksNamed(window(), QStringLiteral("ストップ高"));
+        QScatterSeries* down = marksNamed(window(), QStringLiteral("ストップ安"));
+        QVERIFY(up && down);
+        QCOMPARE(up->color(), QColor(255, 0, 255));
+        QCOMPARE(down->color(), QColor(0, 255, 255));
+        QCOMPARE(up->count(), 1);
+        QCOMPARE(up->at(0).x(), double(n - 1 - fakemarket::kLimitUpAt));
+        QVERIFY(up->at(0).y() > candleAt(window(), n - 1 - fakemarket::kLimitUpAt)->high());
+        QCOMPARE(down->count(), 1);
+        QCOMPARE(down->at(0).x(), double(n - 1 - fakemarket::kLimitDownAt));
+        QVERIFY(down->at(0).y() < candleAt(window(), n - 1 - fakemarket::kLimitDownAt)->low());
 
         const chart::ChartMarks& marks = window().issue().marks;
         QScatterSeries* high = marksNamed(window(), QStringLiteral("最高値"));
@@ -208,17 +213,18 @@ private slots:
         QVERIFY(high && low && exRights);
         QCOMPARE(high->count(), 1);
         QCOMPARE(high->at(0).x(), double(n - 1 - marks.yearHigh));
-        QCOMPARE(high->at(0).y(), candleAt(window(), n - 1 - marks.yearHigh)->high());
+        QVERIFY(high->at(0).y() > candleAt(window(), n - 1 - marks.yearHigh)->high()); // above the candle
         QVERIFY(high->pointLabelsFormat().contains(QStringLiteral("最高値")));
         QCOMPARE(low->count(), 1);
-        QCOMPARE(low->at(0).y(), candleAt(window(), n - 1 - marks.yearLow)->low());
+        QCOMPARE(low->at(0).x(), double(n - 1 - marks.yearLow));
+        QVERIFY(low->at(0).y() < candleAt(window(), n - 1 - marks.yearLow)->low()); // below the candle
         QCOMPARE(exRights->count(), 1);
         QCOMPARE(exRights->at(0).x(), double(n - 1 - fakemarket::kSplitAt));
 
-        // An exempt issue: no limit colours.
+        // An exempt issue: no limit marks.
         QCOMPARE(ask(1, fakemarket::kExempt), int64_t(1));
-        for (QCandlestickSet* set : window().candleSeries()->sets())
-            QCOMPARE(set->brush().style(), Qt::NoBrush);
+        QCOMPARE(up->count(), 0);
+        QCOMPARE(down->count(), 0);
     }
 
     void keysAndWheelMoveTheView()
