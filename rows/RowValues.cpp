@@ -251,6 +251,11 @@ uint8_t PriceLimitFlag(int code, BarSeries dayBars, uint8_t priceScale, const qu
     return 0;
 }
 
+bool priceLimitApplies(int8_t attribute)
+{
+    return attribute != 9 && !isIndexSign(std::abs(int(attribute)));
+}
+
 RowResult computeRowValues(int code, const quor::IndexRecord& index, uint8_t barPeriod, BarSeries bars,
                            BarSeries dayBars, const RowTables& tables, const IssueNameFn& issueName,
                            const std::atomic<bool>* terminated, RowValues& row)

@@ -90,6 +90,10 @@ uint8_t NewHighLowFlag(BarSeries dayBars, const market::DateTable& dates);
 uint8_t PriceLimitFlag(int code, BarSeries dayBars, uint8_t priceScale, const quor::PriceLimitTable& limits,
                        const market::CodeTable& tentou);
 
+// Whether the price-limit test applies to an issue of this attribute: not to
+// an exempt issue (+9) nor to one whose market sign is an index's.
+bool priceLimitApplies(int8_t attribute);
+
 using IssueNameFn = std::function<void(uint16_t code, char* name /*20 bytes*/)>;
 
 enum class RowResult {

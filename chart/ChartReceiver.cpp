@@ -1,0 +1,51 @@
+#include "chart/ChartReceiver.h"
+
+#include "platform/WindowMessages.h"
+
+namespace chart {
+
+ChartReceiver::ChartReceiver(std::unique_ptr<ChartSource> source, const QString& menuWindowName, QObject* parent)
+    : QObject(parent), source_(std::move(source)), window_(new ChartWindow)
+{
+    endpoint_ = std::make_unique<platform::MessageEndpoint>(
+        QStringLiteral("TForm1"), menuWindowName,
+        [this](uint32_t message, uint64_t wParam, int64_t lParam) { return handleMessage(message, wParam, lParam); });
+}
+
+ChartReceiver::~ChartReceiver()
+{
+    endpoint_.reset(); // no request may arrive while the window goes
+    delete window_.data(); // top-level, so not a child of anything
+}
+
+bool ChartReceiver::isListening() const { return endpoint_->isListening(); }
+
+int64_t ChartReceiver::handleMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    const std::optional<ChartRequest> request = decodeChartRequest(message, wParam, lParam);
+    if (!request)
+        return 0;
+    showChart(*request);
+    return 1;
+}
+
+void ChartReceiver::showChart(const ChartRequest& request)
+{
+    if (!window_)
+        window_ = new ChartWindow;
+    LoadResult loaded = source_->load(request.code, request.barPeriod);
+    if (loaded.status == LoadStatus::Loaded) {
+        window_->showIssue(std::move(loaded.issue));
+    } else {
+        const QString title =
+            request.code == 0 ? QString() : QStringLiteral("%1").arg(request.code, 4, 10, QLatin1Char('0'));
+        window_->showMessage(title, loadMessage(loaded.status, request.code, request.barPeriod));
+    }
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    emit chartShown();
+}
+
+} // namespace chart

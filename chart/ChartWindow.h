@@ -1,0 +1,116 @@
+// The chart window: candlesticks of an issue's bars with volume bars below on
+// the same time axis, the list's marks, a line for the bar under the mouse,
+// zoom and movement by wheel and keys, and the raw or adjusted view. One
+// window serves every request; it only draws what ChartData and
+// ChartViewport give.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "chart/ChartData.h"
+#include "chart/ChartViewport.h"
+
+class QCheckBox;
+class QGraphicsLineItem;
+class QLabel;
+class QStackedWidget;
+class QChart;
+class QChartView;
+class QCandlestickSeries;
+class QBarSeries;
+class QBarSet;
+class QCategoryAxis;
+class QValueAxis;
+class QScatterSeries;
+
+namespace platform {
+class MessageEndpoint;
+}
+
+namespace chart {
+
+class ChartWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartWindow(QWidget* parent = nullptr);
+    ~ChartWindow() override;
+
+    // Replaces what the window shows; the raw or adjusted choice stays.
+    void showIssue(ChartIssue issue);
+    // A plain line instead of a chart (no data for the issue).
+    void showMessage(const QString& title, const QString& text);
+
+    bool adjusted() const;
+    void setAdjusted(bool adjusted);
+
+    bool showsChart() const;
+    const ChartIssue& issue() const { return issue_; }
+    const std::vector<ChartBar>& bars() const { return bars_; }
+    const ChartViewport& viewport() const { return viewport_; }
+    ChartViewport& viewport() { return viewport_; }
+    QCandlestickSeries* candleSeries() const { return candles_; }
+    QBarSeries* volumeSeries() const { return volumes_; }
+    QString infoText() const;
+    QString messageText() const;
+
+    // Shows the values of bar `index` (chart order) in the info line; -1 clears it.
+    void showBarInfo(int index);
+    // Applies the viewport to the axes (after it was changed from outside).
+    void applyViewport();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildSeries();
+    void placeMarks(double offset);
+    void alignPlotAreas();
+    QString barInfo(int index) const;
+
+    ChartIssue issue_;
+    std::vector<ChartBar> bars_;
+    ChartViewport viewport_;
+    int hovered_ = -1;
+
+    QLabel* title_;
+    QLabel* info_;
+    QCheckBox* adjustBox_;
+    QStackedWidget* pages_;
+    QLabel* message_;
+    QChart* priceChart_;
+    QChart* volumeChart_;
+    QChartView* priceView_;
+    QChartView* volumeView_;
+    QCandlestickSeries* candles_;
+    QBarSeries* volumes_;
+    QBarSet* volumeSet_;
+    QScatterSeries* yearHigh_;
+    QScatterSeries* yearLow_;
+    QScatterSeries* newHighLow_;
+    QScatterSeries* exRights_;
+    QScatterSeries* limitUp_;
+    QScatterSeries* limitDown_;
+    // Bars (chart order) each mark belongs to; the points sit a little above
+    // the high or below the low, so that marks and labels clear the candles.
+    struct MarkPoint {
+        int index;
+        bool above;
+        int level = 0; // marks that can share a bar stand one above the other
+    };
+    std::vector<std::pair<QScatterSeries*, std::vector<MarkPoint>>> marks_;
+    QCategoryAxis* priceTime_;
+    QValueAxis* candleTime_; // hidden: candlesticks take no category axis
+    QCategoryAxis* volumeTime_;
+    QValueAxis* priceAxis_;
+    QValueAxis* volumeAxis_;
+    QGraphicsLineItem* priceCursor_;
+    QGraphicsLineItem* volumeCursor_;
+    // Registered in the message layer under its title, as a top-level window
+    // of the suite is, so that other tools can find it.
+    std::unique_ptr<platform::MessageEndpoint> endpoint_;
+};
+
+} // namespace chart

@@ -1,0 +1,298 @@
+// The chart window as the receiver drives it over the fake market: hidden
+// until asked, one window reused for every request, a candle and a volume bar
+// for each bar of the asked period, a plain line for code 0 and unknown codes,
+// malformed requests ignored, the adjusted and raw views, the marks, and the
+// view moved by keys and wheel and read under the mouse.
+#include <QAbstractAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCandlestickSeries>
+#include <QCandlestickSet>
+#include <QChart>
+#include <QChartView>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QtTest>
+
+#include "chart/ChartReceiver.h"
+#include "platform/WindowMessages.h"
+#include "tests/chart/FakeMarket.h"
+
+using chart::ChartWindow;
+
+namespace {
+
+const QString kMenu = QStringLiteral("メニュー Velkora 1");
+
+QCandlestickSet* candleAt(const ChartWindow& w, int index) { return w.candleSeries()->sets().at(index); }
+
+QValueAxis* candleTimeAxis(const ChartWindow& w)
+{
+    for (QAbstractAxis* a : w.candleSeries()->attachedAxes())
+        if (a->orientation() == Qt::Horizontal)
+            return qobject_cast<QValueAxis*>(a);
+    return nullptr;
+}
+
+QScatterSeries* marksNamed(const ChartWindow& w, const QString& name)
+{
+    for (QScatterSeries* s : w.findChildren<QScatterSeries*>())
+        if (s->name() == name)
+            return s;
+    for (QChartView* v : w.findChildren<QChartView*>())
+        for (QAbstractSeries* s : v->chart()->series())
+            if (s->name() == name)
+                return qobject_cast<QScatterSeries*>(s);
+    return nullptr;
+}
+
+} // namespace
+
+class TestChartWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<chart::ChartReceiver> receiver_;
+
+    // Sends a chart request through the message layer, as another program does.
+    std::optional<int64_t> ask(uint8_t period, uint16_t code)
+    {
+        const platform::WindowHandle menu = platform::findWindow(QStringLiteral("TForm1"), kMenu);
+        if (menu == 0)
+            return std::nullopt;
+        return platform::sendMessage(menu, 6422, chart::encodeChartWParam(5), chart::encodeChartLParam(period, code));
+    }
+
+    ChartWindow& window() { return *receiver_->window(); }
+
+private slots:
+    void init()
+    {
+        receiver_ = std::make_unique<chart::ChartReceiver>(
+            std::make_unique<chart::ChartSource>(fakemarket::procedures(), QString()), kMenu);
+        QVERIFY(receiver_->isListening());
+    }
+    void cleanup() { receiver_.reset(); }
+
+    void hiddenUntilAskedMalformedIgnored()
+    {
+        QVERIFY(receiver_->window());
+        QVERIFY(!window().isVisible());
+        const platform::WindowHandle menu = platform::findWindow(QStringLiteral("TForm1"), kMenu);
+        QVERIFY(menu != 0);
+        QCOMPARE(platform::sendMessage(menu, 6422, 5 | (1 << 8), 9 | (fakemarket::kIssue << 16)), int64_t(0));
+        QCOMPARE(platform::sendMessage(menu, 6423, 5 | (1 << 8), 1 | (fakemarket::kIssue << 16)), int64_t(0));
+        QVERIFY(!window().isVisible());
+        QVERIFY(window().issue().bars.empty());
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(window().isVisible());
+    }
+
+    void periodsFillTheSeries_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("day") << 1 << 1000 << "チャート - 7204 いすゞ自動車 東証１部 日足";
+        QTest::newRow("week") << 2 << fakemarket::kWeekBars << "チャート - 7204 いすゞ自動車 東証１部 週足";
+        QTest::newRow("month") << 3 << fakemarket::kMonthBars << "チャート - 7204 いすゞ自動車 東証１部 月足";
+    }
+    void periodsFillTheSeries()
+    {
+        QFETCH(int, period);
+        QFETCH(int, bars);
+        QFETCH(QString, title);
+        QCOMPARE(ask(uint8_t(period), fakemarket::kIssue), int64_t(1));
+        QCOMPARE(window().windowTitle(), title);
+        QVERIFY(window().showsChart());
+        QCOMPARE(window().candleSeries()->count(), bars);
+        QCOMPARE(window().volumeSeries()->barSets().size(), 1);
+        QCOMPARE(window().volumeSeries()->barSets().at(0)->count(), bars);
+        // Oldest first: the last candle is the newest bar.
+        const quor::BarRecord newest = fakemarket::dayBar(fakemarket::kIssue, 0);
+        QCOMPARE(candleAt(window(), bars - 1)->close(), double(newest.Close));
+        QCOMPARE(candleAt(window(), bars - 1)->timestamp(), double(bars - 1));
+        // The newest bars in view.
+        QCOMPARE(window().viewport().last(), bars - 1);
+        QVERIFY(window().infoText().startsWith(QStringLiteral("2024/06/14")));
+    }
+
+    void oneWindowForEveryRequest()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        ChartWindow* first = receiver_->window();
+        QCOMPARE(ask(2, fakemarket::kOther), int64_t(1));
+        QCOMPARE(receiver_->window(), first);
+        QCOMPARE(window().windowTitle(), QStringLiteral("チャート - 8002 西松建設 東証１部 週足"));
+        QCOMPARE(window().candleSeries()->count(), fakemarket::kWeekBars);
+        QCOMPARE(ask(1, 0), int64_t(1));
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QCOMPARE(receiver_->window(), first);
+        QCOMPARE(window().candleSeries()->count(), 1000);
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += qobject_cast<ChartWindow*>(w) ? 1 : 0;
+        QCOMPARE(windows, 1);
+        // The window is found in the message layer under its title.
+        QVERIFY(platform::findWindow(QStringLiteral("TChartForm"), window().windowTitle()) != 0);
+    }
+
+    void noChartShowsALine_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("code 0") << 0 << "チャート" << "この銘柄にはチャートを表示するデータがありません。";
+        QTest::newRow("unknown code") << 1234 << "チャート - 1234" << "銘柄コード 1234 のデータはありません。";
+        QTest::newRow("code without series") << 1290 << "チャート - 1290" << "銘柄コード 1290 のデータはありません。";
+    }
+    void noChartShowsALine()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1)); // a chart before: the line replaces it
+        QCOMPARE(ask(1, uint16_t(code)), int64_t(1));
+        QVERIFY(window().isVisible());
+        QVERIFY(!window().showsChart());
+        QCOMPARE(window().windowTitle(), title);
+        QCOMPARE(window().messageText(), line);
+        QCOMPARE(window().candleSeries()->count(), 0);
+        QVERIFY(window().infoText().isEmpty());
+    }
+
+    // Before the split (stored position 500) prices are halved in the
+    // adjusted view and as stored in the raw one; the newest bar never moves.
+    void adjustedAndRawViews()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(window().adjusted());
+        const int n = window().candleSeries()->count();
+        const int before = n - 1 - 600; // stored position 600
+        const quor::BarRecord old = fakemarket::dayBar(fakemarket::kIssue, 600);
+        const quor::BarRecord newest = fakemarket::dayBar(fakemarket::kIssue, 0);
+        QCOMPARE(candleAt(window(), before)->close(), old.Close * 0.5);
+        QCOMPARE(candleAt(window(), before)->high(), old.High * 0.5);
+        QCOMPARE(window().volumeSeries()->barSets().at(0)->at(before), old.Volume * 2.0);
+        QCOMPARE(candleAt(window(), n - 1)->close(), double(newest.Close));
+
+        QTest::keyClick(&window(), Qt::Key_A); // the raw view
+        QVERIFY(!window().adjusted());
+        QCOMPARE(window().candleSeries()->count(), n);
+        QCOMPARE(candleAt(window(), before)->close(), double(old.Close));
+        QCOMPARE(window().volumeSeries()->barSets().at(0)->at(before), double(old.Volume));
+        QCOMPARE(candleAt(window(), n - 1)->close(), double(newest.Close));
+
+        // The choice stays for the next issue.
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(!window().adjusted());
+        QCOMPARE(candleAt(window(), before)->close(), double(old.Close));
+        window().setAdjusted(true);
+        QCOMPARE(candleAt(window(), before)->close(), old.Close * 0.5);
+    }
+
+    void marksShowAsTheListShowsThem()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        const int n = window().candleSeries()->count();
+        QScatterSeries* up = marksNamed(window(), QStringLiteral("ストップ高"));
+        QScatterSeries* down = marksNamed(window(), QStringLiteral("ストップ安"));
+        QVERIFY(up && down);
+        QCOMPARE(up->color(), QColor(255, 0, 255));
+        QCOMPARE(down->color(), QColor(0, 255, 255));
+        QCOMPARE(up->count(), 1);
+        QCOMPARE(up->at(0).x(), double(n - 1 - fakemarket::kLimitUpAt));
+        QVERIFY(up->at(0).y() > candleAt(window(), n - 1 - fakemarket::kLimitUpAt)->high());
+        QCOMPARE(down->count(), 1);
+        QCOMPARE(down->at(0).x(), double(n - 1 - fakemarket::kLimitDownAt));
+        QVERIFY(down->at(0).y() < candleAt(window(), n - 1 - fakemarket::kLimitDownAt)->low());
+
+        const chart::ChartMarks& marks = window().issue().marks;
+        QScatterSeries* high = marksNamed(window(), QStringLiteral("最高値"));
+        QScatterSeries* low = marksNamed(window(), QStringLiteral("最安値"));
+        QScatterSeries* exRights = marksNamed(window(), QStringLiteral("権利落ち"));
+        QVERIFY(high && low && exRights);
+        QCOMPARE(high->count(), 1);
+        QCOMPARE(high->at(0).x(), double(n - 1 - marks.yearHigh));
+        QVERIFY(high->at(0).y() > candleAt(window(), n - 1 - marks.yearHigh)->high()); // above the candle
+        QVERIFY(high->pointLabelsFormat().contains(QStringLiteral("最高値")));
+        QCOMPARE(low->count(), 1);
+        QCOMPARE(low->at(0).x(), double(n - 1 - marks.yearLow));
+        QVERIFY(low->at(0).y() < candleAt(window(), n - 1 - marks.yearLow)->low()); // below the candle
+        QCOMPARE(exRights->count(), 1);
+        QCOMPARE(exRights->at(0).x(), double(n - 1 - fakemarket::kSplitAt));
+
+        // An exempt issue: no limit marks.
+        QCOMPARE(ask(1, fakemarket::kExempt), int64_t(1));
+        QCOMPARE(up->count(), 0);
+        QCOMPARE(down->count(), 0);
+    }
+
+    void keysAndWheelMoveTheView()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const chart::ChartViewport& v = window().viewport();
+        QCOMPARE(v.first(), 880);
+        QTest::keyClick(&window(), Qt::Key_Left);
+        QCOMPARE(v.first(), 879);
+        QCOMPARE(candleTimeAxis(window())->min(), 878.5);
+        QTest::keyClick(&window(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(v.first(), 869);
+        QTest::keyClick(&window(), Qt::Key_Home);
+        QCOMPARE(v.first(), 0);
+        QTest::keyClick(&window(), Qt::Key_End);
+        QCOMPARE(v.last(), 999);
+        QTest::keyClick(&window(), Qt::Key_Plus);
+        QCOMPARE(v.visible(), 96);
+        QCOMPARE(v.last(), 999);
+        QTest::keyClick(&window(), Qt::Key_Minus);
+        QCOMPARE(v.visible(), 120);
+
+        QChartView* view = window().findChildren<QChartView*>().at(0);
+        const QPointF centre = view->viewport()->rect().center();
+        QWheelEvent in(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &in);
+        QCOMPARE(v.visible(), 96);
+        QWheelEvent out(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -240), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &out);
+        QCOMPARE(v.visible(), 150);
+        // The price axis follows the bars in view.
+        const chart::AxisRange range = chart::priceRange(window().bars(), v.first(), v.last());
+        QValueAxis* prices = nullptr;
+        for (QAbstractAxis* a : window().candleSeries()->attachedAxes())
+            if (a->orientation() == Qt::Vertical)
+                prices = qobject_cast<QValueAxis*>(a);
+        QVERIFY(prices);
+        QCOMPARE(prices->min(), range.min);
+        QCOMPARE(prices->max(), range.max);
+    }
+
+    void barUnderTheMouse()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QChartView* view = window().findChildren<QChartView*>().at(0);
+        QChart* c = view->chart();
+        const int n = window().candleSeries()->count();
+        const int index = n - 1 - fakemarket::kLimitUpAt;
+        const QPointF inChart = c->mapToPosition(QPointF(index, candleAt(window(), index)->close()), window().candleSeries());
+        const QPoint at = view->mapFromScene(c->mapToScene(inChart));
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        const chart::ChartBar& b = window().bars()[size_t(index)];
+        QCOMPARE(window().infoText(),
+                 QStringLiteral("%1  始値 %2  高値 %3  安値 %4  終値 %5  出来高 %6  ストップ高")
+                     .arg(chart::dateText(b.date))
+                     .arg(b.open)
+                     .arg(b.high)
+                     .arg(b.low)
+                     .arg(b.close)
+                     .arg(b.volume));
+    }
+};
+
+QTEST_MAIN(TestChartWindow)
+#include "tst_ChartWindow.moc"

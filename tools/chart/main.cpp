@@ -1,0 +1,131 @@
+// velkora-chart: answers the suite's chart request. It registers as the
+// suite's menu window, runs once per user, and shows no window until a chart
+// is asked for; closing the chart window only hides it.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "DemoStore.h"
+#include "chart/ChartReceiver.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/WindowMessages.h"
+#include "quor/quorreg.h"
+#include "suite/BoundProcedures.h"
+#include "suite/Cp932.h"
+#include "suite/SuiteNames.h"
+
+namespace {
+
+constexpr int kMenuTool = 0; // the suite's menu program in the name tables
+
+const char kUsage[] =
+    "Usage: velkora-chart [--data DIR]\n"
+    "\n"
+    "Shows the charts that the stock price list asks for (its chart button, or a\n"
+    "double-click on a row). Runs in the background as the suite's menu window; a\n"
+    "second start ends at once. No window shows until a chart is asked for.\n"
+    "\n"
+    "  --data DIR   the market data folder (default: the program's own)\n"
+    "  --help       this text\n";
+
+int fail(int status, const QString& message)
+{
+    std::fprintf(stderr, "velkora-chart: %s\n", qPrintable(message));
+    return status;
+}
+
+QString menuName(quor::GetMutexNameProc read, const QString& fallback)
+{
+    quor::SuiteNameTable table{};
+    if (read(&table) != 0)
+        return fallback;
+    const QString name = suite::fromCp932(suite::suiteNameEntry(table, kMenuTool));
+    return name.isEmpty() ? fallback : name;
+}
+
+// SIGTERM and SIGINT end the program through its event loop, so that the
+// window leaves the message layer and the store is closed.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QString dataFolder;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
+            dataFolder = args[++i];
+            continue;
+        }
+        std::fprintf(stderr, "velkora-chart: unknown argument: %s\n\n%s", qPrintable(args[i]), kUsage);
+        return 2;
+    }
+
+    // The menu program's own mutex: whoever plays the menu runs once.
+    const QString mutexName = menuName(&GetMutexName, QStringLiteral("メニュー Velkora"));
+    platform::SingleInstanceLock lock(mutexName);
+    if (!lock.acquired())
+        return fail(0, QStringLiteral("already running"));
+    const QString windowName = menuName(&GetWindowName, QStringLiteral("メニュー Velkora 1"));
+    if (platform::findWindow(QStringLiteral("TForm1"), windowName) != 0)
+        return fail(1, QStringLiteral("another program plays the window \"%1\"").arg(windowName));
+
+    if (!dataFolder.isEmpty()) {
+        const QString folder = QDir(dataFolder).absolutePath();
+        const QByteArray path = suite::toCp932(folder);
+        if (!QDir(folder).exists() || suite::fromCp932(path) != folder || SetQuorPathOverride(path.constData()) != 0)
+            return fail(2, QStringLiteral("cannot use the data folder %1").arg(folder));
+    }
+    const char* rootPath = nullptr;
+    const QString dataRoot = GetQuorPath(&rootPath) == 0 && rootPath ? suite::fromCp932(QByteArray(rootPath)) : QString();
+    // Without a store every request shows that the issue has no data.
+    if (const int32_t rc = demo::openStoreFiles(); rc != 0)
+        fail(0, QStringLiteral("cannot open the market store in %1 (error %2)").arg(dataRoot).arg(rc));
+
+    std::unique_ptr<QSocketNotifier> quitOnSignal;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        quitOnSignal = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+        QObject::connect(quitOnSignal.get(), &QSocketNotifier::activated, &app, [] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+            QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    int status = 0;
+    {
+        chart::ChartReceiver receiver(
+            std::make_unique<chart::ChartSource>(suite::linkedProcedures().market, dataRoot), windowName);
+        if (!receiver.isListening()) {
+            demo::closeStoreFiles();
+            return fail(1, QStringLiteral("cannot register the window \"%1\"").arg(windowName));
+        }
+        status = app.exec();
+    }
+    demo::closeStoreFiles();
+    return status;
+}
