@@ -3,6 +3,7 @@
 // (32-byte header). A file is taken whole or not at all.
 #include <QBuffer>
 #include <QByteArray>
+#include <algorithm>
 
 #include "selection/CodeListFile.h"
 
