@@ -1,6 +1,7 @@
 #include "platform/WindowMessages.h"
 
 #include "platform/MessageFrame.h"
+#include "platform/PeerCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,11 +75,7 @@ WindowHandle handleFromInfoName(const QString& fileName)
 
 bool uidOfPeerIsOurs(int fd)
 {
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-        return false;
-    return cred.uid == ::getuid();
+    return peerAllowed(peerCredentials(fd), ::getuid());
 }
 
 class Fd {
@@ -272,8 +269,11 @@ MessageEndpoint::MessageEndpoint(const QString& windowClass, const QString& capt
                     return;
                 socket->setProperty("velkoraAnswered", true);
                 timer->stop();
+                // A sender writes one frame and waits: more bytes than a frame
+                // are no request of ours, and nothing of them is handled.
+                const bool oversized = socket->bytesAvailable() > frame::kRequestSize;
                 const auto request = frame::decodeRequest(socket->read(frame::kRequestSize));
-                if (!request) {
+                if (!request || oversized) {
                     socket->abort();
                     socket->deleteLater();
                     return;

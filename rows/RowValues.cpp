@@ -208,6 +208,10 @@ uint8_t PriceLimitFlag(int code, BarSeries dayBars, uint8_t priceScale, const qu
         return 0;
     if (bars[0].AdjustRatio != 0)
         p = adjustedClose(int32_t(p), bars[0].AdjustRatio);
+    // A ratio that makes the previous close zero or negative comes only from a
+    // damaged series: there is no previous price to judge the limit against.
+    if (p <= 0)
+        return 0;
     if (priceScale != 255) {
         const int64_t factor = powerOfTen(priceScale);
         c = saturatingMultiply(c, factor);

@@ -9,7 +9,7 @@ namespace selection {
 namespace {
 
 // Reads exactly one record; false with `partial` set when the file ends inside it.
-bool readRecord(QFile& file, char* record, bool& partial)
+bool readRecord(QIODevice& file, char* record, bool& partial)
 {
     const qint64 got = file.read(record, kRecordSize);
     partial = got > 0 && got < kRecordSize;
@@ -40,6 +40,11 @@ ListFileStatus readSelectionResultFile(const QString& path,
     QFile file;
     if (const auto failed = openListFile(file, path))
         return *failed;
+    return readSelectionResult(file, mask);
+}
+
+ListFileStatus readSelectionResult(QIODevice& file, std::array<uint8_t, quor::kCodeSpace>& mask)
+{
     std::array<uint8_t, quor::kCodeSpace> found{};
     char record[kRecordSize];
     bool partial = false;
@@ -65,6 +70,12 @@ ListFileStatus readRegisteredListFile(const QString& path, std::vector<uint16_t>
     QFile file;
     if (const auto failed = openListFile(file, path))
         return *failed;
+    return readRegisteredList(file, codes, maxCodes);
+}
+
+ListFileStatus readRegisteredList(QIODevice& file, std::vector<uint16_t>& codes, std::size_t maxCodes)
+{
+    codes.clear();
     char header[kListHeaderSize];
     if (file.read(header, kListHeaderSize) != kListHeaderSize)
         return ListFileStatus::Damaged;

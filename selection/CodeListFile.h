@@ -4,6 +4,7 @@
 // goes on with half a list.
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -37,6 +38,8 @@ using market::parseCodeRecord;
 // file is set in `mask` (which is touched on no other outcome).
 ListFileStatus readSelectionResultFile(const QString& path,
                                        std::array<uint8_t, quor::kCodeSpace>& mask);
+// The same over an open device (Read or Damaged).
+ListFileStatus readSelectionResult(QIODevice& file, std::array<uint8_t, quor::kCodeSpace>& mask);
 
 // Holdings (MEICODE) and individual-registration (CREGIST) lists: a 32-byte
 // header, then records up to the end marker or the end of the file. On Read,
@@ -44,6 +47,8 @@ ListFileStatus readSelectionResultFile(const QString& path,
 // on any other outcome it is empty.
 ListFileStatus readRegisteredListFile(const QString& path, std::vector<uint16_t>& codes,
                                       std::size_t maxCodes);
+// The same over an open device (Read, Damaged or TooLarge).
+ListFileStatus readRegisteredList(QIODevice& file, std::vector<uint16_t>& codes, std::size_t maxCodes);
 
 // The data date of a recommended list's 32-byte header: the text less spaces and
 // control characters at both ends, read as a decimal number.

@@ -96,10 +96,22 @@ ListFileStatus RecommendedLists::readList(const QByteArray& path, int target, in
     const market::RegularFileOpen opened = market::openRegularFile(file, localPath(path));
     if (opened == market::RegularFileOpen::Missing)
         return ListFileStatus::Missing;
+    if (opened == market::RegularFileOpen::NotRegular) { // a FIFO would block: an empty list
+        counts_[s] = 0;
+        codes_[s].fill(0);
+        return ListFileStatus::Damaged;
+    }
+    return readList(file, target, kind, condition, requiredDate);
+}
+
+ListFileStatus RecommendedLists::readList(QIODevice& file, int target, int kind, int condition,
+                                          std::optional<int32_t> requiredDate)
+{
+    const int s = slot(target, kind, condition);
+    if (s < 0)
+        return ListFileStatus::Missing;
     counts_[s] = 0;
     codes_[s].fill(0);
-    if (opened == market::RegularFileOpen::NotRegular) // a FIFO would block: an empty list
-        return ListFileStatus::Damaged;
     char header[kListHeaderSize];
     if (file.read(header, kListHeaderSize) != kListHeaderSize)
         return ListFileStatus::Damaged;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
 
     // Reads one list; a file over 5000 codes keeps its first 5000.
     ListFileStatus readList(const QByteArray& path, int target, int kind, int condition,
+                            std::optional<int32_t> requiredDate);
+    // The same over an open device: the list is emptied first, whatever follows.
+    ListFileStatus readList(QIODevice& file, int target, int kind, int condition,
                             std::optional<int32_t> requiredDate);
 
 private:

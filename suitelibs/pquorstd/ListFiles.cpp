@@ -114,18 +114,6 @@ void trimmedTitle(const std::string& text, ListTitle& title)
     std::memcpy(title.data(), text.data(), n);
 }
 
-int32_t headerDate(const ListTitle& header)
-{
-    size_t b = 0, e = header.size();
-    while (b < e && (unsigned char)header[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)header[e - 1] <= ' ')
-        --e;
-    if (e - b != 8 || !isDigits(header.data() + b, 8))
-        return 0;
-    return int32_t(std::atoi(std::string(header.data() + b, 8).c_str()));
-}
-
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -177,7 +165,7 @@ int describeList(const std::string& path, ListKind kind, int number, const std::
         break;
     case ListKind::Recommended:
         trimmedTitle(stem, values.title);
-        if (const int32_t ymd = headerDate(contents.header); ymd && oleDateFromYmd(ymd) != 0)
+        if (const int32_t ymd = listHeaderDate(contents.header); ymd && oleDateFromYmd(ymd) != 0)
             values.date = oleDateFromYmd(ymd);
         break;
     }
@@ -204,6 +192,12 @@ int readListFile(const std::string& path, ListKind kind, ListContents& contents)
     struct stat st {};
     if (int rc = readFileBytes(path, bytes, st); rc != quor::Ok)
         return rc;
+    return parseListFile(bytes, kind, contents);
+}
+
+int parseListFile(const std::string& bytes, ListKind kind, ListContents& contents)
+{
+    contents = {};
     size_t pos = 0;
     if (kind != ListKind::Selection) {
         if (bytes.size() < kListHeaderSize)
@@ -222,6 +216,18 @@ int readListFile(const std::string& path, ListKind kind, ListContents& contents)
             contents.codes.push_back(uint16_t(code));
     }
     return quor::Ok;
+}
+
+int32_t listHeaderDate(const ListTitle& header)
+{
+    size_t b = 0, e = header.size();
+    while (b < e && (unsigned char)header[b] <= ' ')
+        ++b;
+    while (e > b && (unsigned char)header[e - 1] <= ' ')
+        --e;
+    if (e - b != 8 || !isDigits(header.data() + b, 8))
+        return 0;
+    return int32_t(std::atoi(std::string(header.data() + b, 8).c_str()));
 }
 
 double oleDate(std::time_t time)

@@ -48,9 +48,13 @@ std::string listFilePath(const std::string& root, ListKind kind, int number);
 
 // Ok, ErrFileNotFound, ErrFileDamaged or ErrIo.
 int readListFile(const std::string& path, ListKind kind, ListContents& contents);
+// The same reading over a file's bytes: Ok or ErrFileDamaged.
+int parseListFile(const std::string& bytes, ListKind kind, ListContents& contents);
 
 // Days since 1899-12-30, local time, the time of day as the fraction.
 double oleDate(std::time_t time);
+// A recommended list's header read as YYYYMMDD (blanks at both ends allowed); 0 otherwise.
+int32_t listHeaderDate(const ListTitle& header);
 // YYYYMMDD at midnight; 0 when it is no calendar date.
 double oleDateFromYmd(int32_t ymd);
 

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include "BarBlob.h"
 #include "StoreChecksums.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
@@ -367,22 +368,14 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     int result = quor::Ok;
     const int rc = sqlite3_step(q);
     if (rc == SQLITE_ROW) {
-        const int bytes = sqlite3_column_bytes(q, 0);
-        const void* blob = sqlite3_column_blob(q, 0);
+        StoredBars stored;
+        stored.rowId = rowId;
+        stored.blob = sqlite3_column_blob(q, 0); // before its size, as SQLite asks
+        stored.bytes = sqlite3_column_bytes(q, 0);
+        stored.hasChecksum = sqlite3_column_type(q, 1) == SQLITE_INTEGER;
+        stored.checksum = sqlite3_column_int64(q, 1);
         // A series read back from damaged pages must never pass for bars.
-        if (bytes < 0 || bytes % int(sizeof(quor::BarRecord)) != 0
-            || bytes / int(sizeof(quor::BarRecord)) > capacity || (bytes > 0 && !blob)
-            || (checked_
-                && (sqlite3_column_type(q, 1) != SQLITE_INTEGER
-                    || storedChecksum(barsChecksum(rowId, blob, size_t(bytes))) != sqlite3_column_int64(q, 1)))) {
-            result = quor::ErrDatabaseDamaged;
-        } else {
-            if (bytes > 0)
-                std::memcpy(static_cast<void*>(out), blob, size_t(bytes));
-            count = uint16_t(bytes / int(sizeof(quor::BarRecord)));
-            if (count == 0)
-                result = quor::ErrNoData;
-        }
+        result = decodeBarsBlob(stored, checked_, out, capacity, count);
     } else if (rc == SQLITE_DONE) {
         result = quor::ErrNoData;
     } else {

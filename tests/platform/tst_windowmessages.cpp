@@ -319,6 +319,11 @@ private slots:
         QTest::newRow("bad magic") << badMagic;
         QTest::newRow("short then close") << QByteArray("VLKM");
         QTest::newRow("zeros") << QByteArray(frame::kRequestSize, '\0');
+        const QByteArray good = frame::encodeRequest({6422, 1, 2});
+        QTest::newRow("cut: a byte short, then close") << good.left(frame::kRequestSize - 1);
+        QTest::newRow("oversized: a good frame and a byte more") << good + 'x';
+        QTest::newRow("oversized: two good frames") << good + good;
+        QTest::newRow("oversized: 64 KiB") << good + QByteArray(64 * 1024, 'V');
     }
     void malformedFrameIsDroppedAndTheEndpointGoesOn()
     {

@@ -4,6 +4,7 @@
 #include "suite/Cp932.h"
 #include "suitelibs/pquorreg/IniFormat.h"
 #include "suitelibs/pquorreg/RegistryStore.h"
+#include "tests/support/KillTrials.h"
 
 #include <QDir>
 #include <QFile>
@@ -400,34 +401,52 @@ private slots:
         QVERIFY(storeBytes().contains("Step=3\n"));
     }
 
-    // Kills at any moment of a writer's life: the store is always the old one
-    // or the new one whole, and the next writer removes any temporary file a
-    // killed one left.
+    // SIGKILL at random moments of a settings write (a forked child applies
+    // one update of 40 values and a key removal, as the program stores its
+    // settings), many times: the store is always the old one or the new one,
+    // byte for byte.
     void killsAtAnyMomentLeaveOldOrNew()
     {
-        QRandomGenerator random(20261216);
-        for (int trial = 0; trial < 8; ++trial) {
-            putStore("[Software\\Velkora\\Kabuka]\nStep=3\n");
-            const QByteArray old = storeBytes();
-            QProcess writer;
-            writer.start(writerProgram(), {"--batch", "R", "200"});
-            QVERIFY(writer.waitForStarted());
-            QTest::qWait(int(random.bounded(250)));
-            // A writer may have finished by itself within the wait (then there is
-            // nothing to kill and nothing to wait for).
-            if (writer.state() != QProcess::NotRunning) {
-                writer.kill();
-                QVERIFY(writer.waitForFinished(20000));
-            }
-            const QByteArray now = storeBytes();
-            QVERIFY2(now == old || (holdsAll(now, "R", 200) && now.contains("Step=3\n")), now.left(200).constData());
-        }
-        QProcess next;
-        next.start(writerProgram(), {"N", "1"});
-        QVERIFY(next.waitForFinished(20000));
-        QCOMPARE(next.exitCode(), 0);
-        const QStringList left = QDir(QFileInfo(storeFile()).path()).entryList(QDir::Files);
-        QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+        QTemporaryDir folder(killtrials::fastFolder() + "/velkora-kills-XXXXXX");
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("registry.ini");
+        const QByteArray old = "[Software\\Velkora\\Kabuka]\nStep=3\n\n[Software\\Velkora\\Tool5]\nTitle=\x93\xfa\x96\x7b\n";
+        std::vector<quorreg::StoreChange> update;
+        for (int i = 0; i < 40; ++i)
+            update.push_back({quorreg::StoreChange::Kind::Write, "Software\\Velkora\\Kabuka\\Default",
+                              "R" + QString::number(i), QString::number(i)});
+        update.push_back({quorreg::StoreChange::Kind::DeleteKey, "Software\\Velkora\\Tool5", {}, {}});
+        killtrials::Writer writer;
+        writer.prepare = [&] {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(old);
+        };
+        writer.write = [&] { return quorreg::RegistryStore(path).apply(update); };
+        writer.snapshot = [&] { return killtrials::filesSnapshot({path}); };
+        const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 400, 20261216u, std::chrono::seconds(6));
+        qInfo("settings store kills: %d trials, %d killed while writing, %d finished first, %d corrupted "
+              "(one write %lld us)",
+              outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
+              static_cast<long long>(outcome.writeTime.count()));
+        QVERIFY(outcome.calibrated);
+        QVERIFY2(outcome.corrupted == 0, qPrintable(outcome.problems.join('\n')));
+        QCOMPARE(outcome.failedWrites, 0);
+        QVERIFY2(outcome.trials >= 30, "too few trials in the time given");
+        QVERIFY2(outcome.killedWhileWriting >= 10, "too few kills landed inside a write");
+        // The new version is the whole update.
+        writer.prepare();
+        QVERIFY(writer.write());
+        const quorreg::IniDocument now = quorreg::IniDocument::parse(killtrials::filesSnapshot({path})[0].value_or(""));
+        QCOMPARE(now.value("Software\\Velkora\\Kabuka\\Default", "R39"), std::optional<QString>("39"));
+        QCOMPARE(now.value("Software\\Velkora\\Tool5", "Title"), std::nullopt);
+        QCOMPARE(now.value("Software\\Velkora\\Kabuka", "Step"), std::optional<QString>("3"));
+
+        // The next writer removes the temporary files killed ones left.
+        const int left = int(QDir(folder.path()).entryList(QDir::Files).size()) - 2;
+        qInfo("temporary files left by killed writers: %d", left);
+        QVERIFY(quorreg::RegistryStore(path).write("Software\\Velkora\\Kabuka", "Step", "4"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"registry.ini", "registry.ini.lock"}));
     }
 
     void leftoverTemporariesOfOursAreRemoved()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
 #include "suite/Cp932.h"
+#include "tests/support/KillTrials.h"
 
 using namespace quor;
 using suite::cp932;
@@ -92,6 +94,8 @@ private slots:
     void registrationArguments();
     void registrationKeepsDamagedList();
     void interruptedRegistrationKeepsOldList();
+    void killedRegistrationLeavesOldOrNew_data();
+    void killedRegistrationLeavesOldOrNew();
 };
 
 void TestQuorStdListFiles::initTestCase()
@@ -377,6 +381,66 @@ void TestQuorStdListFiles::interruptedRegistrationKeepsOldList()
                                             quorstd::RegistrationAppend),
              int(Ok));
     QCOMPARE(readFile("REGISTRY/K39/CREGIST.003"), seenTemporary);
+}
+
+void TestQuorStdListFiles::killedRegistrationLeavesOldOrNew_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("append to a list") << int(quorstd::RegistrationAppend) << true;
+    QTest::newRow("replace a list") << int(quorstd::RegistrationReplace) << true;
+    QTest::newRow("a new list") << int(quorstd::RegistrationAppend) << false;
+}
+
+// SIGKILL at random moments of a registration write (a forked child writes):
+// the list is always the old one or the new one, byte for byte.
+void TestQuorStdListFiles::killedRegistrationLeavesOldOrNew()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, existing);
+    const QString relative = "REGISTRY/K39/CREGIST.011";
+    QByteArray old = header(cp932("注目銘柄"));
+    for (int code = 1300; code < 2300; ++code)
+        old += QByteArray::number(code);
+    old += "9999";
+    std::vector<uint16_t> codes;
+    for (int code = 9998; code > 9998 - 3000; --code)
+        codes.push_back(uint16_t(code));
+    QTemporaryDir folder(killtrials::fastFolder() + "/velkora-kills-XXXXXX");
+    QVERIFY(folder.isValid());
+    const QString path = folder.path() + "/" + relative;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const std::string rootPath = QFile::encodeName(folder.path()).toStdString();
+
+    killtrials::Writer writer;
+    writer.prepare = [&] {
+        QFile file(path);
+        if (!existing)
+            file.remove();
+        else if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(old);
+    };
+    writer.write = [&] {
+        return quorstd::addToRegistrationList(rootPath, 11, codes.data(), int(codes.size()), uint8_t(mode)) == Ok;
+    };
+    writer.snapshot = [&] { return killtrials::filesSnapshot({path}); };
+    const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 400, 20261216u + uint(mode), std::chrono::seconds(3));
+    qInfo("registration list kills: %d trials, %d killed while writing, %d finished first, %d corrupted "
+          "(one write %lld us)",
+          outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
+          static_cast<long long>(outcome.writeTime.count()));
+    QVERIFY(outcome.calibrated);
+    QVERIFY2(outcome.corrupted == 0, qPrintable(outcome.problems.join('\n')));
+    QCOMPARE(outcome.failedWrites, 0);
+    QVERIFY2(outcome.trials >= 30, "too few trials in the time given");
+    QVERIFY2(outcome.killedWhileWriting >= 10, "too few kills landed inside a write");
+    // Killed writers may leave their hidden temporary files, never another list.
+    const QDir listFolder(QFileInfo(path).absolutePath());
+    QStringList lists = listFolder.entryList({"CREGIST.*"}, QDir::Files);
+    lists.removeAll("CREGIST.011");
+    QCOMPARE(lists, QStringList());
+    qInfo("temporary files left by killed writers: %lld",
+          static_cast<long long>(listFolder.entryList({".CREGIST.*"}, QDir::Files | QDir::Hidden).size()));
 }
 
 QTEST_GUILESS_MAIN(TestQuorStdListFiles)
