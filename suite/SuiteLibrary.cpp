@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace suite {
 
@@ -17,6 +18,11 @@ QString libraryFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
+    // An installed program keeps its private libraries in lib/velkora beside
+    // its bin/ folder (wherever the tree was moved); the build tree in lib/.
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/velkora");
+    if (QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed);
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
 }
 

@@ -8,7 +8,8 @@
 namespace suite {
 
 // The folder the suite libraries are loaded from: the program's own library
-// folder (../lib beside the program) unless a test set another one.
+// folder (../lib/velkora beside an installed program, ../lib in the build
+// tree) unless a test set another one.
 QString libraryFolder();
 void setLibraryFolder(const QString& folder);
 void resetLibraryFolder();

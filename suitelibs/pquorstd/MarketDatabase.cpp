@@ -139,6 +139,8 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
 
     std::shared_ptr<MarketDatabase> store(new MarketDatabase);
     store->path_ = path;
+    if (!store->identity_.take(path))
+        return quor::ErrNoDatabase;
     {
         sqlite3* probe = openReadOnly(path);
         int version = probe ? storeVersion(probe) : -1;
@@ -358,6 +360,8 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
     if (dataNo < 1 || size_t(dataNo) >= dataNoKnown_.size() || !dataNoKnown_[size_t(dataNo)])
         return quor::ErrUnknownCode;
+    if (int rc = identity_.check(path_); rc != quor::Ok)
+        return rc;
 
     auto reader = takeReader();
     if (!reader)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreFileIdentity.h"
 #include "quor/records.h"
 
 struct sqlite3;
@@ -30,7 +31,9 @@ public:
     // Unknown codes give ErrUnknownCode and a zeroed record.
     int indexRecord(uint16_t code, quor::IndexRecord& record) const;
     int name(uint16_t code, char* buffer20) const;
-    // Fills capacity bars (the rest zeroed) and the count of filled bars.
+    // Fills capacity bars (the rest zeroed) and the count of filled bars. Once
+    // the file opened is gone, replaced or unreadable, every read fails with the
+    // code the next open would give (StoreFileIdentity).
     int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count) const;
 
     const quor::DateTableRecord& dates() const { return *dates_; }
@@ -64,6 +67,7 @@ private:
     std::string path_;
     std::string connectionPath_; // path_ or /proc/self/fd/N
     FileHandle file_;
+    StoreFileIdentity identity_;
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
     std::unique_ptr<quor::DateTableRecord> dates_;
     std::unique_ptr<quor::AttributeRecord> attributes_;

@@ -1,0 +1,36 @@
+#include "StoreFileIdentity.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quor/quorerrors.h"
+
+namespace quorstd {
+
+bool StoreFileIdentity::take(const std::string& path)
+{
+    struct stat st {};
+    taken_ = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    dev_ = taken_ ? st.st_dev : 0;
+    ino_ = taken_ ? st.st_ino : 0;
+    return taken_;
+}
+
+int StoreFileIdentity::check(const std::string& path) const
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == EACCES || errno == EPERM)
+            return quor::ErrDatabaseDenied;
+        return errno == ENOENT || errno == ENOTDIR ? quor::ErrNoDatabase : quor::ErrDatabaseDamaged;
+    }
+    if (!taken_ || !S_ISREG(st.st_mode) || st.st_dev != dev_ || st.st_ino != ino_)
+        return quor::ErrDatabaseDamaged;
+    // The mode as the kernel judges it for this user (root reads whatever the mode says).
+    if (::access(path.c_str(), R_OK) != 0)
+        return quor::ErrDatabaseDenied;
+    return quor::Ok;
+}
+
+} // namespace quorstd

@@ -1,0 +1,29 @@
+// The store file as it was opened. An open SQLite connection goes on reading a
+// file that was removed or replaced (the kernel keeps it while it is open), and
+// a file whose mode the user took away stays readable through it: without a
+// check a loading list would go on filling from a store the user has taken
+// away, and only the next start would tell. A read asks this first.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace quorstd {
+
+class StoreFileIdentity {
+public:
+    // The file path names now; false when it cannot be looked at.
+    bool take(const std::string& path);
+
+    // Ok while path still names the file taken and the user may read it;
+    // ErrNoDatabase once it is gone, ErrDatabaseDenied once it may no longer
+    // be read, ErrDatabaseDamaged when something else stands in its place.
+    int check(const std::string& path) const;
+
+private:
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    bool taken_ = false;
+};
+
+} // namespace quorstd
