@@ -208,10 +208,6 @@ uint8_t PriceLimitFlag(int code, BarSeries dayBars, uint8_t priceScale, const qu
         return 0;
     if (bars[0].AdjustRatio != 0)
         p = adjustedClose(int32_t(p), bars[0].AdjustRatio);
-    // A ratio that makes the previous close zero or negative comes only from a
-    // damaged series: there is no previous price to judge the limit against.
-    if (p <= 0)
-        return 0;
     if (priceScale != 255) {
         const int64_t factor = powerOfTen(priceScale);
         c = saturatingMultiply(c, factor);
@@ -247,7 +243,11 @@ uint8_t PriceLimitFlag(int code, BarSeries dayBars, uint8_t priceScale, const qu
         }
     }
 
-    const int64_t d = c - p;
+    // Saturated: a damaged series (a negative ratio with a huge scale) may put
+    // the two prices at opposite ends of the range.
+    int64_t d = 0;
+    if (__builtin_sub_overflow(c, p, &d))
+        d = c > p ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     if (d <= -width)
         return 2;
     if (d >= width)

@@ -225,11 +225,11 @@ void TestRowValues::priceLimit_data()
     QTest::newRow("ex-rights inside") << 7203 << 649 << 1000 << 50000 << 255 << 3 << 2 << 0;
     QTest::newRow("zero close") << 7203 << 0 << 100 << 0 << 255 << 3 << 2 << 0;
     QTest::newRow("zero previous close") << 7203 << 105 << 0 << 0 << 255 << 3 << 2 << 0;
-    // Only a damaged series gives these: no previous price, no flag (and no
-    // overflow when a huge price scale meets a negative adjusted close).
-    QTest::newRow("negative ratio, huge scale") << 7203 << 65535 << 1000 << -100000 << 200 << 3 << 2 << 0;
-    QTest::newRow("negative ratio") << 7203 << 105 << 100 << -50000 << 255 << 3 << 2 << 0;
-    QTest::newRow("ratio rounds the previous close to zero") << 7203 << 105 << 1 << 1 << 255 << 3 << 2 << 0;
+    // Only a damaged series gives these: the rules still apply as they stand,
+    // and a huge scale meeting a negative adjusted close does not overflow.
+    QTest::newRow("negative ratio, huge scale") << 7203 << 65535 << 1000 << -100000 << 200 << 3 << 2 << 1;
+    QTest::newRow("negative ratio") << 7203 << 105 << 100 << -50000 << 255 << 3 << 2 << 1;
+    QTest::newRow("ratio rounds the previous close to zero") << 7203 << 105 << 1 << 1 << 255 << 3 << 2 << 1;
     QTest::newRow("empty set still scans entry 0") << 7203 << 105 << 100 << 0 << 255 << 0 << 2 << 1;
     QTest::newRow("empty set, nothing found") << 7203 << 900 << 600 << 0 << 255 << 0 << 2 << 0;
 }
