@@ -39,7 +39,8 @@ ChartSource::ChartSource(const suite::MarketDataProcedures& procedures, const QS
     : procedures_(procedures), tables_(std::make_unique<market::StartupTables>())
 {
     procedures_.GetRegulateCodeEx(&tables_->priceLimits);
-    market::LoadMarketTables(dataRoot, tables_->markets);
+    if (!dataRoot.isEmpty()) // without a data folder no issue uses the second band set
+        market::LoadMarketTables(dataRoot, tables_->markets);
     auto attributes = std::make_unique<quor::AttributeRecord>();
     if (procedures_.GetZokuseiDataEx(attributes.get()) == 0)
         std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), tables_->attributes.begin());

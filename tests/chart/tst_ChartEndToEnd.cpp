@@ -167,6 +167,7 @@ private slots:
         const QString root = temp.path() + QStringLiteral("/Velkora");
         demo::DemoOptions options;
         options.issues = 8;
+        options.days = 1100; // enough for 1,000 day bars; fewer simulated days keep the test short
         QVERIFY(demo::generateDemoMarket(root.toStdString(), options));
 
         // Two issues with data that the frame's fake tables also count as such.
