@@ -1,0 +1,55 @@
+// The importer's readers: any bytes through format detection and every
+// reader, in lenient and strict mode. A row a reader keeps must be one the
+// later steps can trust.
+#include <cmath>
+#include <map>
+#include <string_view>
+
+#include "CsvText.h"
+#include "InputFormat.h"
+#include "ListedIssues.h"
+#include "PriceParsers.h"
+
+namespace {
+
+void checkRows(const importer::PriceTable& table)
+{
+    for (const auto& [code, series] : table) {
+        if (code < 1 || code > 9999)
+            __builtin_trap();
+        for (const importer::DayRow& row : series.rows) {
+            const int y = row.date / 10000, m = row.date / 100 % 100, d = row.date % 100;
+            if (!importer::validDate(y, m, d))
+                __builtin_trap();
+            if (!row.traded)
+                continue;
+            if (!(row.high >= row.low) || !(row.volume >= 0) || !std::isfinite(row.close))
+                __builtin_trap();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string name = "7203.T.csv";
+    (void)importer::detectFormat(bytes);
+    for (const bool strict : {false, true}) {
+        importer::PriceTable prices;
+        importer::ParseLog log(strict);
+        importer::parseSingleIssuePrices(bytes, name, std::nullopt, prices, log);
+        importer::parseManyIssuePrices(bytes, name, prices, log);
+        importer::parseTickerRows(bytes, name, prices, log);
+        importer::parseSplits(bytes, name, prices, log);
+        checkRows(prices);
+
+        importer::ParseLog listLog(strict);
+        std::map<uint16_t, importer::ListedIssue> listed;
+        importer::parseListedIssues(bytes, "data_j.csv", listed, listLog);
+        std::map<uint16_t, int> margins;
+        importer::parseMarginList(bytes, "margin.csv", margins, listLog);
+    }
+    return 0;
+}
