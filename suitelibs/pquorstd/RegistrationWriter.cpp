@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +45,49 @@ void syncFolder(const std::string& folder)
     }
 }
 
+// One writer at a time per folder: a read-modify-write overlapping another
+// would drop that one's codes. Held until the renamed list is in place.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open((folder + "/.CREGIST.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fd_ >= 0) {
+            int rc;
+            do
+                rc = ::flock(fd_, LOCK_EX);
+            while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Under the lock no writer is part way, so a temporary file is what a killed
+// writer left.
+void removeLeftovers(const std::string& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".CREGIST.", 0) == 0 && name != ".CREGIST.lock" && entry.is_regular_file(ec))
+            ::unlink(entry.path().c_str());
+    }
+}
+
 } // namespace
 
 int addToRegistrationList(const std::string& root, int listNo, const uint16_t* codes, int count,
@@ -56,6 +100,15 @@ int addToRegistrationList(const std::string& root, int listNo, const uint16_t* c
 
     const std::string path = listFilePath(root, ListKind::Registration, listNo);
     const std::string folder = fs::path(path).parent_path().string();
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return quor::ErrWriteFailed;
+    const FolderLock lock(folder);
+    if (!lock.held())
+        return quor::ErrWriteFailed;
+    removeLeftovers(folder);
 
     ListContents old;
     const int readResult = readListFile(path, ListKind::Registration, old);
@@ -93,11 +146,6 @@ int addToRegistrationList(const std::string& root, int listNo, const uint16_t* c
         bytes.append(record, 4);
     }
     bytes.append("9999", 4);
-
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return quor::ErrWriteFailed;
 
     std::string temporary = folder + "/.CREGIST." + std::to_string(listNo) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -96,6 +98,7 @@ private slots:
     void interruptedRegistrationKeepsOldList();
     void killedRegistrationLeavesOldOrNew_data();
     void killedRegistrationLeavesOldOrNew();
+    void concurrentRegistrationsKeepEveryCode();
 };
 
 void TestQuorStdListFiles::initTestCase()
@@ -374,7 +377,7 @@ void TestQuorStdListFiles::interruptedRegistrationKeepsOldList()
     QCOMPARE(seenTemporary, header(cp932("注目銘柄")) + "13011332720367589999");
     QCOMPARE(readFile("REGISTRY/K39/CREGIST.003"), old);
     const QStringList left = QDir(root() + "/REGISTRY/K39").entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left, QStringList{"CREGIST.003"});
+    QCOMPARE(left, (QStringList{".CREGIST.lock", "CREGIST.003"}));
 
     // Without the failure the same write goes through.
     QCOMPARE(quorstd::addToRegistrationList(QFile::encodeName(root()).toStdString(), 3, codes, 2,
@@ -440,7 +443,33 @@ void TestQuorStdListFiles::killedRegistrationLeavesOldOrNew()
     lists.removeAll("CREGIST.011");
     QCOMPARE(lists, QStringList());
     qInfo("temporary files left by killed writers: %lld",
-          static_cast<long long>(listFolder.entryList({".CREGIST.*"}, QDir::Files | QDir::Hidden).size()));
+          static_cast<long long>(listFolder.entryList({".CREGIST.*.*"}, QDir::Files | QDir::Hidden).size()));
+    // The next write clears them.
+    QCOMPARE(quorstd::addToRegistrationList(rootPath, 11, codes.data(), 1, quorstd::RegistrationAppend), Ok);
+    QCOMPARE(listFolder.entryList({".CREGIST.*.*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Writers that overlap (two tools registering at once) each keep their codes.
+void TestQuorStdListFiles::concurrentRegistrationsKeepEveryCode()
+{
+    const std::string rootPath = QFile::encodeName(root()).toStdString();
+    auto writer = [&](int first) {
+        for (int code = first; code < first + 60; ++code) {
+            const uint16_t one = uint16_t(code);
+            if (quorstd::addToRegistrationList(rootPath, 12, &one, 1, quorstd::RegistrationAppend) != Ok)
+                return false;
+        }
+        return true;
+    };
+    std::atomic<bool> okA{false}, okB{false};
+    std::thread a([&] { okA = writer(1000); });
+    std::thread b([&] { okB = writer(5000); });
+    a.join();
+    b.join();
+    QVERIFY(okA && okB);
+    quorstd::ListContents contents;
+    QCOMPARE(quorstd::readListFile(rootPath + "/REGISTRY/K39/CREGIST.012", quorstd::ListKind::Registration, contents), Ok);
+    QCOMPARE(int(contents.codes.size()), 120);
 }
 
 QTEST_GUILESS_MAIN(TestQuorStdListFiles)
