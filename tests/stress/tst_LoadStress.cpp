@@ -3,8 +3,8 @@
 // loading lists refuse and that the last worker's end runs again, and the
 // frame made again as at the next start. Each trial's order comes from its
 // seed (printed; VELKORA_STRESS_SEED replays one, VELKORA_STRESS_TRIALS sets
-// how many run). No crash, no box, and the
-// settings written exactly once per exit, never while the exit is refused.
+// how many run). No crash, no box, and the settings written exactly once per
+// exit, never while the exit is refused.
 #include <QFile>
 #include <QLibrary>
 #include <QMdiArea>
