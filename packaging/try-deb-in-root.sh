@@ -19,6 +19,8 @@ trap 'umount "$root/proc" 2>/dev/null || true' EXIT
 chroot "$root" /bin/bash -euo pipefail -c '
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 apt-get update -qq
+# A root used before gets the package afresh (the same version would be kept).
+apt-get purge -y -qq velkora >/dev/null 2>&1 || true
 apt-get install -y -qq --no-install-recommends /tmp/velkora.deb >/dev/null
 echo "installed: $(dpkg-query -W -f="\${Package} \${Version} \${Status}" velkora)"
 

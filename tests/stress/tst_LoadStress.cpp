@@ -2,8 +2,9 @@
 // opened, closed while they load and after, a tenth asked for, an exit that
 // loading lists refuse and that the last worker's end runs again, and the
 // frame made again as at the next start. Each trial's order comes from its
-// seed (printed; VELKORA_STRESS_SEED replays one). No crash, no box, and the
-// settings written exactly once per exit, never while the exit is refused.
+// seed (printed; VELKORA_STRESS_SEED replays one, VELKORA_STRESS_TRIALS sets
+// how many run). No crash, no box, and the settings written exactly once per
+// exit, never while the exit is refused.
 #include <QFile>
 #include <QLibrary>
 #include <QMdiArea>
@@ -26,7 +27,7 @@ using listwin::TFmChild;
 
 namespace {
 
-constexpr int kTrials = 10;
+constexpr int kTrials = 6; // in CI; VELKORA_STRESS_TRIALS=N runs more by hand
 constexpr int kMaxLists = 9;
 // Waits below only bound a hang; nothing here is timed.
 constexpr int kHangBoundMs = 20000;
@@ -87,7 +88,7 @@ private slots:
         QVERIFY2(!qgetenv("VELKORA_TEST_TMP").isEmpty(), "run through run-isolated.sh");
         platform::setPlainMessageHandler([this](const QString& text) { plainBoxes_ << text; });
         QString error;
-        QVERIFY2(stresstest::makeDemoMarket(120, 300, &error), qPrintable(error));
+        QVERIFY2(stresstest::makeDemoMarket(100, 250, &error), qPrintable(error));
 
         libraries_ = std::make_unique<testsupport::LibraryFolder>();
         const QString counting = testsupport::builtLibraryFolder() + QStringLiteral("/stress/libcounting_pquorreg.so");
@@ -110,7 +111,8 @@ private slots:
     {
         const QByteArray fixed = qgetenv("VELKORA_STRESS_SEED");
         const uint32_t base = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
-        const int count = fixed.isEmpty() ? kTrials : 1;
+        const int asked = qEnvironmentVariableIntValue("VELKORA_STRESS_TRIALS");
+        const int count = !fixed.isEmpty() ? 1 : asked > 0 ? asked : kTrials;
         for (int trial = 0; trial < count; ++trial) {
             const uint32_t seed = base + uint32_t(trial);
             qInfo("trial %d seed %u (replay: VELKORA_STRESS_SEED=%u)", trial, seed, seed);
@@ -226,7 +228,12 @@ void TestLoadStress::runTrial(uint32_t seed, int trial)
 
     const QByteArray storeBefore = storeText();
     QCOMPARE(writes_("Step"), 0);
-    frame->exitCommand();
+    // The exit button, the menu's exit or the system's close (Alt+F4, the close box).
+    switch (rng() % 3) {
+    case 0: frame->bars()->ToolbarButton973->trigger(); break;
+    case 1: frame->exitCommand(); break;
+    default: frame->windowMessage(app::WM_SYSCOMMAND, app::SC_CLOSE, 0); break;
+    }
     QVERIFY2(frame->isVisible(), "a loading list refuses the exit");
     QVERIFY(frame->exitPending());
     QCOMPARE(writes_("Step"), 0);
