@@ -153,16 +153,9 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
-    // Held from here on: the readers (also those opened later) read this file.
-    store->connectionPath_ = path;
+    // Held from here on: a connection opened later must open this very file
+    // (SQLite resolves every path to a name, so the check is on the inode).
     store->file_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (store->file_.fd >= 0) {
-        const std::string held = "/proc/self/fd/" + std::to_string(store->file_.fd);
-        struct stat a {}, b {};
-        if (::stat(held.c_str(), &a) == 0 && ::fstat(store->file_.fd, &b) == 0 && a.st_ino == b.st_ino
-            && a.st_dev == b.st_dev)
-            store->connectionPath_ = held;
-    }
     auto reader = store->takeReader();
     if (!reader)
         return quor::ErrDatabaseDamaged;
@@ -316,9 +309,20 @@ std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
             return reader;
         }
     }
+    // A store renamed over the opened one (a new import) is not read: its data
+    // numbers need not match the tables read at open. A connection counts only
+    // when the name led to the opened file before and after it was made.
+    auto sameFile = [this] {
+        struct stat named {}, held {};
+        return file_.fd < 0
+               || (::stat(path_.c_str(), &named) == 0 && ::fstat(file_.fd, &held) == 0
+                   && named.st_ino == held.st_ino && named.st_dev == held.st_dev);
+    };
+    if (!sameFile())
+        return nullptr;
     auto reader = std::make_unique<Reader>();
-    reader->db = openReadOnly(connectionPath_);
-    if (!reader->db)
+    reader->db = openReadOnly(path_);
+    if (!reader->db || !sameFile())
         return nullptr;
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
                                : "SELECT bars, NULL FROM bars WHERE id = ?1";

@@ -53,9 +53,9 @@ private:
     std::unique_ptr<Reader> takeReader() const;
     void giveBack(std::unique_ptr<Reader> reader) const;
 
-    // The file as it was opened: connections made later open it through
-    // /proc/self/fd, so a store renamed over this one (a new import) is not
-    // read until the store is opened again.
+    // The file as it was opened, held open: a connection made later is used
+    // only if the name still leads to this file, so a store renamed over this
+    // one (a new import) is never read with the tables read at open.
     struct FileHandle {
         int fd = -1;
         FileHandle() = default;
@@ -65,7 +65,6 @@ private:
     };
 
     std::string path_;
-    std::string connectionPath_; // path_ or /proc/self/fd/N
     FileHandle file_;
     StoreFileIdentity identity_;
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;

@@ -431,16 +431,18 @@ void TestImportRun::openStoreKeepsReadingItsFile()
     QCOMPARE(import({dir_->filePath("b")}, s), 0);
 
     // Readers made after the replacement (several threads at once need more
-    // than the one pooled connection) still read the file that was opened.
-    std::atomic<int> wrong{0}, reads{0};
+    // than the one pooled connection) read the file that was opened or fail;
+    // they never read another issue's bars from the new file.
+    std::atomic<int> wrong{0}, reads{0}, failed{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             std::vector<quor::BarRecord> bars(quor::kDayBars);
             for (int i = 0; i < 200; ++i) {
                 uint16_t count = 0;
-                if (old->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count) != 0 || count != 1
-                    || bars[0].Close != 3010)
+                if (old->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count) != 0)
+                    ++failed;
+                else if (count != 1 || bars[0].Close != 3010)
                     ++wrong;
                 ++reads;
             }
@@ -449,6 +451,7 @@ void TestImportRun::openStoreKeepsReadingItsFile()
         t.join();
     QCOMPARE(reads.load(), 1600);
     QCOMPARE(wrong.load(), 0);
+    QVERIFY(failed.load() < 1600); // the pooled connection goes on reading the opened file
     std::shared_ptr<const quorstd::MarketDatabase> reopened;
     QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), reopened), 0);
     QCOMPARE(reopened->indexRecord(7203, index), 0);
