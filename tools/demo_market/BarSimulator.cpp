@@ -58,9 +58,10 @@ std::vector<quor::BarRecord> aggregate(const std::vector<quor::BarRecord>& days,
                 ratio *= day.AdjustRatio / 100000.0;
             }
         }
-        // Counted in the issue's own volume unit, as its day bars are: one
-        // unit serves every period, so a group's volume is the plain sum.
-        bar.Volume = uint16_t(std::min<long>(volume, 65535));
+        // A week or month counts volume in ten of the day's units (the list's
+        // unit text says so): the sum rounded, and a traded group never 0.
+        const long tens = volume > 0 ? std::max<long>((volume + 5) / 10, 1) : 0;
+        bar.Volume = uint16_t(std::min<long>(tens, 65535));
         bar.AdjustRatio = ratio != 1.0 ? int32_t(std::lround(ratio * 100000)) : 0;
         groups.push_back(bar);
         i = end;

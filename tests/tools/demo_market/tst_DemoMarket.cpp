@@ -329,9 +329,10 @@ void TestDemoMarket::weeksAndMonthsComeFromDays()
                 low = std::min(low, issue.day[i].Low);
                 adjusted |= issue.day[i].AdjustRatio != 0;
             }
-            // The same volume unit as the days: the plain sum, saturated at 16 bits.
-            QCOMPARE(long((*bars)[1].Volume), std::min<long>(volume, 65535));
-            saturated += volume > 65535;
+            // Ten day units: the sum rounded, a traded group at least 1, saturated at 16 bits.
+            const long tens = volume > 0 ? std::max<long>((volume + 5) / 10, 1) : 0;
+            QCOMPARE(long((*bars)[1].Volume), std::min<long>(tens, 65535));
+            saturated += tens > 65535;
             ++groups;
             if (!adjusted) {
                 QCOMPARE((*bars)[1].High, high);

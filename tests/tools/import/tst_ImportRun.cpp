@@ -99,7 +99,7 @@ private slots:
     void replacesAStoreItDidNotWrite();
     void strictAndFailuresChangeNothing();
     void killedImportLeavesOldStore();
-    void openStoreKeepsReadingItsFile();
+    void openStoreNeverReadsAReplacement();
     void listShowsTheImport();
 
 private:
@@ -415,7 +415,7 @@ void TestImportRun::killedImportLeavesOldStore()
     QVERIFY(!QFile::exists(data_ + "/market.db.import"));
 }
 
-void TestImportRun::openStoreKeepsReadingItsFile()
+void TestImportRun::openStoreNeverReadsAReplacement()
 {
     writeText(dir_->filePath("a/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
     ImportSummary s;
@@ -430,9 +430,9 @@ void TestImportRun::openStoreKeepsReadingItsFile()
     writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,3005,3020,3000,3015,1000\n");
     QCOMPARE(import({dir_->filePath("b")}, s), 0);
 
-    // Readers made after the replacement (several threads at once need more
-    // than the one pooled connection) read the file that was opened or fail;
-    // they never read another issue's bars from the new file.
+    // Reads after the replacement (several threads at once need more than the
+    // one pooled connection) are refused until the store is opened again; they
+    // never read another issue's bars from the new file.
     std::atomic<int> wrong{0}, reads{0}, failed{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -451,7 +451,7 @@ void TestImportRun::openStoreKeepsReadingItsFile()
         t.join();
     QCOMPARE(reads.load(), 1600);
     QCOMPARE(wrong.load(), 0);
-    QVERIFY(failed.load() < 1600); // the pooled connection goes on reading the opened file
+    QCOMPARE(failed.load(), 1600);
     std::shared_ptr<const quorstd::MarketDatabase> reopened;
     QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), reopened), 0);
     QCOMPARE(reopened->indexRecord(7203, index), 0);
