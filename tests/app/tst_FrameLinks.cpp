@@ -23,6 +23,7 @@
 #include "suite/Cp932.h"
 #include "tests/support/LibraryFolder.h"
 #include "tests/app/support/FakeStartupProcedures.h"
+#include "tests/app/support/OneListDialog.h"
 
 using listwin::ColCode;
 using listwin::TFmChild;
@@ -52,28 +53,14 @@ int32_t recordRegistration(const quor::RegistrationRequest* request, uint8_t mod
 
 int32_t codeCount = 5;
 
-class OneListDialog : public app::SelectionDialog {
-public:
-    explicit OneListDialog(TForm1& frame) : frame_(frame) {}
-    int exec() override
-    {
-        frame_.displayRequest().reset();
-        frame_.displayRequest().CodeCount = codeCount;
-        frame_.frameState().ListCaption = suite::cp932("全銘柄 日足");
-        return ModalOk;
-    }
-    void RefreshSiblingList(uint64_t, int64_t) override {}
-
-private:
-    TForm1& frame_;
-};
-
 app::FrameEnvironment environment()
 {
     app::FrameEnvironment env;
     frametest::useFakeStartupProcedures(env);
     env.procedures.market.CregistAddition2 = &recordRegistration;
-    env.selectionDialog = [](TForm1& frame) { return std::make_unique<OneListDialog>(frame); };
+    env.selectionDialog = [](TForm1& frame) {
+        return std::make_unique<frametest::OneListDialog>(frame, codeCount, "全銘柄 日足");
+    };
     return env;
 }
 

@@ -19,6 +19,7 @@
 #include "quor/quorreg.h"
 #include "suite/Cp932.h"
 #include "tests/app/support/FakeStartupProcedures.h"
+#include "tests/app/support/OneListDialog.h"
 #include "tests/support/LibraryFolder.h"
 
 using listwin::TFmChild;
@@ -80,27 +81,13 @@ private:
     int fd_ = -1;
 };
 
-class OneListDialog : public app::SelectionDialog {
-public:
-    explicit OneListDialog(TForm1& frame) : frame_(frame) {}
-    int exec() override
-    {
-        frame_.displayRequest().reset();
-        frame_.displayRequest().CodeCount = 5;
-        frame_.frameState().ListCaption = suite::cp932("全銘柄 日足");
-        return ModalOk;
-    }
-    void RefreshSiblingList(uint64_t, int64_t) override {}
-
-private:
-    TForm1& frame_;
-};
-
 app::FrameEnvironment environment()
 {
     app::FrameEnvironment env;
     frametest::useFakeStartupProcedures(env);
-    env.selectionDialog = [](TForm1& frame) { return std::make_unique<OneListDialog>(frame); };
+    env.selectionDialog = [](TForm1& frame) {
+        return std::make_unique<frametest::OneListDialog>(frame, 5, "全銘柄 日足");
+    };
     return env;
 }
 

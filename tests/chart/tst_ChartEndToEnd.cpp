@@ -24,6 +24,7 @@
 #include "quor/quorstd.h"
 #include "suite/Cp932.h"
 #include "tests/app/support/FakeStartupProcedures.h"
+#include "tests/app/support/OneListDialog.h"
 #include "tests/chart/FakeMarket.h"
 #include "tests/support/LibraryFolder.h"
 
@@ -34,27 +35,13 @@ namespace {
 const QString kMenu = QStringLiteral("メニュー Velkora 1");
 constexpr int kWait = 30000; // bounds a hang; a passing run takes a fraction
 
-class OneListDialog : public app::SelectionDialog {
-public:
-    explicit OneListDialog(TForm1& frame) : frame_(frame) {}
-    int exec() override
-    {
-        frame_.displayRequest().reset();
-        frame_.displayRequest().CodeCount = 3;
-        frame_.frameState().ListCaption = suite::cp932("全銘柄");
-        return ModalOk;
-    }
-    void RefreshSiblingList(uint64_t, int64_t) override {}
-
-private:
-    TForm1& frame_;
-};
-
 app::FrameEnvironment environment()
 {
     app::FrameEnvironment env;
     frametest::useFakeStartupProcedures(env);
-    env.selectionDialog = [](TForm1& frame) { return std::make_unique<OneListDialog>(frame); };
+    env.selectionDialog = [](TForm1& frame) {
+        return std::make_unique<frametest::OneListDialog>(frame, 3, "全銘柄");
+    };
     return env;
 }
 

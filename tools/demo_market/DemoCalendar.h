@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "CivilDays.h"
+
 namespace demo {
 
-int64_t daysFromCivil(int y, int m, int d);
+using marketfiles::daysFromCivil;
 int32_t ymdFromDays(int64_t days);
 bool isTradingDay(int32_t ymd);
 

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CivilDays.h"
+
 namespace importer {
 
 int64_t daySerial(int32_t ymd)
 {
-    int y = ymd / 10000;
-    const int m = ymd / 100 % 100, d = ymd % 100;
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
+    return marketfiles::daysFromCivil(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 Calendar Calendar::build(std::vector<int32_t> days)
