@@ -34,8 +34,6 @@ const QColor kAqua(0, 255, 255);
 const QColor kBlue(0, 0, 255);
 const QColor kRising(Qt::white);
 const QColor kFalling(40, 40, 40);
-constexpr double kPlotLeft = 76;  // room for the price and volume labels, the same on both charts
-constexpr double kPlotRight = 16;
 constexpr double kTickSpacing = 90; // pixels per date label at least
 
 QString windowTitleOf(const QString& text) { return QStringLiteral("チャート - ") + text; }
@@ -194,8 +192,6 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
         line->setZValue(100);
         line->hide();
     }
-    connect(priceChart_, &QChart::geometryChanged, this, &ChartWindow::alignPlotAreas);
-    connect(volumeChart_, &QChart::geometryChanged, this, &ChartWindow::alignPlotAreas);
 
     auto* chartPage = new QWidget(this);
     auto* charts = new QVBoxLayout(chartPage);
@@ -373,19 +369,6 @@ void ChartWindow::applyViewport()
     volumeTime_->setStartValue(first - 0.5);
     if (hovered_ >= 0)
         showBarInfo(hovered_);
-}
-
-void ChartWindow::alignPlotAreas()
-{
-    const auto align = [](QChart* chart, double top, double bottom) {
-        const QSizeF size = chart->size();
-        const QRectF area(kPlotLeft, top, std::max(10.0, size.width() - kPlotLeft - kPlotRight),
-                          std::max(10.0, size.height() - top - bottom));
-        if (chart->plotArea() != area)
-            chart->setPlotArea(area);
-    };
-    align(priceChart_, 16, 6);
-    align(volumeChart_, 6, 30);
 }
 
 QString ChartWindow::barInfo(int index) const

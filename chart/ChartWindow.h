@@ -67,7 +67,6 @@ protected:
 private:
     void rebuildSeries();
     void placeMarks(double offset);
-    void alignPlotAreas();
     QString barInfo(int index) const;
 
     ChartIssue issue_;
