@@ -184,6 +184,8 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
         v->viewport()->installEventFilter(this);
         v->setFrameShape(QFrame::NoFrame);
     }
+    for (QChart* c : {priceChart_, volumeChart_})
+        connect(c, &QChart::plotAreaChanged, this, &ChartWindow::alignPlotAreas);
     const QPen cursorPen(QColor(0, 0, 0, 110), 1, Qt::DashLine);
     priceCursor_ = new QGraphicsLineItem(priceChart_);
     volumeCursor_ = new QGraphicsLineItem(volumeChart_);
@@ -340,6 +342,25 @@ void ChartWindow::placeMarks(double offset)
                                                : b.low - offset * (2 + 2 * p.level)));
         }
         series->replace(at);
+    }
+}
+
+// Each chart lays out its own plot area beside its value labels; the chart
+// with the narrower labels gets the difference as its left margin, so that a
+// candle and its volume bar stand on one vertical line.
+void ChartWindow::alignPlotAreas()
+{
+    const auto labelRoom = [](QChart* c) { return c->plotArea().left() - c->margins().left(); };
+    const double price = labelRoom(priceChart_);
+    const double volume = labelRoom(volumeChart_);
+    const double widest = std::max(price, volume);
+    for (const auto& [chart, room] : {std::pair{priceChart_, price}, std::pair{volumeChart_, volume}}) {
+        QMargins margins = chart->margins();
+        const int left = int(std::lround(widest - room));
+        if (margins.left() != left) {
+            margins.setLeft(left);
+            chart->setMargins(margins);
+        }
     }
 }
 

@@ -67,6 +67,7 @@ protected:
 private:
     void rebuildSeries();
     void placeMarks(double offset);
+    void alignPlotAreas();
     QString barInfo(int index) const;
 
     ChartIssue issue_;

@@ -292,6 +292,48 @@ private slots:
                      .arg(b.close)
                      .arg(b.volume));
     }
+
+    // Price and volume charts share one time axis on screen, whichever of
+    // their value labels is wider.
+    void plotsShareTheTimeAxis_data()
+    {
+        QTest::addColumn<int>("close");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("wide volume labels") << 100 << 60000;
+        QTest::newRow("wide price labels") << 30000 << 5;
+    }
+    void plotsShareTheTimeAxis()
+    {
+        QFETCH(int, close);
+        QFETCH(int, volume);
+        chart::ChartIssue issue;
+        issue.code = 7203;
+        issue.name = QStringLiteral("試験");
+        const fakemarket::Calendar& cal = fakemarket::calendar();
+        for (int i = 0; i < 60; ++i) {
+            quor::BarRecord b{};
+            b.Close = uint16_t(close + i % 7);
+            b.Open = b.Low = uint16_t(close);
+            b.High = uint16_t(close + 9);
+            b.Volume = uint16_t(volume - i % 3);
+            issue.bars.push_back(b);
+            issue.dates.push_back(cal.dates[size_t(i)]);
+        }
+        window().showIssue(issue);
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const QList<QChartView*> views = window().findChildren<QChartView*>();
+        QCOMPARE(views.size(), 2);
+        const auto edges = [&](QChartView* v) {
+            const QRectF area = v->chart()->plotArea();
+            const QPoint left = v->mapTo(&window(), v->mapFromScene(v->chart()->mapToScene(area.topLeft())));
+            const QPoint right = v->mapTo(&window(), v->mapFromScene(v->chart()->mapToScene(area.topRight())));
+            return std::pair{left.x(), right.x()};
+        };
+        QTRY_VERIFY2(std::abs(edges(views[0]).first - edges(views[1]).first) <= 1,
+                     qPrintable(QStringLiteral("left edges %1 and %2").arg(edges(views[0]).first).arg(edges(views[1]).first)));
+        QVERIFY(std::abs(edges(views[0]).second - edges(views[1]).second) <= 1);
+    }
 };
 
 QTEST_MAIN(TestChartWindow)
