@@ -214,4 +214,23 @@ Outcome runKillTrials(const Writer& writer, int trials, unsigned seed, std::chro
     return outcome;
 }
 
+QString outcomeFaults(const char* what, const Outcome& outcome, int minTrials, int minKills)
+{
+    qInfo("%s kills: %d trials, %d killed while writing, %d finished first, %d corrupted (one write %lld us)", what,
+          outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
+          static_cast<long long>(outcome.writeTime.count()));
+    QStringList faults;
+    if (!outcome.calibrated)
+        faults << QStringLiteral("the uninterrupted write failed or changed nothing");
+    if (outcome.corrupted != 0)
+        faults << outcome.problems;
+    if (outcome.failedWrites != 0)
+        faults << QStringLiteral("%1 writes failed on their own").arg(outcome.failedWrites);
+    if (outcome.trials < minTrials)
+        faults << QStringLiteral("too few trials in the time given (%1)").arg(outcome.trials);
+    if (outcome.killedWhileWriting < minKills)
+        faults << QStringLiteral("too few kills landed inside a write (%1)").arg(outcome.killedWhileWriting);
+    return faults.join('\n');
+}
+
 } // namespace killtrials

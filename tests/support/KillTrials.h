@@ -50,4 +50,10 @@ struct Outcome {
 // Runs up to `trials` kill trials, stopping early once `budget` is spent.
 Outcome runKillTrials(const Writer& writer, int trials, unsigned seed, std::chrono::milliseconds budget);
 
+// Prints the outcome as "<what> kills: ..." and says what is wrong with it:
+// empty when the uninterrupted write calibrated, no trial left a corrupted
+// file, no write failed, and at least `minTrials` trials ran with at least
+// `minKills` kills landing inside a write.
+QString outcomeFaults(const char* what, const Outcome& outcome, int minTrials, int minKills);
+
 } // namespace killtrials

@@ -425,15 +425,8 @@ private slots:
         writer.write = [&] { return quorreg::RegistryStore(path).apply(update); };
         writer.snapshot = [&] { return killtrials::filesSnapshot({path}); };
         const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 400, 20261216u, std::chrono::seconds(6));
-        qInfo("settings store kills: %d trials, %d killed while writing, %d finished first, %d corrupted "
-              "(one write %lld us)",
-              outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
-              static_cast<long long>(outcome.writeTime.count()));
-        QVERIFY(outcome.calibrated);
-        QVERIFY2(outcome.corrupted == 0, qPrintable(outcome.problems.join('\n')));
-        QCOMPARE(outcome.failedWrites, 0);
-        QVERIFY2(outcome.trials >= 30, "too few trials in the time given");
-        QVERIFY2(outcome.killedWhileWriting >= 10, "too few kills landed inside a write");
+        const QString faults = killtrials::outcomeFaults("settings store", outcome, 30, 10);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
         // The new version is the whole update.
         writer.prepare();
         QVERIFY(writer.write());

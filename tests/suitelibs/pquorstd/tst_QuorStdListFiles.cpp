@@ -428,15 +428,8 @@ void TestQuorStdListFiles::killedRegistrationLeavesOldOrNew()
     };
     writer.snapshot = [&] { return killtrials::filesSnapshot({path}); };
     const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 400, 20261216u + uint(mode), std::chrono::seconds(3));
-    qInfo("registration list kills: %d trials, %d killed while writing, %d finished first, %d corrupted "
-          "(one write %lld us)",
-          outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
-          static_cast<long long>(outcome.writeTime.count()));
-    QVERIFY(outcome.calibrated);
-    QVERIFY2(outcome.corrupted == 0, qPrintable(outcome.problems.join('\n')));
-    QCOMPARE(outcome.failedWrites, 0);
-    QVERIFY2(outcome.trials >= 30, "too few trials in the time given");
-    QVERIFY2(outcome.killedWhileWriting >= 10, "too few kills landed inside a write");
+    const QString faults = killtrials::outcomeFaults("registration list", outcome, 30, 10);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
     // Killed writers may leave their hidden temporary files, never another list.
     const QDir listFolder(QFileInfo(path).absolutePath());
     QStringList lists = listFolder.entryList({"CREGIST.*"}, QDir::Files);

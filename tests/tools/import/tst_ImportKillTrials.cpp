@@ -115,14 +115,8 @@ void TestImportKillTrials::importKilledAtRandom()
     writer.write = [&] { return importInto(data, newInput) == 0; };
     writer.snapshot = [&] { return killtrials::filesSnapshot(paths); };
     const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 200, 20261216u, std::chrono::seconds(8));
-    qInfo("import kills: %d trials, %d killed while writing, %d finished first, %d corrupted (one import %lld us)",
-          outcome.trials, outcome.killedWhileWriting, outcome.finished, outcome.corrupted,
-          static_cast<long long>(outcome.writeTime.count()));
-    QVERIFY(outcome.calibrated);
-    QVERIFY2(outcome.corrupted == 0, qPrintable(outcome.problems.join('\n')));
-    QCOMPARE(outcome.failedWrites, 0);
-    QVERIFY2(outcome.trials >= 10, "too few trials in the time given");
-    QVERIFY2(outcome.killedWhileWriting >= 5, "too few kills landed inside an import");
+    const QString faults = killtrials::outcomeFaults("import", outcome, 10, 5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 
     // After a kill the folder's store still opens, and the next import clears
     // what the killed one left.
