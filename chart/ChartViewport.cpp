@@ -72,7 +72,9 @@ AxisRange priceRange(const std::vector<ChartBar>& bars, int first, int last)
         lo = std::min(lo, bars[size_t(i)].low);
         hi = std::max(hi, bars[size_t(i)].high);
     }
-    const double room = std::max((hi - lo) * 0.12, std::max(1.0, hi * 0.01));
+    // A quarter of the span above and below: room for the marks that stand
+    // above a high or below a low (two levels of them on the newest bar).
+    const double room = std::max((hi - lo) * 0.25, std::max(1.0, hi * 0.01));
     return {std::max(0.0, lo - room), hi + room};
 }
 

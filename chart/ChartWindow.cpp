@@ -186,6 +186,12 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     }
     for (QChart* c : {priceChart_, volumeChart_})
         connect(c, &QChart::plotAreaChanged, this, &ChartWindow::alignPlotAreas);
+    // A window laid out for the first time, or resized, has room for another
+    // number of date labels.
+    connect(volumeChart_, &QChart::plotAreaChanged, this, [this] {
+        if (!bars_.empty() && timeTickSlots() != tickSlots_)
+            updateTimeTicks();
+    });
     const QPen cursorPen(QColor(0, 0, 0, 110), 1, Qt::DashLine);
     priceCursor_ = new QGraphicsLineItem(priceChart_);
     volumeCursor_ = new QGraphicsLineItem(volumeChart_);
@@ -337,8 +343,9 @@ void ChartWindow::placeMarks(double offset)
         at.reserve(qsizetype(points.size()));
         for (const MarkPoint& p : points) {
             const ChartBar& b = bars_[size_t(p.index)];
-            // A label sits above its point: below the low it needs twice the room.
-            at.append(QPointF(p.index, p.above ? b.high + offset * (1 + 2 * p.level)
+            // A label sits above its point: below the low it needs twice the
+            // room, and above the high a second level clears the first's label.
+            at.append(QPointF(p.index, p.above ? b.high + offset * (1 + 3 * p.level)
                                                : b.low - offset * (2 + 2 * p.level)));
         }
         series->replace(at);
@@ -376,20 +383,30 @@ void ChartWindow::applyViewport()
         axis->setRange(first - 0.5, right);
     const AxisRange prices = priceRange(bars_, first, last);
     priceAxis_->setRange(prices.min, prices.max);
-    placeMarks((prices.max - prices.min) * 0.025);
+    placeMarks((prices.max - prices.min) * 0.02);
     priceAxis_->setTickInterval(niceTickStep(prices.max - prices.min, 7));
     const AxisRange volumes = volumeRange(bars_, first, last);
     volumeAxis_->setRange(volumes.min, volumes.max);
     volumeAxis_->setTickInterval(niceTickStep(volumes.max - volumes.min, 3));
-    const double width = std::max(100.0, volumeChart_->plotArea().width());
-    const std::vector<TimeTick> ticks =
-        timeTicks(bars_, first, last, issue_.barPeriod, std::max(1, int(width / kTickSpacing)));
+    updateTimeTicks();
+    if (hovered_ >= 0)
+        showBarInfo(hovered_);
+}
+
+int ChartWindow::timeTickSlots() const
+{
+    return std::max(1, int(std::max(100.0, volumeChart_->plotArea().width()) / kTickSpacing));
+}
+
+void ChartWindow::updateTimeTicks()
+{
+    tickSlots_ = timeTickSlots();
+    const int first = viewport_.first();
+    const std::vector<TimeTick> ticks = timeTicks(bars_, first, viewport_.last(), issue_.barPeriod, tickSlots_);
     setTicks(priceTime_, ticks);
     setTicks(volumeTime_, ticks);
     priceTime_->setStartValue(first - 0.5);
     volumeTime_->setStartValue(first - 0.5);
-    if (hovered_ >= 0)
-        showBarInfo(hovered_);
 }
 
 QString ChartWindow::barInfo(int index) const

@@ -68,12 +68,15 @@ private:
     void rebuildSeries();
     void placeMarks(double offset);
     void alignPlotAreas();
+    int timeTickSlots() const;
+    void updateTimeTicks();
     QString barInfo(int index) const;
 
     ChartIssue issue_;
     std::vector<ChartBar> bars_;
     ChartViewport viewport_;
     int hovered_ = -1;
+    int tickSlots_ = 0; // how many date labels the time axes were given room for
 
     QLabel* title_;
     QLabel* info_;

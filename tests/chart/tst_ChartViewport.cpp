@@ -117,13 +117,13 @@ private slots:
     {
         const std::vector<chart::ChartBar> bars = barsFrom(QDate(2024, 1, 1), 200);
         const chart::AxisRange all = chart::priceRange(bars, 0, 199);
-        // 12 % of the span above and below, for the marks: 98..301 gives 73.64..325.36.
-        QCOMPARE(all.min, 98 - 0.12 * 203);
-        QCOMPARE(all.max, 301 + 0.12 * 203);
-        const chart::AxisRange part = chart::priceRange(bars, 50, 59);
-        // 148..161: a hundredth of the high (1.61) is more than 12 % of the span.
-        QCOMPARE(part.min, 148 - 1.61);
-        QCOMPARE(part.max, 161 + 1.61);
+        // 25 % of the span above and below, for the marks: 98..301 gives 47.25..351.75.
+        QCOMPARE(all.min, 98 - 0.25 * 203);
+        QCOMPARE(all.max, 301 + 0.25 * 203);
+        const chart::AxisRange part = chart::priceRange(bars, 50, 52);
+        // 148..154: a hundredth of the high (1.54) is more than 25 % of the span.
+        QCOMPARE(part.min, 148 - 1.54);
+        QCOMPARE(part.max, 154 + 1.54);
         const chart::AxisRange volume = chart::volumeRange(bars, 0, 6);
         QCOMPARE(volume.min, 0.0);
         QCOMPARE(volume.max, 66.0); // 60 and a tenth more

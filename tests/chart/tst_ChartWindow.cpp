@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QCandlestickSeries>
 #include <QCandlestickSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QScatterSeries>
@@ -291,6 +292,67 @@ private slots:
                      .arg(b.low)
                      .arg(b.close)
                      .arg(b.volume));
+    }
+
+    // The first chart of a window never shown before labels its months once
+    // the window is laid out (the plot's width sets how many labels fit).
+    void firstChartLabelsItsMonths()
+    {
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QCategoryAxis* time = nullptr;
+        for (QAbstractAxis* a : window().volumeSeries()->attachedAxes())
+            if (a->orientation() == Qt::Horizontal)
+                time = qobject_cast<QCategoryAxis*>(a);
+        QVERIFY(time);
+        // 120 day bars up to 2024-06-14 begin in late December: six month starts in view.
+        QTRY_COMPARE(time->categoriesLabels(),
+                     QStringList({"2024/01", "2024/02", "2024/03", "2024/04", "2024/05", "2024/06"}));
+    }
+
+    // The latest day's new high (low) stands above (below) the other marks of
+    // its bar: its marker and label stay inside the plot.
+    void newHighAndLowMarksFitThePlot_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("new high") << 1;
+        QTest::newRow("new low") << 2;
+    }
+    void newHighAndLowMarksFitThePlot()
+    {
+        QFETCH(int, flag);
+        chart::ChartIssue issue;
+        issue.code = 7203;
+        const fakemarket::Calendar& cal = fakemarket::calendar();
+        for (int i = 0; i < 120; ++i) {
+            // The newest bar is the highest (lowest) of all.
+            const int close = flag == 1 ? 1000 - i : 1000 + i;
+            quor::BarRecord b{};
+            b.Close = b.Open = uint16_t(close);
+            b.High = uint16_t(close + 5);
+            b.Low = uint16_t(close - 5);
+            b.Volume = 100;
+            issue.bars.push_back(b);
+            issue.dates.push_back(cal.dates[size_t(i)]);
+        }
+        issue.marks.limit.assign(issue.bars.size(), 0);
+        issue.marks.limit[0] = uint8_t(flag); // a limit day's mark on the same bar
+        issue.marks.newHighLow = uint8_t(flag);
+        window().showIssue(issue);
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QScatterSeries* mark = marksNamed(window(), QStringLiteral("新値"));
+        QVERIFY(mark);
+        QCOMPARE(mark->count(), 1);
+        QChart* price = window().candleSeries()->chart();
+        QTRY_VERIFY(price->plotArea().height() > 100);
+        const QRectF area = price->plotArea();
+        const double y = price->mapToPosition(mark->at(0), mark).y();
+        const double label = QFontMetricsF(mark->pointLabelsFont()).height();
+        QVERIFY2(y - mark->markerSize() / 2 - label >= area.top(),
+                 qPrintable(QStringLiteral("mark at %1, plot from %2").arg(y).arg(area.top())));
+        QVERIFY2(y + mark->markerSize() / 2 <= area.bottom(),
+                 qPrintable(QStringLiteral("mark at %1, plot to %2").arg(y).arg(area.bottom())));
     }
 
     // Price and volume charts share one time axis on screen, whichever of
