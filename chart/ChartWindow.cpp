@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDate>
 #include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -256,6 +257,40 @@ void ChartWindow::showMessage(const QString& title, const QString& text)
     info_->clear();
     message_->setText(text);
     pages_->setCurrentIndex(1);
+}
+
+void ChartWindow::warmUp()
+{
+    if (isVisible())
+        return;
+    ChartIssue sample;
+    sample.code = 1301;
+    sample.name = QStringLiteral("見本");
+    sample.market = QStringLiteral("東証１部");
+    QDate day(2024, 6, 14);
+    for (int i = 0; i < quor::kDayBars; ++i) {
+        while (day.dayOfWeek() > 5)
+            day = day.addDays(-1);
+        quor::BarRecord b{};
+        b.Close = uint16_t(1000 + (i * 37) % 200);
+        b.Open = uint16_t(b.Close - 5);
+        b.High = uint16_t(b.Close + 10);
+        b.Low = uint16_t(b.Close - 10);
+        b.Volume = uint16_t(100 + (i * 13) % 900);
+        b.AdjustRatio = i == 60 ? 50000 : 0;
+        sample.bars.push_back(b);
+        sample.dates.push_back(day.year() * 10000 + day.month() * 100 + day.day());
+        day = day.addDays(-1);
+    }
+    sample.marks.limit.assign(sample.bars.size(), 0);
+    sample.marks.limit[0] = 1;
+    sample.marks.limit[5] = 2;
+    sample.marks.yearHigh = 20;
+    sample.marks.yearLow = 40;
+    sample.marks.newHighLow = 1;
+    showIssue(std::move(sample));
+    grab();
+    showMessage(QString(), QString());
 }
 
 bool ChartWindow::adjusted() const { return adjustBox_->isChecked(); }

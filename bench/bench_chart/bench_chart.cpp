@@ -135,6 +135,11 @@ int main(int argc, char** argv)
             return receiver.handleMessage(6422, chart::encodeChartWParam(5), chart::encodeChartLParam(1, code));
         };
 
+        // As velkora-chart does once its loop runs.
+        QElapsedTimer warming;
+        warming.start();
+        receiver.window()->warmUp();
+        const double warmUp = warming.nsecsElapsed() / 1e6;
         const double first = paintedAfter([&] { request(codes[0]); });
         const size_t barCount = receiver.window()->bars().size();
         std::vector<double> charts, floors;
@@ -148,6 +153,7 @@ int main(int argc, char** argv)
         const double chartMs = median(charts);
         const double floorMs = median(floors);
         std::printf("bars per chart: %zu (day bars), codes %u and %u\n", barCount, codes[0], codes[1]);
+        std::printf("warm-up at the start (unseen sample chart): %.1f ms\n", warmUp);
         std::printf("first request (window never shown before): %.1f ms\n", first);
         std::printf("request to painted, median of %d: %.1f ms\n", runs, chartMs);
         std::printf("floor (same window, empty chart), median: %.1f ms\n", floorMs);

@@ -88,6 +88,21 @@ private slots:
         QVERIFY(window().isVisible());
     }
 
+    // The start's warm-up draws unseen and leaves an empty, hidden window.
+    void warmUpLeavesNothingBehind()
+    {
+        window().warmUp();
+        QVERIFY(!window().isVisible());
+        QCOMPARE(window().windowTitle(), QStringLiteral("チャート"));
+        QVERIFY(window().issue().bars.empty());
+        QCOMPARE(window().candleSeries()->count(), 0);
+        QVERIFY(window().infoText().isEmpty());
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(window().showsChart());
+        QCOMPARE(window().candleSeries()->count(), 1000);
+        QCOMPARE(window().windowTitle(), QStringLiteral("チャート - 7204 いすゞ自動車 東証１部 日足"));
+    }
+
     void periodsFillTheSeries_data()
     {
         QTest::addColumn<int>("period");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
             demo::closeStoreFiles();
             return fail(1, QStringLiteral("cannot register the window \"%1\"").arg(windowName));
         }
+        // Once the loop runs: a request that comes meanwhile waits for it.
+        QTimer::singleShot(0, receiver.window(), &chart::ChartWindow::warmUp);
         status = app.exec();
     }
     demo::closeStoreFiles();
