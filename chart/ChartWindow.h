@@ -42,8 +42,8 @@ public:
     // A plain line instead of a chart (no data for the issue).
     void showMessage(const QString& title, const QString& text);
     // Draws a sample chart of 1,000 day bars with every kind of mark once,
-    // unseen, and leaves the window empty: Qt Charts' first layout, its items
-    // and the glyphs of the labels then cost the first request nothing.
+    // unseen, and leaves the window empty, so that Qt Charts' first layout,
+    // its items and the labels' glyphs are not paid for by the first request.
     void warmUp();
 
     bool adjusted() const;
