@@ -150,44 +150,31 @@ bool readOldStore(const std::string& path, PriceTable& prices, KnownStore& known
             continue;
         const double price = power10(index.PriceScale == 255 ? 0 : index.PriceScale);
         const double unit = power10(index.UnitExponent <= 6 ? index.UnitExponent : 3);
-        uint16_t count = 0;
-        for (int period : {quorstd::PeriodWeek, quorstd::PeriodMonth}) {
-            if (db->bars(index.DataNo, period, bars.data(), quor::kWeekBars, count) != 0) {
+        // One period's stored bars, oldest first, in yen and shares (a week's or
+        // month's volume counts ten of the day's units).
+        const auto readBack = [&](int period, int capacity, const int32_t* dates, double volumeUnit, auto& to) {
+            uint16_t count = 0;
+            if (db->bars(index.DataNo, period, bars.data(), capacity, count) != 0) {
                 error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
                 return false;
             }
-            std::vector<RawBar>& to = period == quorstd::PeriodWeek ? kept.weeks : kept.months;
-            const int32_t* dates = period == quorstd::PeriodWeek ? weekDates : monthDates;
             for (int i = count; i-- > 0;) {
                 const quor::BarRecord& b = bars[size_t(i)];
-                RawBar bar;
+                auto& bar = to.emplace_back();
                 bar.date = dates[i];
                 bar.open = b.Open * price;
                 bar.high = b.High * price;
                 bar.low = b.Low * price;
                 bar.close = b.Close * price;
-                bar.volume = b.Volume * unit * 10;
+                bar.volume = b.Volume * volumeUnit;
                 bar.factor = b.AdjustRatio ? b.AdjustRatio / 100000.0 : 0;
-                to.push_back(bar);
             }
-        }
-        if (db->bars(index.DataNo, quorstd::PeriodDay, bars.data(), quor::kDayBars, count) != 0) {
-            error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
+            return true;
+        };
+        if (!readBack(quorstd::PeriodWeek, quor::kWeekBars, weekDates, unit * 10, kept.weeks)
+            || !readBack(quorstd::PeriodMonth, quor::kWeekBars, monthDates, unit * 10, kept.months)
+            || !readBack(quorstd::PeriodDay, quor::kDayBars, dayDates, unit, prices[uint16_t(code)].rows))
             return false;
-        }
-        IssueSeries& series = prices[uint16_t(code)];
-        for (int i = count; i-- > 0;) {
-            const quor::BarRecord& b = bars[size_t(i)];
-            DayRow row;
-            row.date = dayDates[i];
-            row.open = b.Open * price;
-            row.high = b.High * price;
-            row.low = b.Low * price;
-            row.close = b.Close * price;
-            row.volume = b.Volume * unit;
-            row.factor = b.AdjustRatio ? b.AdjustRatio / 100000.0 : 0;
-            series.rows.push_back(row);
-        }
     }
     return true;
 }
