@@ -125,12 +125,6 @@ struct MarketDatabase::Reader {
 
 MarketDatabase::~MarketDatabase() = default;
 
-MarketDatabase::FileHandle::~FileHandle()
-{
-    if (fd >= 0)
-        ::close(fd);
-}
-
 int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
 {
     out.reset();
@@ -153,9 +147,6 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
-    // Held from here on: a connection opened later must open this very file
-    // (SQLite resolves every path to a name, so the check is on the inode).
-    store->file_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     auto reader = store->takeReader();
     if (!reader)
         return quor::ErrDatabaseDamaged;
@@ -309,15 +300,9 @@ std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
             return reader;
         }
     }
-    // A store renamed over the opened one (a new import) is not read: its data
-    // numbers need not match the tables read at open. A connection counts only
-    // when the name led to the opened file before and after it was made.
-    auto sameFile = [this] {
-        struct stat named {}, held {};
-        return file_.fd < 0
-               || (::stat(path_.c_str(), &named) == 0 && ::fstat(file_.fd, &held) == 0
-                   && named.st_ino == held.st_ino && named.st_dev == held.st_dev);
-    };
+    // SQLite resolves every path to a name, so a connection counts only when
+    // the name led to the opened file before and after it was made.
+    const auto sameFile = [this] { return identity_.check(path_) == quor::Ok; };
     if (!sameFile())
         return nullptr;
     auto reader = std::make_unique<Reader>();

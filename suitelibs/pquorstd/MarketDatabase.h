@@ -53,19 +53,8 @@ private:
     std::unique_ptr<Reader> takeReader() const;
     void giveBack(std::unique_ptr<Reader> reader) const;
 
-    // The file as it was opened, held open: a connection made later is used
-    // only if the name still leads to this file, so a store renamed over this
-    // one (a new import) is never read with the tables read at open.
-    struct FileHandle {
-        int fd = -1;
-        FileHandle() = default;
-        FileHandle(const FileHandle&) = delete;
-        FileHandle& operator=(const FileHandle&) = delete;
-        ~FileHandle();
-    };
-
     std::string path_;
-    FileHandle file_;
+    // Before the connections: it closes its descriptor of the file after them.
     StoreFileIdentity identity_;
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
     std::unique_ptr<quor::DateTableRecord> dates_;

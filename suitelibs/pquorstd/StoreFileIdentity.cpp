@@ -1,6 +1,7 @@
 #include "StoreFileIdentity.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +9,19 @@
 
 namespace quorstd {
 
+StoreFileIdentity::~StoreFileIdentity()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool StoreFileIdentity::take(const std::string& path)
 {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    taken_ = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    taken_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     dev_ = taken_ ? st.st_dev : 0;
     ino_ = taken_ ? st.st_ino : 0;
     return taken_;

@@ -10,9 +10,19 @@
 
 namespace quorstd {
 
+//
+// The file is held open from take() on, so that its inode number cannot pass
+// to another file while it is compared. A connection opened later is used only
+// while the name leads here as well, so a store renamed over this one (a new
+// import) is never read with the tables read at open.
 class StoreFileIdentity {
 public:
-    // The file path names now; false when it cannot be looked at.
+    StoreFileIdentity() = default;
+    StoreFileIdentity(const StoreFileIdentity&) = delete;
+    StoreFileIdentity& operator=(const StoreFileIdentity&) = delete;
+    ~StoreFileIdentity();
+
+    // Opens and holds the regular file path names now; false when it cannot.
     bool take(const std::string& path);
 
     // Ok while path still names the file taken and the user may read it;
@@ -21,6 +31,7 @@ public:
     int check(const std::string& path) const;
 
 private:
+    int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     bool taken_ = false;
