@@ -56,7 +56,7 @@ LoadResult ChartSource::load(uint16_t code, uint8_t barPeriod)
         return result;
     }
 
-    std::vector<quor::BarRecord> bars(size_t(quor::kDayBars));
+    std::vector<quor::BarRecord> bars(static_cast<size_t>(quor::kDayBars));
     std::vector<quor::BarRecord> dayBars;
     int count = 0;
     quor::IndexRecord index{};

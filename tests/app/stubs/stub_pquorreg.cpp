@@ -20,8 +20,8 @@ StubValue* findValue(const char* name)
             return &control.values[i];
     return nullptr;
 }
-const char kCommonKey[] = "Software\\Velkora\\Common";
-const char kSettingsKey[] = "Software\\Velkora\\Kabuka";
+[[maybe_unused]] const char kCommonKey[] = "Software\\Velkora\\Common";
+[[maybe_unused]] const char kSettingsKey[] = "Software\\Velkora\\Kabuka";
 } // namespace
 
 STUB_API StubRegControl* StubRegControlBlock() { return &control; }
