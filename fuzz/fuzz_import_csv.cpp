@@ -12,14 +12,14 @@
 
 namespace {
 
-void checkRows(const importer::PriceTable& table)
+void checkRows(const importer::PriceTable& table, const importer::ParseLog& log)
 {
     for (const auto& [code, series] : table) {
         if (code < 1 || code > 9999)
             __builtin_trap();
         for (const importer::DayRow& row : series.rows) {
             const int y = row.date / 10000, m = row.date / 100 % 100, d = row.date % 100;
-            if (!importer::validDate(y, m, d))
+            if (!importer::validDate(y, m, d) || row.date > log.latestDate())
                 __builtin_trap();
             if (!row.traded)
                 continue;
@@ -43,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         importer::parseManyIssuePrices(bytes, name, prices, log);
         importer::parseTickerRows(bytes, name, prices, log);
         importer::parseSplits(bytes, name, prices, log);
-        checkRows(prices);
+        checkRows(prices, log);
 
         importer::ParseLog listLog(strict);
         std::map<uint16_t, importer::ListedIssue> listed;
         importer::parseListedIssues(bytes, "data_j.csv", listed, listLog);
+        for (const auto& [code, issue] : listed) // no garbled text is kept
+            if (!importer::isUtf8(issue.name) || !importer::isUtf8(issue.market) || !importer::isUtf8(issue.sizeClass))
+                __builtin_trap();
         std::map<uint16_t, int> margins;
         importer::parseMarginList(bytes, "margin.csv", margins, listLog);
     }

@@ -1,6 +1,8 @@
 #include "CsvText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include <QString>
 #include <QStringDecoder>
@@ -173,15 +175,85 @@ bool isUtf8(std::string_view bytes)
     return !decoder.hasError();
 }
 
-std::string toUtf8(std::string_view bytes)
+namespace {
+
+std::string_view withoutByteOrderMark(std::string_view bytes)
 {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    if (isUtf8(bytes))
+    return bytes;
+}
+
+bool plainAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// CP932 bytes (NULs included) as UTF-8; false when they are not CP932.
+bool fromCp932(std::string_view bytes, std::string& out)
+{
+    QStringDecoder decoder("windows-31j");
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!decoder.isValid() || decoder.hasError())
+        return false;
+    out = text.toStdString();
+    return true;
+}
+
+} // namespace
+
+std::string toUtf8(std::string_view bytes)
+{
+    bytes = withoutByteOrderMark(bytes);
+    std::string text;
+    if (isUtf8(bytes) || !fromCp932(bytes, text))
         return std::string(bytes);
-    const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
-    const std::optional<QString> text = quorreg::fromCp932(raw.constData());
-    return text ? text->toStdString() : std::string(bytes);
+    return text;
+}
+
+DecodedText decodeText(std::string_view bytes)
+{
+    DecodedText out;
+    bytes = withoutByteOrderMark(bytes);
+    if (isUtf8(bytes)) {
+        out.text = bytes;
+        return out;
+    }
+    LineReader lines(bytes);
+    std::string_view line;
+    bool cp932 = false;
+    while (lines.next(line))
+        if (!plainAscii(line)) {
+            cp932 = !isUtf8(line);
+            break;
+        }
+    if (cp932) {
+        out.encoding = "CP932";
+        if (fromCp932(bytes, out.text))
+            return out;
+    }
+    // Lines in two encodings: each is taken in the file's own, or left empty.
+    out.text.clear();
+    out.text.reserve(bytes.size());
+    std::string decoded;
+    for (LineReader each(bytes); each.next(line);) {
+        const bool ok = cp932 ? fromCp932(line, decoded) : isUtf8(line);
+        if (!ok)
+            out.badLines.push_back(each.lineNumber());
+        else if (cp932)
+            out.text += decoded;
+        else
+            out.text += line;
+        out.text += '\n';
+    }
+    return out;
+}
+
+std::string isoDate(int32_t ymd)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
+    return text;
 }
 
 std::string toCp932Name(const std::string& utf8, size_t maxBytes)

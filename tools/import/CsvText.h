@@ -38,10 +38,24 @@ NumberResult parseNumber(std::string_view field, double& out);
 // for anything else or a day that does not exist.
 bool parseDate(std::string_view field, int32_t& ymd);
 bool validDate(int y, int m, int d);
+// YYYYMMDD as 2026-05-27.
+std::string isoDate(int32_t ymd);
 
 // A text of the file as UTF-8: kept when it already is UTF-8 (a byte-order
 // mark removed), else read as CP932.
 std::string toUtf8(std::string_view bytes);
+
+// A whole file's text as UTF-8. A file holds one encoding: that of its first
+// line that is not plain ASCII (the header of the Japanese tables), UTF-8 when
+// that line is valid UTF-8, else CP932. A line not valid in that encoding is
+// left empty and its number listed, so a reader rejects it rather than keep
+// garbled text.
+struct DecodedText {
+    std::string text;
+    std::vector<int64_t> badLines; // 1-based, ascending
+    const char* encoding = "UTF-8";
+};
+DecodedText decodeText(std::string_view bytes);
 bool isUtf8(std::string_view bytes);
 // A UTF-8 text as CP932, at most maxBytes without cutting a character; what
 // CP932 cannot hold becomes '?'.

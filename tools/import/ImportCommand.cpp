@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CsvText.h"
 #include "IssueCodes.h"
 
 namespace importer {
@@ -60,7 +61,8 @@ at any depth). Each file's format is told by its header; every file is listed
 with the format found.
 
   --data DIR   the data folder (default: the program's own, as the settings name it)
-  --strict     stop at the first bad row or file; nothing is replaced
+  --strict     stop at the first bad row or file, or at one that cannot be
+               read; nothing is replaced
   --code CODE  the issue of one-issue price files whose name gives no code
   --help       this text
 
@@ -106,9 +108,19 @@ which its largest value fits; values are rounded to the nearest whole number,
 halves to even, and a traded volume is at least 1. Nothing wraps: a value that
 fits under no choice is held at 65535 and the issue is counted.
 
-Bad input (a missing column, a date or number that does not parse, a high below
-its low, a negative volume, too few fields, an unknown format) is reported with
-the file name and line, the row is skipped and counted; --strict stops instead.
+Bad input (a missing column, a date or number that does not parse, a date
+after tomorrow, a high below its low, a negative volume, too few fields, an
+unknown format or a header line longer than 64 KiB) is reported with the file
+name and line, the row is skipped and counted; --strict stops instead. So is a
+day one file gives an issue twice: the first row of the day counts. A file is
+UTF-8 or CP932 as its first line that is not plain ASCII is; a line in the
+other encoding is rejected the same way, never stored garbled.
+
+Folders are read at any depth and links followed. Every entry that is not
+read is listed with the reason: FIFOs, devices and sockets, a link back to a
+folder already read, and whatever cannot be read (with the system's reason,
+e.g. "Permission denied"); the rest is imported. A PATH that is itself not a
+regular file or folder, or cannot be found, stops the import.
 
 Safety: the new store is written beside the old one (market.db.import) and
 renamed over it only when complete; an interrupted or failed import leaves the
@@ -116,7 +128,8 @@ old data whole. A store written by an earlier import is added to: newer files
 add their days, the same day read again is replaced. The sibling tools' lists
 are never written.
 
-Exit status: 0 imported, 1 nothing replaced (an error or --strict), 2 bad arguments.
+Exit status: 0 imported, 1 nothing replaced (an error or --strict), 2 bad
+arguments, 3 imported, but some files or folders could not be read (listed).
 )";
 }
 
@@ -132,13 +145,6 @@ std::string grouped(int64_t value)
         out += digits[i];
     }
     return value < 0 ? "-" + out : out;
-}
-
-std::string dateText(int32_t ymd)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return text;
 }
 
 } // namespace
@@ -165,10 +171,25 @@ std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
                + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
     if (s.log.total() > int64_t(s.log.problems().size()))
         out += "  ... " + grouped(s.log.total() - int64_t(s.log.problems().size())) + " more\n";
-    out += "Imported into " + dataFolder + "\n";
+    int64_t unreadable = 0;
+    for (const LeftOut& entry : s.leftOut) {
+        out += "  left out: " + entry.path + " (" + entry.why + ")\n";
+        unreadable += entry.unreadable;
+    }
+    if (!s.imported) {
+        out += s.storeReplaced ? "Import failed part way: " + dataFolder
+                                     + " has the new store, but some membership files are still the old ones\n"
+                               : "Import failed: nothing in " + dataFolder + " was changed\n";
+        return out;
+    }
+    out += "Imported into " + dataFolder;
+    if (unreadable)
+        out += ", without " + grouped(unreadable) + (unreadable == 1 ? " entry" : " entries")
+               + " that could not be read (listed above)";
+    out += "\n";
     out += "  issues with prices: " + grouped(s.issues) + " (listed-issues table: " + grouped(s.listedIssues) + ")\n";
     out += "  days: " + grouped(s.days) + (s.mergedOldStore ? " (" + grouped(s.addedDays) + " new)" : std::string())
-           + ", data date " + (s.dataDate ? dateText(s.dataDate) : std::string("none")) + "\n";
+           + ", data date " + (s.dataDate ? isoDate(s.dataDate) : std::string("none")) + "\n";
     out += "  rows read: " + grouped(s.rows) + "\n";
     out += "  skipped codes: " + grouped(int64_t(s.log.skippedCodes().size()));
     size_t shown = 0;

@@ -1,13 +1,14 @@
 #include "ImportRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
-#include <QFile>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -34,7 +35,13 @@ public:
     explicit ImportLock(const std::string& path)
     {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (!held_ && errno != EWOULDBLOCK)
+            error_ = errno;
     }
     ~ImportLock()
     {
@@ -44,46 +51,13 @@ public:
     ImportLock(const ImportLock&) = delete;
     ImportLock& operator=(const ImportLock&) = delete;
     bool held() const { return held_; }
+    // Why the lock could not be taken; 0 when another import holds it.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
-};
-
-// A file's bytes, mapped while the object lives.
-class FileBytes {
-public:
-    explicit FileBytes(const std::string& path) : file_(QString::fromStdString(path))
-    {
-        if (!file_.open(QIODevice::ReadOnly))
-            return;
-        ok_ = true;
-        if (file_.size() == 0)
-            return;
-        data_ = file_.map(0, file_.size());
-        if (!data_) { // not mappable (a pipe, a special file): read it
-            copy_ = file_.readAll();
-            view_ = std::string_view(copy_.constData(), size_t(copy_.size()));
-        } else {
-            view_ = std::string_view(reinterpret_cast<const char*>(data_), size_t(file_.size()));
-        }
-    }
-    ~FileBytes()
-    {
-        if (data_)
-            file_.unmap(data_);
-    }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    bool ok() const { return ok_; }
-    std::string_view bytes() const { return view_; }
-
-private:
-    QFile file_;
-    uchar* data_ = nullptr;
-    QByteArray copy_;
-    std::string_view view_;
-    bool ok_ = false;
+    int error_ = 0;
 };
 
 bool writtenByImport(const std::string& path)
@@ -181,29 +155,6 @@ bool readOldStore(const std::string& path, PriceTable& prices, KnownStore& known
 
 } // namespace
 
-std::vector<std::string> collectFiles(const std::vector<std::string>& paths, std::string* error)
-{
-    std::vector<std::string> files;
-    for (const std::string& path : paths) {
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            std::vector<std::string> inside;
-            for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
-                 it.increment(ec))
-                if (it->is_regular_file(ec))
-                    inside.push_back(it->path().string());
-            std::sort(inside.begin(), inside.end());
-            files.insert(files.end(), inside.begin(), inside.end());
-        } else if (fs::exists(path, ec)) {
-            files.push_back(path);
-        } else if (error) {
-            *error = path + ": no such file or folder";
-            return {};
-        }
-    }
-    return files;
-}
-
 int runImport(const ImportOptions& options, ImportSummary& summary, std::string& error)
 {
     summary.log = ParseLog(options.strict);
@@ -213,21 +164,31 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     fs::create_directories(folder, ec);
     if (ec) {
         error = "cannot create " + folder + ": " + ec.message();
-        return 1;
+        return NothingReplaced;
     }
     const std::string storePath = folder + "/" + quorstd::kDatabaseFileName;
     const std::string newStore = storePath + ".import";
     ImportLock lock(storePath + ".import-lock");
     if (!lock.held()) {
-        error = "another import is writing " + folder;
-        return 1;
+        error = lock.error() ? "cannot write in " + folder + ": " + std::strerror(lock.error())
+                             : "another import is writing " + folder;
+        return NothingReplaced;
     }
-    std::string collectError;
-    const std::vector<std::string> files = collectFiles(options.paths, &collectError);
-    if (!collectError.empty()) {
-        error = collectError;
-        return 1;
-    }
+    InputList input;
+    if (!collectFiles(options.paths, input, &error))
+        return NothingReplaced;
+    const std::vector<std::string>& files = input.files;
+    summary.leftOut = input.leftOut;
+    const auto unreadable = [&] {
+        return std::count_if(summary.leftOut.begin(), summary.leftOut.end(),
+                             [](const LeftOut& entry) { return entry.unreadable; });
+    };
+    const auto strictStop = [&] {
+        error = "stopped at the first entry that could not be read (--strict); nothing was replaced";
+        return NothingReplaced;
+    };
+    if (options.strict && unreadable())
+        return strictStop();
 
     Progress progress;
     progress.totalFiles = int(files.size());
@@ -246,7 +207,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         if (writtenByImport(storePath)) {
             report("reading the store");
             if (!readOldStore(storePath, prices, known, oldDays, error))
-                return 1;
+                return NothingReplaced;
             summary.mergedOldStore = true;
         } else {
             summary.replacedOtherStore = true;
@@ -257,10 +218,13 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     std::map<uint16_t, int> margins;
     bool splitsRead = false;
     for (const std::string& file : files) {
-        FileBytes bytes(file);
+        InputFile bytes(file);
         if (!bytes.ok()) {
-            error = "cannot read " + file;
-            return 1;
+            summary.leftOut.push_back({file, "cannot read: " + bytes.why(), true});
+            if (options.strict)
+                return strictStop();
+            ++progress.files;
+            continue;
         }
         const Detected d = detectFormat(bytes.bytes());
         summary.files.emplace_back(file, d.format);
@@ -290,7 +254,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             parseTickerRows(bytes.bytes(), file, prices, log);
             break;
         case InputFormat::Unknown:
-            log.reject(Reject::UnknownFormat, file, 0, "the header matches no known format");
+            log.reject(Reject::UnknownFormat, file, 0, unknownFormatText(d));
             break;
         default:
             parseSingleIssuePrices(bytes.bytes(), file, options.code, prices, log);
@@ -303,14 +267,14 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         report("reading");
         if (log.stopped()) {
             error = "stopped at the first bad input (--strict); nothing was replaced";
-            return 1;
+            return NothingReplaced;
         }
     }
     summary.rows = progress.rows;
     summary.listedIssues = int(listed.size());
     if (progress.rows == 0 && listed.empty() && margins.empty() && !splitsRead) {
         error = "no prices and no listed issues were read; nothing was replaced";
-        return 1;
+        return NothingReplaced;
     }
 
     report("building");
@@ -327,7 +291,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         summary.issues += issue.store.dataNo > 0;
     if (market.issues.empty()) {
         error = "no issue was read; nothing was replaced";
-        return 1;
+        return NothingReplaced;
     }
 
     report("writing");
@@ -351,7 +315,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         if (!ok || !store.commit()) {
             error = store.error() + "; nothing was replaced";
             std::remove(newStore.c_str());
-            return 1;
+            return NothingReplaced;
         }
     }
     // The membership set is written beside the old one before anything is
@@ -363,18 +327,24 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     if (!marketfiles::prepareMembershipFiles(folder + "/Data", membership, &writeError)) {
         error = writeError + "; nothing was replaced";
         std::remove(newStore.c_str());
-        return 1;
+        return NothingReplaced;
     }
     if (!marketfiles::replaceFile(newStore, storePath, &writeError)) {
         error = writeError + "; nothing was replaced";
-        return 1;
+        return NothingReplaced;
     }
+    summary.storeReplaced = true;
     if (!marketfiles::putMembershipFiles(folder + "/Data", membership, &writeError)) {
         error = writeError + "; the store is new but some membership files are old: run the import again";
-        return 1;
+        return NothingReplaced;
     }
+    summary.imported = true;
     report("done");
-    return 0;
+    if (const auto left = unreadable()) {
+        error = std::to_string(left) + (left == 1 ? " entry" : " entries") + " could not be read; the rest was imported";
+        return ImportedWithoutSome;
+    }
+    return Imported;
 }
 
 } // namespace importer

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ImportTypes.h"
+#include "InputFiles.h"
 #include "InputFormat.h"
 
 namespace importer {
@@ -43,15 +44,22 @@ struct ImportSummary {
     int saturatedIssues = 0;
     int unknownMarkets = 0;
     int membershipLeftOut = 0;
+    std::vector<LeftOut> leftOut; // entries of the walked folders that were not read
+    bool storeReplaced = false;   // the new store is in place
+    bool imported = false;        // the new store and membership files are in place
     ParseLog log;
 };
 
-// 0 on success; 1 when nothing was replaced (an error, or --strict stopped at
-// bad input): error says why and the old data folder is untouched.
-int runImport(const ImportOptions& options, ImportSummary& summary, std::string& error);
+// runImport's status, also velkora-import's exit status.
+enum ImportStatus : int {
+    Imported = 0,
+    NothingReplaced = 1, // an error, or --strict stopped at bad input: the old folder is untouched
+    ImportedWithoutSome = 3, // imported what could be read; some entries could not be (summary.leftOut)
+};
 
-// The files of the given paths: a folder gives its regular files, sorted, at
-// any depth.
-std::vector<std::string> collectFiles(const std::vector<std::string>& paths, std::string* error);
+// An ImportStatus; error says why when it is not Imported. NothingReplaced
+// leaves the old data folder untouched, unless summary.storeReplaced (the
+// store is new, some membership files could not be put in place).
+int runImport(const ImportOptions& options, ImportSummary& summary, std::string& error);
 
 } // namespace importer

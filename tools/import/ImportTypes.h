@@ -35,12 +35,15 @@ struct IssueSeries {
 enum class Reject : int {
     MissingColumn,
     BadDate,
+    FutureDate,   // after the latest date taken (tomorrow)
+    RepeatedDate, // a date the file already gave for the issue
     BadCode,
     NoCode,
     BadNumber,
     HighBelowLow,
     NegativeVolume,
     ShortRow,
+    BadText, // a line not in the file's text encoding
     UnknownFormat,
     Count
 };
@@ -58,7 +61,7 @@ struct Problem {
 // ones kept for the report. In strict mode the first problem stops reading.
 class ParseLog {
 public:
-    explicit ParseLog(bool strict = false) : strict_(strict) {}
+    explicit ParseLog(bool strict = false);
     // False when reading must stop.
     bool reject(Reject reason, const std::string& file, int64_t line, std::string detail);
     void skipCode(const std::string& code) { skippedCodes_.insert(code); }
@@ -70,6 +73,11 @@ public:
         if (rowHook_)
             rowHook_(rows);
     }
+
+    // Price rows dated after this (YYYYMMDD; by default tomorrow, so a
+    // download from a later time zone still counts) are rejected.
+    int32_t latestDate() const { return latestDate_; }
+    void setLatestDate(int32_t ymd) { latestDate_ = ymd; }
 
     bool stopped() const { return stopped_; }
     bool strict() const { return strict_; }
@@ -83,6 +91,7 @@ public:
 private:
     bool strict_;
     bool stopped_ = false;
+    int32_t latestDate_;
     std::array<int64_t, size_t(Reject::Count)> counts_{};
     std::vector<Problem> problems_;
     std::set<std::string> skippedCodes_;

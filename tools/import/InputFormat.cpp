@@ -46,11 +46,25 @@ std::string lower(std::string text)
     return text;
 }
 
+std::vector<std::string> lowered(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const std::string& name : names)
+        out.push_back(lower(name));
+    return out;
+}
+
+// The index of the first of names (lower-cased once by the caller) that is
+// one of wanted, in any case.
 int find(const std::vector<std::string>& names, std::initializer_list<const char*> wanted)
 {
+    std::vector<std::string> keys;
+    for (const char* w : wanted)
+        keys.push_back(lower(w));
     for (size_t i = 0; i < names.size(); ++i)
-        for (const char* w : wanted)
-            if (lower(names[i]) == lower(w))
+        for (const std::string& key : keys)
+            if (names[i] == key)
                 return int(i);
     return -1;
 }
@@ -85,6 +99,12 @@ std::string firstMissing(const PriceColumns& c, bool needsCode)
 
 } // namespace
 
+std::string unknownFormatText(const Detected& d)
+{
+    return d.headerTooLong ? "the header line is longer than " + std::to_string(kMaxHeaderLine / 1024) + " KiB"
+                           : "the header matches no known format";
+}
+
 Detected detectFormat(std::string_view bytes)
 {
     Detected d;
@@ -94,10 +114,18 @@ Detected detectFormat(std::string_view bytes)
     }
     if (trimmed(line).empty())
         return d;
+    // A header is a line of names; one beyond the cap is no header, and not
+    // worth the time and memory of splitting it.
+    const auto tooLong = [&d](std::string_view header) {
+        d.headerTooLong = header.size() > kMaxHeaderLine;
+        return d.headerTooLong;
+    };
+    if (tooLong(line))
+        return d;
     d.headerLines = int(lines.lineNumber());
     d.columns = headerNames(line);
-    const std::vector<std::string>& names = d.columns;
-    const std::string first = names.empty() ? std::string() : lower(names[0]);
+    const std::vector<std::string> names = lowered(d.columns);
+    const std::string first = names.empty() ? std::string() : names[0];
 
     if (first == "日付" && find(names, {"コード"}) >= 0) {
         d.format = InputFormat::ListedIssues;
@@ -122,6 +150,10 @@ Detected detectFormat(std::string_view bytes)
             d.missing = "Ticker";
             return d;
         }
+        if (tooLong(tickerLine) || tooLong(dateLine)) {
+            d.format = InputFormat::Unknown;
+            return d;
+        }
         const std::vector<std::string> tickers = headerNames(tickerLine);
         const std::vector<std::string> dates = headerNames(dateLine);
         if (tickers.empty() || lower(tickers[0]) != "ticker" || tickers.size() < 2) {
@@ -135,7 +167,7 @@ Detected detectFormat(std::string_view bytes)
         d.ticker = tickers[1];
         d.headerLines = int(lines.lineNumber());
         std::vector<std::string> named = names;
-        named[0] = "Date";
+        named[0] = "date";
         d.prices = priceColumns(named);
         d.missing = firstMissing(d.prices, false);
         return d;

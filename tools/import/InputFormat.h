@@ -38,7 +38,14 @@ struct Detected {
     PriceColumns prices;
     std::string ticker;               // the three-line header's ticker
     std::string missing;              // a required column the header lacks
+    bool headerTooLong = false;       // a header line beyond kMaxHeaderLine: not read
 };
+
+// The longest header line read; a longer one is no header of any format.
+constexpr size_t kMaxHeaderLine = 64 * 1024;
+
+// Why a file of format Unknown is not read.
+std::string unknownFormatText(const Detected& d);
 
 // From the first lines of a file. A header of a known family that lacks a
 // required column comes back with its format and `missing` set.

@@ -21,16 +21,25 @@ int column(const std::vector<std::string>& names, std::initializer_list<const ch
     return -1;
 }
 
-// Calls row(fields, line) for every row after the header; false when the log stopped.
+// Calls row(fields, line) for every row after the header; a line not in the
+// file's encoding is rejected. False when the log stopped.
 template <typename Row>
-bool eachRow(const std::string& text, int headerLines, Row row)
+bool eachRow(const DecodedText& text, int headerLines, const std::string& fileName, ParseLog& log, Row row)
 {
-    LineReader lines(text);
+    LineReader lines(text.text);
     std::string_view line;
     for (int i = 0; i < headerLines; ++i)
         lines.next(line);
+    auto bad = std::lower_bound(text.badLines.begin(), text.badLines.end(), int64_t(headerLines) + 1);
     std::vector<std::string_view> f;
     while (lines.next(line)) {
+        if (bad != text.badLines.end() && *bad == lines.lineNumber()) {
+            ++bad;
+            if (!log.reject(Reject::BadText, fileName, lines.lineNumber(),
+                            std::string("not ") + text.encoding + " like the rest of the file"))
+                return false;
+            continue;
+        }
         if (trimmed(line).empty())
             continue;
         splitFields(line, f);
@@ -77,8 +86,7 @@ bool parseListedIssues(std::string_view bytes, const std::string& fileName,
     const int market = column(d.columns, {"市場・商品区分"}), size = column(d.columns, {"規模区分"});
     const int margin = column(d.columns, {"貸借信用区分", "信用区分"});
     const size_t last = size_t(std::max({code, name, market, size, margin}));
-    const std::string text = toUtf8(bytes);
-    return eachRow(text, d.headerLines, [&](const std::vector<std::string_view>& f, int64_t line) {
+    return eachRow(decodeText(bytes), d.headerLines, fileName, log, [&](const std::vector<std::string_view>& f, int64_t line) {
         if (f.size() <= last)
             return log.reject(Reject::ShortRow, fileName, line, std::to_string(f.size()) + " fields");
         ListedIssue issue;
@@ -107,8 +115,7 @@ bool parseMarginList(std::string_view bytes, const std::string& fileName, std::m
     const int code = column(d.columns, {"コード"});
     const int margin = column(d.columns, {"貸借信用区分", "信用区分"});
     const size_t last = size_t(std::max(code, margin));
-    const std::string text = toUtf8(bytes);
-    return eachRow(text, d.headerLines, [&](const std::vector<std::string_view>& f, int64_t line) {
+    return eachRow(decodeText(bytes), d.headerLines, fileName, log, [&](const std::vector<std::string_view>& f, int64_t line) {
         if (f.size() <= last)
             return log.reject(Reject::ShortRow, fileName, line, std::to_string(f.size()) + " fields");
         uint16_t value = 0;

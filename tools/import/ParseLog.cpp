@@ -1,5 +1,7 @@
 #include "ImportTypes.h"
 
+#include <QDate>
+
 namespace importer {
 
 const char* rejectName(Reject reason)
@@ -7,16 +9,25 @@ const char* rejectName(Reject reason)
     switch (reason) {
     case Reject::MissingColumn: return "missing column";
     case Reject::BadDate: return "date does not parse";
+    case Reject::FutureDate: return "date in the future";
+    case Reject::RepeatedDate: return "date repeated";
     case Reject::BadCode: return "code does not parse";
     case Reject::NoCode: return "no issue code for the file";
     case Reject::BadNumber: return "number does not parse";
     case Reject::HighBelowLow: return "high below low";
     case Reject::NegativeVolume: return "negative volume";
     case Reject::ShortRow: return "too few fields";
+    case Reject::BadText: return "text not in the file's encoding";
     case Reject::UnknownFormat: return "unknown format";
     case Reject::Count: break;
     }
     return "?";
+}
+
+ParseLog::ParseLog(bool strict) : strict_(strict)
+{
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    latestDate_ = tomorrow.year() * 10000 + tomorrow.month() * 100 + tomorrow.day();
 }
 
 bool ParseLog::reject(Reject reason, const std::string& file, int64_t line, std::string detail)

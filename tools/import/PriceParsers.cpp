@@ -1,10 +1,12 @@
 #include "PriceParsers.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "CsvText.h"
 #include "IssueCodes.h"
+#include "PeriodBars.h"
 
 namespace importer {
 
@@ -24,14 +26,54 @@ bool isSplitAdjusted(InputFormat format)
 
 namespace {
 
-bool rejectFile(const Detected& d, const std::string& fileName, ParseLog& log)
+// A file this reader does not read (ofThisReader false: another format), or
+// one whose header lacks a column.
+bool rejectFile(const Detected& d, bool ofThisReader, const std::string& fileName, ParseLog& log)
 {
-    if (d.format == InputFormat::Unknown)
-        log.reject(Reject::UnknownFormat, fileName, 0, "the header matches no known format");
+    if (!ofThisReader || d.format == InputFormat::Unknown)
+        log.reject(Reject::UnknownFormat, fileName, 0, unknownFormatText(d));
     else
         log.reject(Reject::MissingColumn, fileName, 1, "no " + d.missing + " column");
     return false;
 }
+
+// The dates one file gave an issue: a bit per day over the span seen so far,
+// so a file of any order (newest first, issues interleaved) is checked at the
+// cost of a few bytes per issue.
+class DaySet {
+public:
+    // False when the date was there already.
+    bool insert(int32_t ymd)
+    {
+        const int64_t day = daySerial(ymd) - kFirstDay;
+        const int64_t word = day / 64;
+        if (words_.empty()) {
+            firstWord_ = word;
+            words_.assign(1, 0);
+        } else if (word < firstWord_) {
+            words_.insert(words_.begin(), size_t(firstWord_ - word), 0);
+            firstWord_ = word;
+        } else if (word - firstWord_ >= int64_t(words_.size())) {
+            words_.resize(size_t(word - firstWord_ + 1), 0);
+        }
+        uint64_t& bits = words_[size_t(word - firstWord_)];
+        const uint64_t bit = uint64_t(1) << (day % 64);
+        const bool fresh = (bits & bit) == 0;
+        bits |= bit;
+        return fresh;
+    }
+
+private:
+    static inline const int64_t kFirstDay = daySerial(19000101); // no date parses before it
+    std::vector<uint64_t> words_;
+    int64_t firstWord_ = 0;
+};
+
+// An issue a file names: where its rows go, and the dates they had.
+struct FileIssue {
+    IssueSeries* series = nullptr;
+    DaySet days;
+};
 
 // Reads the rows after the header. fixed: the one issue of the file, else the
 // code column names each row's issue.
@@ -42,16 +84,18 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
     const int last = std::max({c.date, c.code, c.open, c.high, c.low, c.close, c.volume, c.factor,
                                c.splits, c.period});
     const bool adjusted = isSplitAdjusted(d.format);
-    std::vector<IssueSeries*> byCode(10000, nullptr);
-    auto seriesOf = [&](uint16_t code) {
-        IssueSeries*& s = byCode[code];
-        if (!s)
-            s = &out[code];
-        return s;
+    std::vector<std::unique_ptr<FileIssue>> byCode(10000);
+    auto issueOf = [&](uint16_t code) {
+        std::unique_ptr<FileIssue>& issue = byCode[code];
+        if (!issue) {
+            issue = std::make_unique<FileIssue>();
+            issue->series = &out[code];
+        }
+        return issue.get();
     };
-    IssueSeries* series = fixed ? seriesOf(*fixed) : nullptr;
+    FileIssue* issue = fixed ? issueOf(*fixed) : nullptr;
     std::string lastCode;
-    IssueSeries* lastSeries = nullptr;
+    FileIssue* lastIssue = nullptr;
     bool lastSkipped = false;
 
     LineReader lines(bytes);
@@ -80,11 +124,11 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
                 uint16_t code = 0;
                 switch (issueCode(text, code)) {
                 case CodeFit::Ok:
-                    lastSeries = seriesOf(code);
+                    lastIssue = issueOf(code);
                     lastSkipped = false;
                     break;
                 case CodeFit::Skipped:
-                    lastSeries = nullptr;
+                    lastIssue = nullptr;
                     lastSkipped = true;
                     log.skipCode(lastCode.substr(0, lastCode.find('.')));
                     break;
@@ -97,12 +141,18 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
             }
             if (lastSkipped)
                 continue;
-            series = lastSeries;
+            issue = lastIssue;
         }
         DayRow row;
         row.adjusted = adjusted;
         if (!parseDate(f[size_t(c.date)], row.date)) {
             if (!log.reject(Reject::BadDate, fileName, n, "\"" + std::string(trimmed(f[size_t(c.date)])) + "\""))
+                return false;
+            continue;
+        }
+        if (row.date > log.latestDate()) {
+            if (!log.reject(Reject::FutureDate, fileName, n,
+                            isoDate(row.date) + " is after " + isoDate(log.latestDate())))
                 return false;
             continue;
         }
@@ -145,12 +195,21 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
             if (parseNumber(f[size_t(c.factor)], factor) == NumberResult::Ok && factor > 0 && factor != 1)
                 row.factor = factor;
         }
+        // Of two rows of one day the file's first counts: which one is right
+        // cannot be known, and a later row replacing an earlier one unseen
+        // would hide the fault.
+        if (!issue->days.insert(row.date)) {
+            if (!log.reject(Reject::RepeatedDate, fileName, n,
+                            isoDate(row.date) + " again; the first row of the day counts"))
+                return false;
+            continue;
+        }
         if (c.splits >= 0) {
             double split = 0;
             if (parseNumber(f[size_t(c.splits)], split) == NumberResult::Ok && split > 0 && split != 1)
-                series->splits.push_back({row.date, split});
+                issue->series->splits.push_back({row.date, split});
         }
-        series->rows.push_back(row);
+        issue->series->rows.push_back(row);
         if ((++kept & 0xFFFF) == 0)
             log.rowsRead(kept);
     }
@@ -167,7 +226,7 @@ bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
                         || d.format == InputFormat::YahooActions || d.format == InputFormat::YahooThreeLine
                         || d.format == InputFormat::JapaneseDaily;
     if (!single || !d.missing.empty())
-        return rejectFile(single ? d : Detected{}, fileName, log);
+        return rejectFile(d, single, fileName, log);
     if (!code) {
         const std::string text = d.ticker.empty() ? codeTextOfFileName(fileName) : d.ticker;
         uint16_t value = 0;
@@ -191,7 +250,7 @@ bool parseManyIssuePrices(std::string_view bytes, const std::string& fileName, P
     const Detected d = detectFormat(bytes);
     const bool many = d.format == InputFormat::ManyIssuesShort || d.format == InputFormat::ManyIssuesLong;
     if (!many || !d.missing.empty())
-        return rejectFile(many ? d : Detected{}, fileName, log);
+        return rejectFile(d, many, fileName, log);
     return readRows(bytes, fileName, d, std::nullopt, out, log);
 }
 
@@ -199,7 +258,7 @@ bool parseTickerRows(std::string_view bytes, const std::string& fileName, PriceT
 {
     const Detected d = detectFormat(bytes);
     if (d.format != InputFormat::TickerRows || !d.missing.empty())
-        return rejectFile(d.format == InputFormat::TickerRows ? d : Detected{}, fileName, log);
+        return rejectFile(d, d.format == InputFormat::TickerRows, fileName, log);
     return readRows(bytes, fileName, d, std::nullopt, out, log);
 }
 
@@ -207,7 +266,7 @@ bool parseSplits(std::string_view bytes, const std::string& fileName, PriceTable
 {
     const Detected d = detectFormat(bytes);
     if (d.format != InputFormat::Splits)
-        return rejectFile(Detected{}, fileName, log);
+        return rejectFile(d, false, fileName, log);
     const auto column = [&](const char* name) {
         for (size_t i = 0; i < d.columns.size(); ++i)
             if (d.columns[i] == name)
@@ -218,7 +277,7 @@ bool parseSplits(std::string_view bytes, const std::string& fileName, PriceTable
     if (codeColumn < 0 || dateColumn < 0 || ratioColumn < 0) {
         Detected missing = d;
         missing.missing = codeColumn < 0 ? "Code" : dateColumn < 0 ? "Date" : "Ratio";
-        return rejectFile(missing, fileName, log);
+        return rejectFile(missing, true, fileName, log);
     }
     const size_t last = size_t(std::max({codeColumn, dateColumn, ratioColumn}));
     LineReader lines(bytes);

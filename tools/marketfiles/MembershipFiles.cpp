@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "StoreWriter.h"
 
@@ -28,6 +30,32 @@ std::string membershipBytes(const std::vector<uint16_t>& codes)
     return out;
 }
 
+namespace {
+
+// The whole of bytes into path (created or emptied first); false with the
+// system's reason (a full disk says so).
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int failure = fd < 0 ? errno : 0;
+    for (size_t done = 0; !failure && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = n < 0 ? errno : EIO;
+        else
+            done += size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && !failure)
+        failure = errno;
+    if (failure && error)
+        *error = "cannot write " + path + ": " + std::strerror(failure);
+    return !failure;
+}
+
+} // namespace
+
 bool writeMembershipFiles(const std::string& folder, const std::map<std::string, std::string>& files,
                           std::string* error)
 {
@@ -41,15 +69,7 @@ bool prepareMembershipFiles(const std::string& folder, const std::map<std::strin
     std::filesystem::create_directories(folder, ec);
     for (const auto& [name, bytes] : files) {
         const std::string temporary = folder + "/" + name + ".new";
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            if (error)
-                *error = "cannot write " + temporary;
-            return false;
-        }
-        if (!syncFile(temporary, error))
+        if (!writeWhole(temporary, bytes, error) || !syncFile(temporary, error))
             return false;
     }
     return true;

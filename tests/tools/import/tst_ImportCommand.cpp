@@ -14,6 +14,8 @@ private slots:
     void helpNamesEveryFormat();
     void progressLineFits();
     void summaryCounts();
+    void summarySaysWhetherItImported_data();
+    void summarySaysWhetherItImported();
 };
 
 void TestImportCommand::arguments_data()
@@ -90,6 +92,7 @@ void TestImportCommand::progressLineFits()
 void TestImportCommand::summaryCounts()
 {
     ImportSummary s;
+    s.imported = true;
     s.files = {{"a/7203.T.csv", InputFormat::YahooPlain}};
     s.issues = 2;
     s.listedIssues = 3;
@@ -105,6 +108,48 @@ void TestImportCommand::summaryCounts()
                              "data date 2026-05-29", "skipped codes: 1 (130A)", "rejected rows: 2",
                              "high below low: 1", "date does not parse: 1"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+}
+
+void TestImportCommand::summarySaysWhetherItImported_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<bool>("storeReplaced");
+    QTest::addColumn<bool>("unreadable"); // an entry of a folder could not be read
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("imported") << true << true << false << "Imported into /data\n";
+    QTest::newRow("imported without some") << true << true << true
+                                           << "Imported into /data, without 2 entries that could not be read (listed above)\n";
+    QTest::newRow("failed") << false << false << false << "Import failed: nothing in /data was changed\n";
+    QTest::newRow("failed with an unreadable entry") << false << false << true
+                                                      << "Import failed: nothing in /data was changed\n";
+    QTest::newRow("failed after the store") << false << true << false
+                                            << "Import failed part way: /data has the new store, but some membership "
+                                               "files are still the old ones\n";
+}
+
+void TestImportCommand::summarySaysWhetherItImported()
+{
+    QFETCH(bool, imported);
+    QFETCH(bool, storeReplaced);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, headline);
+    ImportSummary s;
+    s.imported = imported;
+    s.storeReplaced = storeReplaced;
+    s.issues = 2;
+    s.leftOut = {{"/in/fifo", "not a regular file (a FIFO)", false}};
+    if (unreadable)
+        s.leftOut.push_back({"/in/b", "cannot read the folder: Permission denied", true});
+    s.leftOut.push_back({"/in/c", "a link back to a folder already read", false});
+    if (unreadable)
+        s.leftOut.push_back({"/in/d/x.csv", "cannot read: Permission denied", true});
+    const QString text = QString::fromStdString(summaryText(s, "/data"));
+    QVERIFY2(text.contains(headline), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("Import")), 1);
+    QCOMPARE(text.contains(QStringLiteral("issues with prices: 2")), imported);
+    QVERIFY2(text.contains(QStringLiteral("  left out: /in/fifo (not a regular file (a FIFO))\n")), qPrintable(text));
+    if (unreadable)
+        QVERIFY(text.contains(QStringLiteral("  left out: /in/b (cannot read the folder: Permission denied)\n")));
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)

@@ -51,6 +51,9 @@ private slots:
     void japaneseHeaderInCp932();
     void listedIssuesCp932();
     void listedIssuesUtf8WithMargins();
+    void lineInAnotherEncodingIsRejected();
+    void longHeaderIsRefused_data();
+    void longHeaderIsRefused();
     void marginList();
     void marketTable_data();
     void marketTable();
@@ -62,6 +65,8 @@ private slots:
     void badInput_data();
     void badInput();
     void strictStopsAtFirst();
+    void repeatedDateKeepsTheFirstRow();
+    void datesAfterTomorrowAreRejected();
     void rowsAreReportedWhileReading();
     void dates_data();
     void dates();
@@ -197,6 +202,53 @@ void TestImportReaders::listedIssuesUtf8WithMargins()
     QCOMPARE(listed[7203].margin, int(MarginLending));
     QCOMPARE(listed[3000].margin, int(MarginTrading));
     QCOMPARE(listed[4000].margin, int(NoMargin));
+}
+
+void TestImportReaders::lineInAnotherEncodingIsRejected()
+{
+    // A UTF-8 table with one line saved as CP932: that line is named and left
+    // out; no garbled name is kept.
+    const std::string bytes = "日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分\n"
+                              "20260529,7203,トヨタ自動車,プライム（内国株式）,3700,輸送用機器,6,自動車・輸送機,1,TOPIX Core30\n"
+                              + cp932("20260529,6758,ソニーグループ,プライム（内国株式）,3650,電気機器,9,電機・精密,2,TOPIX Core30\n")
+                              + "20260529,2914,日本たばこ産業,プライム（内国株式）,3050,食料品,1,食品,4,TOPIX Mid400\n";
+    for (const bool strict : {false, true}) {
+        std::map<uint16_t, ListedIssue> listed;
+        ParseLog log(strict);
+        QCOMPARE(parseListedIssues(bytes, "data_j.csv", listed, log), !strict);
+        QCOMPARE(log.count(Reject::BadText), 1);
+        QCOMPARE(int(log.problems().at(0).line), 3);
+        QCOMPARE(log.problems().at(0).file, std::string("data_j.csv"));
+        QVERIFY(!listed.count(6758));
+        for (const auto& [code, issue] : listed)
+            QVERIFY(isUtf8(issue.name) && isUtf8(issue.market));
+        if (!strict) {
+            QCOMPARE(listed.size(), size_t(2));
+            QCOMPARE(QString::fromStdString(listed[2914].name), QStringLiteral("日本たばこ産業"));
+        }
+    }
+}
+
+void TestImportReaders::longHeaderIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    const QByteArray padding(3 * 1024 * 1024, 'x');
+    QTest::newRow("first line") << "Date,Open,High,Low,Close,Volume," + padding + "\n";
+    QTest::newRow("ticker line") << "Price,Close,High,Low,Open,Volume\nTicker,7203.T," + padding + "\nDate,,,,,\n";
+}
+
+void TestImportReaders::longHeaderIsRefused()
+{
+    QFETCH(QByteArray, head);
+    const std::string bytes = (head + "2026-05-26,10,11,9,10,100\n").toStdString();
+    const Detected d = detectFormat(bytes);
+    QCOMPARE(d.format, InputFormat::Unknown);
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(!parseSingleIssuePrices(bytes, "7203.T.csv", std::nullopt, table, log));
+    QVERIFY(table.empty());
+    QCOMPARE(log.count(Reject::UnknownFormat), 1);
+    QCOMPARE(QString::fromStdString(log.problems().at(0).detail), QStringLiteral("the header line is longer than 64 KiB"));
 }
 
 void TestImportReaders::marginList()
@@ -373,6 +425,9 @@ void TestImportReaders::badInput_data()
     QTest::newRow("unknown format") << QByteArray("Symbol,Last,Bid\n7203,1,2\n") << "7203.csv"
                                     << Reject::UnknownFormat << 0 << 0;
     QTest::newRow("no code") << head << "prices.csv" << Reject::NoCode << 0 << 0;
+    QTest::newRow("future date") << head + "2199-12-31,10,11,9,10,100\n" << "7203.csv" << Reject::FutureDate << 3 << 1;
+    QTest::newRow("repeated date") << head + "2026-05-26,20,21,19,20,100\n" << "7203.csv" << Reject::RepeatedDate << 3
+                                   << 1;
     QTest::newRow("bad code") << QByteArray("Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
                                             "2026-05-27,72030,10,11,9,10,0,0,1,1,1\n2026-05-27,??,10,11,9,10,0,0,1,1,1\n")
                               << "d.csv" << Reject::BadCode << 3 << 1;
@@ -419,11 +474,65 @@ void TestImportReaders::strictStopsAtFirst()
     QCOMPARE(strict[7203].rows.size(), size_t(1));
 }
 
+void TestImportReaders::repeatedDateKeepsTheFirstRow()
+{
+    // Newest first, two issues interleaved; 7203 lists the 26th twice and the
+    // 27th twice, far apart.
+    const std::string bytes = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                              "2026-05-27,72030,10,11,9,10,0,0,1,1,1\n"
+                              "2026-05-27,67580,10,11,9,10,0,0,1,1,1\n"
+                              "2026-05-26,72030,10,11,9,10,0,0,1,1,1\n"
+                              "2021-01-04,72030,10,11,9,10,0,0,1,1,1\n"
+                              "2026-05-26,67580,10,11,9,10,0,0,1,1,1\n"
+                              "2026-05-26,72030,20,21,19,20,0,0,1,1,1\n"
+                              "2026-05-27,72030,30,31,29,30,0,0,1,1,1\n";
+    PriceTable table;
+    ParseLog log;
+    QVERIFY(parseManyIssuePrices(bytes, "d.csv", table, log));
+    QCOMPARE(log.total(), 2);
+    QCOMPARE(log.count(Reject::RepeatedDate), 2);
+    QCOMPARE(int(log.problems()[0].line), 7);
+    QCOMPARE(int(log.problems()[1].line), 8);
+    QCOMPARE(table[7203].rows.size(), size_t(3));
+    QCOMPARE(table[6758].rows.size(), size_t(2));
+    for (const DayRow& row : table[7203].rows)
+        QCOMPARE(row.close, 10.0);
+
+    PriceTable strict;
+    ParseLog stopping(true);
+    QVERIFY(!parseManyIssuePrices(bytes, "d.csv", strict, stopping));
+    QCOMPARE(int(stopping.problems().at(0).line), 7);
+}
+
+void TestImportReaders::datesAfterTomorrowAreRejected()
+{
+    const std::string bytes = "Date,Open,High,Low,Close,Volume\n2026-05-30,10,11,9,10,100\n2026-05-31,10,11,9,10,100\n";
+    PriceTable table;
+    ParseLog log;
+    log.setLatestDate(20260530);
+    QVERIFY(parseSingleIssuePrices(bytes, "7203.csv", std::nullopt, table, log));
+    QCOMPARE(table[7203].rows.size(), size_t(1));
+    QCOMPARE(table[7203].rows[0].date, 20260530);
+    QCOMPARE(log.count(Reject::FutureDate), 1);
+    QCOMPARE(int(log.problems().at(0).line), 3);
+
+    // By default the latest date taken is tomorrow.
+    const QDate today = QDate::currentDate();
+    PriceTable now;
+    ParseLog byDefault;
+    const std::string todays = "Date,Open,High,Low,Close,Volume\n" + today.toString(Qt::ISODate).toStdString()
+                               + ",10,11,9,10,100\n" + today.addDays(3).toString(Qt::ISODate).toStdString()
+                               + ",10,11,9,10,100\n";
+    QVERIFY(parseSingleIssuePrices(todays, "7203.csv", std::nullopt, now, byDefault));
+    QCOMPARE(now[7203].rows.size(), size_t(1));
+    QCOMPARE(byDefault.count(Reject::FutureDate), 1);
+}
+
 void TestImportReaders::rowsAreReportedWhileReading()
 {
     std::string bytes = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
     for (int i = 0; i < 140000; ++i)
-        bytes += "2026-05-27," + std::to_string(1301 + i % 8000) + "0,10,11,9,10,0,0,1,1,1\n";
+        bytes += "2026-05-" + std::to_string(10 + i / 8000) + "," + std::to_string(1301 + i % 8000) + "0,10,11,9,10,0,0,1,1,1\n";
     std::vector<int64_t> seen;
     ParseLog log;
     log.onRows([&](int64_t rows) { seen.push_back(rows); });

@@ -10,14 +10,21 @@
 #include <QtTest>
 #include <csignal>
 #include <atomic>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "DemoMarket.h"
+#include "ImportCommand.h"
 #include "ImportRun.h"
 #include "MarketDatabase.h"
 #include "MembershipFiles.h"
 #include "StoreSchema.h"
+#include "tests/support/BoundedFifoCall.h"
 
 using namespace importer;
 
@@ -87,6 +94,79 @@ QByteArray storeImage(const QString& folder)
     return image;
 }
 
+struct Outcome {
+    int status = -1;
+    std::string error, summary;
+};
+
+Outcome importAs(const ImportOptions& options)
+{
+    Outcome o;
+    ImportSummary summary;
+    o.status = runImport(options, summary, o.error);
+    o.summary = summaryText(summary, options.dataFolder);
+    return o;
+}
+
+constexpr int kChildCannotReach = 77;
+
+// Runs an import as a user without privileges. Root reads and writes whatever
+// the mode bits say, so when the test runs as root the import runs in a child
+// that becomes nobody (65534); otherwise it runs here. Every folder on the way
+// to the inputs must be open to others; kChildCannotReach when not.
+Outcome importUnprivileged(const ImportOptions& options, const QString& reach)
+{
+    if (::geteuid() != 0)
+        return importAs(options);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0
+            || ::access(QFile::encodeName(reach).constData(), R_OK | X_OK) != 0)
+            ::_exit(kChildCannotReach);
+        const Outcome o = importAs(options);
+        const std::string text = o.error + '\0' + o.summary;
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ::_exit(o.status);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    ::close(fds[0]);
+    int wstatus = 0;
+    Outcome o;
+    if (child < 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus))
+        return o;
+    o.status = WEXITSTATUS(wstatus);
+    const size_t zero = text.find('\0');
+    o.error = text.substr(0, zero);
+    o.summary = zero == std::string::npos ? std::string() : text.substr(zero + 1);
+    return o;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
+
+void makeLink(const QString& target, const QString& link)
+{
+    QVERIFY(QFile::link(target, link));
+}
+
 } // namespace
 
 class TestImportRun : public QObject {
@@ -101,6 +181,14 @@ private slots:
     void killedImportLeavesOldStore();
     void openStoreNeverReadsAReplacement();
     void listShowsTheImport();
+    void walkGoesOnAndNamesWhatItLeavesOut();
+    void namedPathThatCannotBeRead_data();
+    void namedPathThatCannotBeRead();
+    void inputFileReadsOnlyRegularFiles_data();
+    void inputFileReadsOnlyRegularFiles();
+    void folderThatCannotBeWritten_data();
+    void folderThatCannotBeWritten();
+    void fullDiskIsNamed();
 
 private:
     int import(const QStringList& paths, ImportSummary& summary, bool strict = false);
@@ -515,6 +603,185 @@ void TestImportRun::listShowsTheImport()
     QCOMPARE(cell(2, "ColChange"), QStringLiteral("    10")); // 510 - 1000 x 0.5
     QCOMPARE(cell(2, "CellAdjustTag"), QStringLiteral("3"));
     QCOMPARE(cell(2, "ColCloseFlag"), QStringLiteral("0"));
+}
+
+void TestImportRun::walkGoesOnAndNamesWhatItLeavesOut()
+{
+    const QString in = dir_->filePath("in");
+    const QByteArray day = "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n";
+    writeText(in + "/a/1301.T.csv", day);
+    writeText(in + "/b/1332.T.csv", day);   // a folder nobody may read
+    writeText(in + "/c/1333.T.csv", day);
+    writeText(in + "/c/1334.T.csv", day);   // a file nobody may read
+    writeText(in + "/d/1376.T.csv", day);
+    writeText(dir_->filePath("outside/1377.T.csv"), day);
+    QVERIFY(testsupport::makeFifo(in + "/e.csv"));
+    makeLink("../outside", in + "/linked");  // followed
+    makeLink(".", in + "/loop");             // back to a folder already read
+    makeLink("missing.csv", in + "/dangling.csv");
+    QDir().mkpath(data_);
+    setMode(dir_->path(), 0755);
+    setMode(data_, 0777);
+    setMode(in + "/b", 0);
+    setMode(in + "/c/1334.T.csv", 0);
+
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {in.toStdString()};
+    const Outcome o = importUnprivileged(options, in);
+    setMode(in + "/b", 0755);
+    if (o.status == kChildCannotReach)
+        QSKIP("the temporary folder cannot be reached by an unprivileged user");
+    const QString summary = QString::fromStdString(o.summary);
+    QVERIFY2(o.status == ImportedWithoutSome, qPrintable(summary + QString::fromStdString(o.error)));
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    for (uint16_t code : {1301, 1333, 1376, 1377}) {
+        quor::IndexRecord index{};
+        QVERIFY2(db->indexRecord(code, index) == 0 && index.DataNo > 0, qPrintable(QString::number(code)));
+    }
+    for (const QString& line : {"  left out: " + in + "/b (cannot read the folder: Permission denied)\n",
+                                "  left out: " + in + "/c/1334.T.csv (cannot read: Permission denied)\n",
+                                "  left out: " + in + "/dangling.csv (cannot read: No such file or directory)\n",
+                                "  left out: " + in + "/e.csv (not a regular file (a FIFO))\n",
+                                "  left out: " + in + "/loop (a link to a folder already read)\n",
+                                "Imported into " + data_ + ", without 3 entries that could not be read (listed above)\n"})
+        QVERIFY2(summary.contains(line), qPrintable(summary));
+
+    // --strict stops there and changes nothing.
+    const QByteArray before = storeImage(data_);
+    options.strict = true;
+    setMode(in + "/b", 0);
+    const Outcome strict = importUnprivileged(options, in);
+    setMode(in + "/b", 0755);
+    QCOMPARE(strict.status, int(NothingReplaced));
+    QCOMPARE(storeImage(data_), before);
+}
+
+void TestImportRun::namedPathThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.csv" << "No such file or directory";
+    QTest::newRow("link loop") << "loop.csv" << "Too many levels of symbolic links";
+    QTest::newRow("FIFO") << "fifo.csv" << "not a regular file (a FIFO)";
+}
+
+void TestImportRun::namedPathThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    makeLink("loop.csv", dir_->filePath("loop.csv"));
+    QVERIFY(testsupport::makeFifo(dir_->filePath("fifo.csv")));
+    const QString path = dir_->filePath(name);
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {path.toStdString()};
+    Outcome o;
+    QVERIFY(testsupport::returnsWithoutBlocking([&] { o = importAs(options); }, path));
+    QCOMPARE(o.status, int(NothingReplaced));
+    QCOMPARE(QString::fromStdString(o.error), "cannot read " + path + ": " + reason);
+}
+
+void TestImportRun::inputFileReadsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error"); // empty: read
+    QTest::newRow("regular") << "7203.T.csv" << "";
+    QTest::newRow("empty") << "empty.csv" << "";
+    QTest::newRow("missing") << "missing.csv" << "No such file or directory";
+    QTest::newRow("folder") << "folder" << "not a regular file (a folder)";
+    QTest::newRow("FIFO") << "fifo.csv" << "not a regular file (a FIFO)";
+    QTest::newRow("link to a FIFO") << "fifo-link.csv" << "not a regular file (a FIFO)";
+}
+
+void TestImportRun::inputFileReadsOnlyRegularFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    writeText(dir_->filePath("7203.T.csv"), "Date\n");
+    writeText(dir_->filePath("empty.csv"), "");
+    QDir().mkpath(dir_->filePath("folder"));
+    QVERIFY(testsupport::makeFifo(dir_->filePath("fifo.csv")));
+    makeLink("fifo.csv", dir_->filePath("fifo-link.csv"));
+    const QString path = dir_->filePath(name);
+    std::string message, bytes;
+    bool ok = false;
+    QVERIFY(testsupport::returnsWithoutBlocking(
+        [&] {
+            const InputFile file(path.toStdString());
+            ok = file.ok();
+            message = file.error();
+            bytes = std::string(file.bytes());
+        },
+        dir_->filePath("fifo.csv")));
+    QCOMPARE(ok, error.isEmpty());
+    QCOMPARE(QString::fromStdString(message), error.isEmpty() ? QString() : "cannot read " + path + ": " + error);
+    QCOMPARE(QByteArray::fromStdString(bytes), error.isEmpty() ? readBytes(path) : QByteArray());
+}
+
+void TestImportRun::folderThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another import holds the lock") << "held" << "another import is writing DATA";
+    QTest::newRow("the lock's name is a folder") << "folder" << "cannot write in DATA: Is a directory";
+    QTest::newRow("a read-only folder") << "read-only" << "cannot write in DATA: Permission denied";
+}
+
+void TestImportRun::folderThatCannotBeWritten()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, message);
+    writeText(dir_->filePath("in/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    QDir().mkpath(data_);
+    const QString lock = data_ + "/market.db.import-lock";
+    setMode(dir_->path(), 0755);
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {dir_->filePath("in").toStdString()};
+    int held = -1;
+    Outcome o;
+    if (why == "held") {
+        held = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        o = importAs(options);
+        ::close(held);
+    } else if (why == "folder") {
+        QDir().mkpath(lock);
+        o = importAs(options);
+    } else {
+        setMode(data_, 0555);
+        o = importUnprivileged(options, dir_->filePath("in"));
+    }
+    if (o.status == kChildCannotReach)
+        QSKIP("the temporary folder cannot be reached by an unprivileged user");
+    QCOMPARE(o.status, int(NothingReplaced));
+    QCOMPARE(QString::fromStdString(o.error), QString(message).replace("DATA", data_));
+    QVERIFY(!o.summary.empty());
+    QVERIFY(!QFile::exists(data_ + "/market.db"));
+}
+
+void TestImportRun::fullDiskIsNamed()
+{
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    writeText(dir_->filePath("a/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    writeText(dir_->filePath("b/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-28,3005,3020,3000,3010,1000\n");
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("a")}, s), 0);
+    const QByteArray before = storeImage(data_);
+    // A membership file written to a full disk.
+    makeLink("/dev/full", data_ + "/Data/MEISYO.DAT.new");
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {dir_->filePath("b").toStdString()};
+    const Outcome o = importAs(options);
+    QCOMPARE(o.status, int(NothingReplaced));
+    QCOMPARE(QString::fromStdString(o.error),
+             "cannot write " + data_ + "/Data/MEISYO.DAT.new: No space left on device; nothing was replaced");
+    QVERIFY(QString::fromStdString(o.summary).contains("Import failed: nothing in " + data_ + " was changed\n"));
+    QCOMPARE(storeImage(data_), before);
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)
