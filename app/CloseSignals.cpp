@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<int, CloseSignals::kCount> kCloseSignals = {SIGTERM, SIGHUP, SIGINT};
 
-// Read by the handler: only a lock-free atomic is safe there.
+// What the handler reads: a sig_atomic_t is what a handler may safely read.
 volatile std::sig_atomic_t handlerWriteEnd = -1;
 
 extern "C" void onCloseSignal(int)

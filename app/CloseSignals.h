@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QObject>
-#include <csignal>
 #include <cstddef>
 #include <memory>
+#include <signal.h>
 
 class QSocketNotifier;
 

@@ -7,7 +7,7 @@
 namespace app {
 
 // The program's icon, from the program's own resources (no installed file
-// needed); null when Qt has no SVG image support.
+// needed); its pixmaps are null when Qt's SVG plugins (libqt6svg6) are missing.
 QIcon programIcon();
 
 // Sets the icon for every window of the application and names the desktop

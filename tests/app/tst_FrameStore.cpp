@@ -127,6 +127,25 @@ class TestFrameStore : public QObject {
     std::unique_ptr<testsupport::LibraryFolder> libraries_;
     QStringList plainBoxes_;
 
+    // Shows the frame and opens one list window with the run command.
+    static QPointer<TFmChild> showWithList(TForm1& frame)
+    {
+        frame.show();
+        if (!QTest::qWaitForWindowExposed(&frame))
+            return nullptr;
+        frame.bars()->ToolbarButton971->trigger();
+        return qobject_cast<TFmChild*>(frame.mdiArea()->activeSubWindow());
+    }
+
+    // Closes the list window once its worker has ended.
+    static bool closeWhenLoaded(QPointer<TFmChild>& child)
+    {
+        if (!QTest::qWaitFor([&child] { return !child->Worker; }))
+            return false;
+        child->close();
+        return QTest::qWaitFor([&child] { return child.isNull(); });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -152,15 +171,10 @@ private slots:
         QVERIFY(rewrites.watching());
         auto frame = std::make_unique<TForm1>(environment());
         QCOMPARE(rewrites.take(), 2);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        frame->bars()->ToolbarButton971->trigger();
-        QPointer<TFmChild> child = qobject_cast<TFmChild*>(frame->mdiArea()->activeSubWindow());
+        QPointer<TFmChild> child = showWithList(*frame);
         QVERIFY(child);
         QCOMPARE(rewrites.take(), 0);
-        QTRY_VERIFY(!child->Worker);
-        child->close();
-        QTRY_VERIFY(!child);
+        QVERIFY(closeWhenLoaded(child));
         QCOMPARE(rewrites.take(), 1);
         frame.reset();
 
@@ -199,19 +213,14 @@ private slots:
         QVERIFY(defaults.back() > 0 && defaults.back() < 300);
 
         auto frame = std::make_unique<TForm1>(environment());
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        frame->bars()->ToolbarButton971->trigger();
-        QPointer<TFmChild> child = qobject_cast<TFmChild*>(frame->mdiArea()->activeSubWindow());
+        QPointer<TFmChild> child = showWithList(*frame);
         QVERIFY(child);
         for (size_t i = 1; i < kToolbars.size(); ++i) {
             QToolBar* toolbar = frame->docks().toolbar(QString::fromLatin1(kToolbars[i]));
             QCOMPARE(frame->toolBarArea(toolbar), Qt::TopToolBarArea);
             QCOMPARE(frame->docks().dockPos(toolbar->objectName()), defaults[i]);
         }
-        QTRY_VERIFY(!child->Worker);
-        child->close();
-        QTRY_VERIFY(!child);
+        QVERIFY(closeWhenLoaded(child));
         QVERIFY(frame->close());
         frame.reset();
         QCOMPARE(storedDockPositions(kUserKey), defaults);
@@ -224,15 +233,10 @@ private slots:
     {
         const QByteArray chartBar = kUserKey + "\\Toolbar973";
         auto frame = std::make_unique<TForm1>(environment());
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        frame->bars()->ToolbarButton971->trigger();
-        QPointer<TFmChild> child = qobject_cast<TFmChild*>(frame->mdiArea()->activeSubWindow());
+        QPointer<TFmChild> child = showWithList(*frame);
         QVERIFY(child);
         frame->docks().setDockedTo(QStringLiteral("Toolbar973"), toolbars::DockSide::Left);
-        QTRY_VERIFY(!child->Worker);
-        child->close();
-        QTRY_VERIFY(!child);
+        QVERIFY(closeWhenLoaded(child));
         frame.reset();
         QCOMPARE(storedText(chartBar, "DockedTo"), QByteArray("Dock972"));
 
