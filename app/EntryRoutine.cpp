@@ -65,17 +65,27 @@ SingleInstanceClaim claimSingleInstance(const suite::RegistryProcedures& registr
     return claim;
 }
 
+void exitOnCloseSignals(CloseSignals& closeSignals, TForm1& frame)
+{
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &frame, &TForm1::exitCommand);
+    closeSignals.deliver();
+}
+
 int runEntryRoutine(FrameEnvironment environment)
 {
     const SingleInstanceClaim claim = claimSingleInstance(environment.procedures.registry);
     if (!claim.run)
         return claim.exitCode;
 
+    // Before the frame: a logout during the start closes the frame once its
+    // loop runs, instead of ending the program with nothing written.
+    CloseSignals closeSignals;
     TForm1 frame(std::move(environment));
     if (frame.startupAborted())
         return kExitFailed;
     HintTime::install(kHintPauseMs);
     frame.showAtStart();
+    exitOnCloseSignals(closeSignals, frame);
     return QApplication::exec();
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/CloseSignals.h"
 #include "app/TForm1.h"
 #include "platform/SingleInstanceLock.h"
 
@@ -19,6 +20,10 @@ struct SingleInstanceClaim {
 // another copy holds it, asks the registry library for the running copy's
 // frame and sends it a minimise and a restore. Creates no window.
 SingleInstanceClaim claimSingleInstance(const suite::RegistryProcedures& registry);
+
+// What the signals receive runs the frame's exit command: a logout closes the
+// frame as the exit command does.
+void exitOnCloseSignals(CloseSignals& closeSignals, TForm1& frame);
 
 // The whole routine on an existing QApplication: returns the exit code.
 int runEntryRoutine(FrameEnvironment environment = {});

@@ -15,10 +15,12 @@ void plain(const char* utf8) { platform::plainMessage(QString::fromUtf8(utf8)); 
 
 } // namespace
 
-WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised)
+WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised, bool positionKnown,
+                           const QPoint& lastKnownPosition)
 {
     const QSize size = maximised ? frame.size() : client;
-    return WindowBounds{frame.x(), frame.y(), size.height(), size.width()};
+    const QPoint position = positionKnown ? frame.topLeft() : lastKnownPosition;
+    return WindowBounds{position.x(), position.y(), size.height(), size.width()};
 }
 
 void writeSettingsAtClose(const WindowBounds& bounds, AppSettings& settings, bool recordWasRead)

@@ -6,6 +6,7 @@
 #include "state/AppSettings.h"
 #include "app/SettingsStore.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -14,8 +15,11 @@ namespace app {
 // The bounds the close stores: left and top of the outer frame, and the client
 // size, which the start gives back to the frame as it is. A maximised frame
 // stores its outer size instead, the area it fills, so that the start compares
-// like with like and maximises it again.
-WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised);
+// like with like and maximises it again. Where the window system gives a
+// client no position (positionKnown false, Wayland), left and top are the
+// last known ones instead of what the frame reads.
+WindowBounds boundsAtClose(const QRect& frame, const QSize& client, bool maximised, bool positionKnown = true,
+                           const QPoint& lastKnownPosition = {});
 
 // recordWasRead false (start-up could not read the settings): the record holds
 // start values, not the user's settings, so only the bounds are written; the

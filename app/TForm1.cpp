@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/DataFileProcs.h"
+#include "app/DisplayPlatform.h"
 #include "app/SettingsClose.h"
 #include "app/SuiteMessages.h"
 #include "app/toolbars/FrameBars.h"
@@ -396,7 +397,10 @@ void TForm1::FormCloseQuery()
     if (startupAborted_)
         return;
 
-    const app::WindowBounds bounds = app::boundsAtClose(frameGeometry(), size(), isMaximized());
+    // The last known place is the one the start gave the frame.
+    const app::WindowBounds bounds =
+        app::boundsAtClose(frameGeometry(), size(), isMaximized(),
+                           app::windowPositionKnown(QGuiApplication::platformName()), placement_.bounds.topLeft());
     app::writeSettingsAtClose(bounds, settings_, settingsRead_);
 }
 

@@ -175,7 +175,7 @@ private:
     void ensureDefaultToolbarLayouts();      // 21: DefaultPostionCheck / RegSaveDefaultPositions
     void dockToolbarsAtStart(int dockedTo);  // 22: Toolbar971DockStand(StartDockedTo)
     void checkFontMenu();                    // 24: N14 / N15 checked from GridFontNo
-    void storeUserToolbarLayout();           // 16: no stored bounds, so store the layout now
+    void storeUserToolbarLayout();           // 16: no stored bounds: store the layout unless one is stored
 
     // Closing.
     bool askListWindowsToClose();            // the list windows decide; true = all may close

@@ -108,7 +108,13 @@ void TForm1::hideListToolbars()
 void TForm1::storeUserToolbarLayout()
 {
     trace("store toolbar layout");
-    withRegistry([this](const toolbars::RegistryAccess& r) { toolbars::storeLayout(*docks_, suite_.SettingsKey, r); });
+    // No stored bounds may also mean that the last run ended without its close
+    // (killed): the layout it stored when its last list window closed is the
+    // user's own and stays.
+    withRegistry([this](const toolbars::RegistryAccess& r) {
+        if (!toolbars::layoutStored(*docks_, suite_.SettingsKey, r))
+            toolbars::storeLayout(*docks_, suite_.SettingsKey, r);
+    });
 }
 
 void TForm1::ensureDefaultToolbarLayouts()

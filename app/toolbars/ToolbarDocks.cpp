@@ -53,8 +53,9 @@ ToolbarDocks::ToolbarDocks(QMainWindow* window, std::vector<QToolBar*> toolbars)
         tb->setMovable(true);
         if (window_->toolBarArea(tb) == Qt::NoToolBarArea)
             window_->addToolBar(Qt::TopToolBarArea, tb);
-        model_.push_back(ToolbarPlacement{tb->objectName(), DockSide::Top, false, 0,
-                                          int(model_.size()) * 1000, !tb->isHidden(), QRect()});
+        // All at 0: the packing keeps their order and puts them side by side,
+        // so the layout is a placed one before the window ever shows.
+        model_.push_back(ToolbarPlacement{tb->objectName(), DockSide::Top, false, 0, 0, !tb->isHidden(), QRect()});
     }
     apply();
 }

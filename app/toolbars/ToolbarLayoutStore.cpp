@@ -1,6 +1,7 @@
 #include "app/toolbars/ToolbarLayoutStore.h"
 
 #include <QString>
+#include <QToolBar>
 
 #include "app/toolbars/ToolbarDocks.h"
 
@@ -115,6 +116,16 @@ void storeLayout(const ToolbarDocks& docks, const QByteArray& key, const Registr
     const RegistryUpdate update(registry);
     for (const ToolbarPlacement& p : docks.layout())
         writePlacement(subKey(key, p.name.toLatin1()), p, registry);
+}
+
+bool layoutStored(const ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry)
+{
+    for (const QToolBar* toolbar : docks.toolbars()) {
+        const char* rev = readValue(subKey(key, toolbar->objectName().toLatin1()), "Rev", registry);
+        if (rev && *rev)
+            return true;
+    }
+    return false;
 }
 
 bool loadLayout(ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry)

@@ -56,6 +56,9 @@ void storeLayout(const ToolbarDocks& docks, const QByteArray& key, const Registr
 // toolbar has. Returns whether any toolbar was stored there.
 bool loadLayout(ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry);
 
+// Whether any of the docks' toolbars is stored under key (has a "Rev").
+bool layoutStored(const ToolbarDocks& docks, const QByteArray& key, const RegistryAccess& registry);
+
 // The placement stored for one toolbar over a base placement; empty without "Rev".
 std::optional<ToolbarPlacement> readPlacement(const QByteArray& toolbarKey, ToolbarPlacement base,
                                               const RegistryAccess& registry);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "app/DisplayPlatform.h"
 #include "app/EntryRoutine.h"
 #include "app/HintTime.h"
 #include "platform/WindowMessages.h"
@@ -166,6 +167,28 @@ private slots:
         QCOMPARE(widget.toolTipDuration(), 60000);
         QCOMPARE(own.toolTipDuration(), 500);
         delete hint;
+    }
+
+    // The frame runs on X11, through XWayland on a Wayland desktop, whenever
+    // an X display is there and nobody asked for a platform.
+    void displayPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("qpaPlatform");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("chosen"); // empty: left as it is
+        QTest::newRow("unset, X display") << QByteArray() << QByteArray(":0") << QByteArray("xcb");
+        QTest::newRow("empty, X display") << QByteArray("") << QByteArray(":1") << QByteArray("xcb");
+        QTest::newRow("unset, Wayland only") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("wayland asked for") << QByteArray("wayland") << QByteArray(":0") << QByteArray();
+        QTest::newRow("offscreen asked for") << QByteArray("offscreen") << QByteArray(":0") << QByteArray();
+        QTest::newRow("xcb asked for") << QByteArray("xcb") << QByteArray() << QByteArray();
+    }
+    void displayPlatform()
+    {
+        QFETCH(QByteArray, qpaPlatform);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, chosen);
+        QCOMPARE(app::displayPlatformFor(qpaPlatform, display).value_or(QByteArray()), chosen);
     }
 };
 

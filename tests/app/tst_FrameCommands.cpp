@@ -1,6 +1,7 @@
 // The frame's commands, messages and toolbar layouts, driven through its
 // actions and messages; the selection dialog is a script and the registry a
 // stub with a text store.
+#include <QDialog>
 #include <QLibrary>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,11 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <csignal>
+
+#include "app/CloseSignals.h"
+#include "app/EntryRoutine.h"
+#include "app/ProgramIdentity.h"
 #include "app/TForm1.h"
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/ToolbarDocks.h"
@@ -583,6 +589,53 @@ private slots:
         QVERIFY(a && b); // closed with the frame, not before
         frame.reset();
         QVERIFY(!a && !b);
+    }
+
+    // A logout's SIGTERM (and SIGHUP, SIGINT) is the exit command: it waits
+    // for the loading window, whose worker's end runs it again.
+    void closeSignalWaitsForLoadingWindows_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void closeSignalWaitsForLoadingWindows()
+    {
+        QFETCH(int, signal);
+        auto frame = startFrame();
+        app::CloseSignals closeSignals;
+        app::exitOnCloseSignals(closeSignals, *frame);
+        frametest::HeldCodes held{1301};
+        script.useCodeList = 1;
+        script.codes = {1301};
+        QPointer<TFmChild> child = run(*frame);
+        QVERIFY(child);
+        QCOMPARE(::raise(signal), 0);
+        QTRY_VERIFY(child->ClosePending);
+        QVERIFY(frame->isVisible());
+        QVERIFY(!frame->bars()->ToolbarButton973->isEnabled());
+        frametest::heldCodes()[1301] = false;
+        QTRY_VERIFY(!frame->isVisible());
+        QVERIFY(scenario_->reg()->writeCount > 0);
+    }
+
+    // The frame, its list windows and its dialogs carry the program's icon,
+    // not the toolkit's.
+    void everyWindowHasTheProgramIcon()
+    {
+        app::applyProgramIdentity();
+        const QImage expected = app::programIcon().pixmap(32).toImage();
+        QVERIFY2(!expected.isNull(), "no SVG image support");
+        auto frame = startFrame();
+        TFmChild* child = run(*frame);
+        QVERIFY(child);
+        QDialog dialog(frame.get());
+        for (const QWidget* window : std::initializer_list<const QWidget*>{frame.get(), child, &dialog}) {
+            QVERIFY(!window->windowIcon().isNull());
+            QCOMPARE(window->windowIcon().pixmap(32).toImage(), expected);
+        }
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("velkora-kabuka"));
     }
 
     void systemCloseMarksTheExit()

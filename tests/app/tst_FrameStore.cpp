@@ -8,12 +8,16 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <array>
+#include <vector>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/TForm1.h"
 #include "app/toolbars/FrameBars.h"
+#include "app/toolbars/ToolbarDocks.h"
 #include "listwin/TFmChild.h"
 #include "platform/PlainMessageBox.h"
 #include "quor/quorreg.h"
@@ -91,6 +95,28 @@ app::FrameEnvironment environment()
     return env;
 }
 
+const QByteArray kUserKey = QByteArrayLiteral("Software\\Velkora\\Kabuka");
+constexpr std::array<const char*, 4> kToolbars = {"Toolbar971", "Toolbar972", "Toolbar973", "Toolbar974"};
+
+QByteArray storedText(const QByteArray& key, const char* name)
+{
+    const char* text = nullptr;
+    GeneralRegReadString(key.constData(), name, &text);
+    return QByteArray(text);
+}
+
+// "DockPos" of each toolbar stored under key; -1 where none is stored.
+std::vector<int> storedDockPositions(const QByteArray& key)
+{
+    std::vector<int> positions;
+    for (const char* name : kToolbars) {
+        bool ok = false;
+        const int pos = storedText(key + '\\' + name, "DockPos").toInt(&ok);
+        positions.push_back(ok ? pos : -1);
+    }
+    return positions;
+}
+
 const char* const kWriteFailed = "キーに対応するデータ値の書き込みに失敗しましたQuorRegWriteInteger";
 
 } // namespace
@@ -100,6 +126,25 @@ class TestFrameStore : public QObject {
 
     std::unique_ptr<testsupport::LibraryFolder> libraries_;
     QStringList plainBoxes_;
+
+    // Shows the frame and opens one list window with the run command.
+    static QPointer<TFmChild> showWithList(TForm1& frame)
+    {
+        frame.show();
+        if (!QTest::qWaitForWindowExposed(&frame))
+            return nullptr;
+        frame.bars()->ToolbarButton971->trigger();
+        return qobject_cast<TFmChild*>(frame.mdiArea()->activeSubWindow());
+    }
+
+    // Closes the list window once its worker has ended.
+    static bool closeWhenLoaded(QPointer<TFmChild>& child)
+    {
+        if (!QTest::qWaitFor([&child] { return !child->Worker; }))
+            return false;
+        child->close();
+        return QTest::qWaitFor([&child] { return child.isNull(); });
+    }
 
 private slots:
     void initTestCase()
@@ -126,21 +171,17 @@ private slots:
         QVERIFY(rewrites.watching());
         auto frame = std::make_unique<TForm1>(environment());
         QCOMPARE(rewrites.take(), 2);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        frame->bars()->ToolbarButton971->trigger();
-        QPointer<TFmChild> child = qobject_cast<TFmChild*>(frame->mdiArea()->activeSubWindow());
+        QPointer<TFmChild> child = showWithList(*frame);
         QVERIFY(child);
         QCOMPARE(rewrites.take(), 0);
-        QTRY_VERIFY(!child->Worker);
-        child->close();
-        QTRY_VERIFY(!child);
+        QVERIFY(closeWhenLoaded(child));
         QCOMPARE(rewrites.take(), 1);
         frame.reset();
 
-        // A later start (no bounds stored yet, so the layout is stored again).
+        // A later start finds no bounds (the first never closed) but the
+        // user's layout: it writes nothing.
         frame = std::make_unique<TForm1>(environment());
-        QCOMPARE(rewrites.take(), 1);
+        QCOMPARE(rewrites.take(), 0);
     }
 
     // A start killed while it wrote the defaults one value at a time left the
@@ -157,6 +198,50 @@ private slots:
         const char* rev = nullptr;
         GeneralRegReadString("Software\\Velkora\\Kabuka\\Default.Right\\Toolbar974", "Rev", &rev);
         QVERIFY(rev && *rev);
+    }
+
+    // A start ended before its frame showed (killed, or closed at once)
+    // stores no bounds, so the next start finds none; that start must not
+    // store its toolbars' unplaced starting positions as the user's layout.
+    // The list toolbars come back where the first start's layout had them.
+    void aStartEndedBeforeShowingLeavesTheLayout()
+    {
+        std::make_unique<TForm1>(environment()).reset();
+        const std::vector<int> first = storedDockPositions(kUserKey);
+        const std::vector<int> defaults = storedDockPositions(kUserKey + "\\Default");
+        QCOMPARE(first, defaults);
+        QVERIFY(defaults.back() > 0 && defaults.back() < 300);
+
+        auto frame = std::make_unique<TForm1>(environment());
+        QPointer<TFmChild> child = showWithList(*frame);
+        QVERIFY(child);
+        for (size_t i = 1; i < kToolbars.size(); ++i) {
+            QToolBar* toolbar = frame->docks().toolbar(QString::fromLatin1(kToolbars[i]));
+            QCOMPARE(frame->toolBarArea(toolbar), Qt::TopToolBarArea);
+            QCOMPARE(frame->docks().dockPos(toolbar->objectName()), defaults[i]);
+        }
+        QVERIFY(closeWhenLoaded(child));
+        QVERIFY(frame->close());
+        frame.reset();
+        QCOMPARE(storedDockPositions(kUserKey), defaults);
+    }
+
+    // The user's layout, stored when the last list window closed, stays when
+    // that run ended without its close (killed): the next start finds no
+    // bounds but does not replace the layout with its own.
+    void aStartWithoutBoundsKeepsTheUsersLayout()
+    {
+        const QByteArray chartBar = kUserKey + "\\Toolbar973";
+        auto frame = std::make_unique<TForm1>(environment());
+        QPointer<TFmChild> child = showWithList(*frame);
+        QVERIFY(child);
+        frame->docks().setDockedTo(QStringLiteral("Toolbar973"), toolbars::DockSide::Left);
+        QVERIFY(closeWhenLoaded(child));
+        frame.reset();
+        QCOMPARE(storedText(chartBar, "DockedTo"), QByteArray("Dock972"));
+
+        frame = std::make_unique<TForm1>(environment());
+        QCOMPARE(storedText(chartBar, "DockedTo"), QByteArray("Dock972"));
     }
 
     // Qt appends the application's display name, once one is set, to the

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <optional>
 #include <QtTest>
 
 #include "platform/WindowMessages.h"
@@ -76,6 +77,37 @@ private slots:
         const QByteArray text = store.readAll();
         QVERIFY(text.contains("MainWidth="));
         QVERIFY(text.contains("GridFontNo="));
+    }
+
+    // A logout sends SIGTERM: the frame closes as the exit command closes it,
+    // ends with status 0 and has written its settings.
+    void terminationClosesTheFrame()
+    {
+        const QString ini = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Velkora/registry.ini");
+        QFile::remove(ini);
+        QProcess frame;
+        frame.setProcessChannelMode(QProcess::ForwardedChannels);
+        frame.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(frame.waitForStarted());
+        QVERIFY2(waitForFrame(frame) != 0, "the frame did not register");
+        frame.terminate(); // SIGTERM
+        QVERIFY(frame.waitForFinished(kHangBoundMs));
+        QCOMPARE(frame.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(frame.exitCode(), 0);
+
+        QFile store(ini);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = store.readAll().split('\n');
+        const auto stored = [&lines](const QByteArray& name) -> std::optional<int> {
+            for (const QByteArray& line : lines)
+                if (line.startsWith(name + '='))
+                    return line.mid(name.size() + 1).trimmed().toInt();
+            return std::nullopt;
+        };
+        for (const char* value : {"MainLeft", "MainTop", "GridFontNo", "StartDockedTo"})
+            QVERIFY2(stored(value).has_value(), value);
+        QVERIFY(stored("MainWidth").value_or(0) > 0);
+        QVERIFY(stored("MainHeight").value_or(0) > 0);
     }
 };
 

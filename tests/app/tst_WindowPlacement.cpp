@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <cstdint>
 
+#include "app/DisplayPlatform.h"
 #include "app/SettingsClose.h"
 #include "app/WindowPlacement.h"
 
@@ -198,6 +199,33 @@ private slots:
         // A frame that was not maximised comes back at its own client size.
         if (!maximised)
             QCOMPARE(p.bounds.size(), client);
+    }
+
+    // Wayland gives a client no position: the frame reads a made-up one
+    // (-3, -30 under weston), which the close must not store; the last known
+    // left and top stay. The size is stored as usual.
+    void positionStoredOnlyWhereKnown_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<QPoint>("stored");
+        QTest::newRow("xcb") << "xcb" << false << QPoint(-3, -30);
+        QTest::newRow("offscreen") << "offscreen" << false << QPoint(-3, -30);
+        QTest::newRow("wayland") << "wayland" << false << QPoint(120, 80);
+        QTest::newRow("wayland-egl") << "wayland-egl" << false << QPoint(120, 80);
+        QTest::newRow("wayland, maximised") << "wayland" << true << QPoint(120, 80);
+    }
+    void positionStoredOnlyWhereKnown()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, maximised);
+        QFETCH(QPoint, stored);
+        const QRect outer(-3, -30, 1006, 733);
+        const QSize client(1000, 700);
+        const app::WindowBounds b =
+            app::boundsAtClose(outer, client, maximised, app::windowPositionKnown(platform), QPoint(120, 80));
+        QCOMPARE(QPoint(b.MainLeft, b.MainTop), stored);
+        QCOMPARE(QSize(b.MainWidth, b.MainHeight), maximised ? outer.size() : client);
     }
 };
 

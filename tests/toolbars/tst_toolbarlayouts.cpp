@@ -98,6 +98,25 @@ private slots:
         QVERIFY(DefaultPostionCheck(fakereg::access().readString, kKey, 0));
     }
 
+    // Read before the window first shows (a start may store it then), the
+    // layout is one the dock has placed: one row on the top dock, the
+    // toolbars side by side in their order.
+    void startingLayoutIsPlaced()
+    {
+        Frame f;
+        const ToolbarLayout layout = f.docks->layout();
+        QCOMPARE(layout.size(), kFrameToolbars.size());
+        int end = 0;
+        for (int i = 0; i < int(layout.size()); ++i) {
+            const ToolbarPlacement& p = layout[size_t(i)];
+            QCOMPARE(p.name, f.name(i));
+            QCOMPARE(p.dock, DockSide::Top);
+            QCOMPARE(p.row, 0);
+            QCOMPARE(p.pos, end);
+            end += f.docks->length(p.name, DockSide::Top);
+        }
+    }
+
     void dockPosReadsTheRealPosition()
     {
         Frame f;
