@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 velkora_install_packages
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what runs here: the program (with the suite libraries it links), the
-# chart program and the demo market generator; ./test.sh builds the tests.
+# chart program it starts on the first chart request, and the demo market
+# generator; ./test.sh builds the tests.
 cmake --build build --target velkora-kabuka velkora-chart velkora-demo-market
 data="${XDG_DATA_HOME:-$HOME/.local/share}/Velkora"
 # Only a folder that does not exist yet gets the demo market: an existing one may
@@ -16,11 +17,6 @@ if [ ! -e "$data" ]; then
     ./build/bin/velkora-demo-market "$data"
 fi
 echo "Market data folder: $data"
-# The chart program answers the list's chart requests in the background; a
-# copy that already runs keeps running and the new one ends at once.
-if [ -x ./build/bin/velkora-chart ]; then
-    nohup ./build/bin/velkora-chart >/dev/null 2>&1 &
-fi
 if [ -x ./build/bin/velkora-kabuka ]; then
     exec ./build/bin/velkora-kabuka
 else

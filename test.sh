@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds the tests that run threads with ThreadSanitizer and runs them; then builds everything
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds the whole tree twice, warnings as errors: with clang and ThreadSanitizer, running the
+# tests whose subject runs threads; then with GCC, AddressSanitizer and UndefinedBehaviorSanitizer,
+# running every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-velkora_install_packages
+velkora_install_packages clang libclang-rt-14-dev ccache
+
+# ccache keeps a second run quick; both builds work without it.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
 THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu)
@@ -15,11 +22,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 # The thread tests first: the full suite's summary closes the output.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target "${THREAD_TESTS[@]}"
+cmake -S . -B build-clang-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=thread -DVELKORA_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build build-clang-tsan
 regex="^($(IFS='|'; echo "${THREAD_TESTS[*]}"))\$"
-ctest --test-dir build-tsan --output-on-failure -R "$regex"
+ctest --test-dir build-clang-tsan --output-on-failure -R "$regex"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=address,undefined -DVELKORA_WERROR=ON \
+    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${launcher[@]}" >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j2 "$@"

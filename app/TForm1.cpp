@@ -1,3 +1,4 @@
+#include "app/ChartLauncher.h"
 #include "app/TForm1.h"
 
 #include <QCloseEvent>

@@ -47,6 +47,7 @@ struct RegistryAccess;
 }
 
 namespace app {
+class ChartLauncher;
 
 // What the frame is built against: the bound suite procedures (tests put
 // recorders in their place) and an optional trace of the start-up steps.
@@ -55,6 +56,9 @@ struct FrameEnvironment {
     std::function<void(const char* step)> trace;
     // The run command's selection dialog; empty = TStartdlg.
     SelectionDialogFactory selectionDialog;
+    // The chart program started when no menu window answers a chart request;
+    // empty = the one beside this program.
+    QString chartProgram;
 };
 
 // WM_SYSCOMMAND and the command codes the frame answers.
@@ -215,4 +219,5 @@ private:
     app::SelectionDialog* openDialog_ = nullptr;        // while the run command shows it
     std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<app::ChartLauncher> chartLauncher_; // made by the first chart request
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "suite/Cp932.h"
+#include "app/ChartLauncher.h"
 #include "app/SiblingLinks.h"
 #include "app/SuiteMessages.h"
 #include "app/TForm1.h"
@@ -29,17 +30,25 @@ void TForm1::chartCommand()
     TFmChild* child = activeListWindow();
     if (!child)
         return;
-    const platform::WindowHandle menu =
-        platform::findWindow(QStringLiteral("TForm1"), suite::fromCp932(suite_.MenuWindowName));
-    if (menu == 0)
-        return; // the suite's menu program is not running
     const listwin::StringGrid& grid = *child->StringGrid1;
     const std::optional<uint16_t> code = app::issueCode(grid.Cells(listwin::ColCode, grid.Row()));
     if (!code)
         return;
     const bool hasData = tables_->hasData[*code] == 1;
-    platform::sendMessage(menu, frame_messages::WM_SUITECHART, app::chartWParam(),
-                          app::chartLParam(child->BarPeriod, *code, hasData));
+    if (!chartLauncher_) {
+        const QString program = env_.chartProgram.isEmpty() ? app::ChartLauncher::defaultProgram() : env_.chartProgram;
+        // The chart reads the market this frame shows.
+        QStringList arguments;
+        if (!suite_.DataRoot.isEmpty())
+            arguments << QStringLiteral("--data") << suite::fromCp932(suite_.DataRoot);
+        chartLauncher_ = std::make_unique<app::ChartLauncher>(suite::fromCp932(suite_.MenuWindowName), program,
+                                                              arguments);
+        connect(chartLauncher_.get(), &app::ChartLauncher::failed, this, [this](const QString& reason) {
+            const QByteArray line2 = reason.toUtf8();
+            app::quorMessage("確認", "チャートを表示できません", line2.constData(), nullptr, 1, suite_.AutoMousePos);
+        });
+    }
+    chartLauncher_->request(app::chartWParam(), app::chartLParam(child->BarPeriod, *code, hasData));
 }
 
 void TForm1::registerIssues(bool all)

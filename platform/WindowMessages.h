@@ -54,6 +54,9 @@ struct WindowInfo {
 };
 std::vector<WindowInfo> listWindows();
 
+// True for an endpoint that this process registered.
+bool isOwnWindow(WindowHandle handle);
+
 // Synchronous send; empty when the target is gone, refused or did not answer in time.
 std::optional<int64_t> sendMessage(WindowHandle target, uint32_t message, uint64_t wParam,
                                    int64_t lParam, int timeoutMs = 5000);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -137,9 +138,9 @@ class TestFrameLinks : public QObject {
     // A PQUORSTD whose procedures all succeed with zeroed records.
     static QString succeedingStore() { return testsupport::stubLibrary("stub_pquorstd_missing_open"); }
 
-    std::unique_ptr<TForm1> startFrame()
+    std::unique_ptr<TForm1> startFrame(app::FrameEnvironment env = environment())
     {
-        auto frame = std::make_unique<TForm1>(environment());
+        auto frame = std::make_unique<TForm1>(std::move(env));
         frame->show();
         if (!QTest::qWaitForWindowExposed(frame.get()))
             return nullptr;
@@ -242,11 +243,16 @@ private slots:
         QCOMPARE(menu.nextLine(), chartLine(1 | (7204 << 16)));
     }
 
-    // No menu window: nothing goes out, not even to a window of the same
-    // class with another caption, and no box shows.
-    void noMenuWindowSendsNothing()
+    // No menu window: the chart program is started in its place; when it
+    // cannot be, nothing goes out, not even to a window of the same class
+    // with another caption, and a box says why.
+    void noMenuWindowAndNoChartProgram()
     {
-        auto frame = startFrame();
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        app::FrameEnvironment env = environment();
+        env.chartProgram = temp.filePath(QStringLiteral("velkora-chart"));
+        auto frame = startFrame(std::move(env));
         QVERIFY(frame);
         OtherWindow other;
         QVERIFY(other.start(QStringLiteral("TForm1"), QStringLiteral("メニュー Velkora 2")));
@@ -259,7 +265,11 @@ private slots:
         QVERIFY(handle != 0);
         QVERIFY(platform::sendMessage(handle, 1, 2, 3));
         QCOMPARE(other.nextLine(), QByteArray("1 2 3"));
-        QVERIFY(quor::recording::recordedCalls().empty());
+        const std::vector<RecordedCall> boxes = callsOf("QuorMessage");
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].texts.value(1), QStringLiteral("チャートを表示できません"));
+        QVERIFY2(boxes[0].texts.value(2).contains(temp.filePath(QStringLiteral("velkora-chart"))),
+                 qPrintable(boxes[0].describe()));
     }
 
     void doubleClickOnADataRowAsksForTheChart()

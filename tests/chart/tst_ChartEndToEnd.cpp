@@ -10,11 +10,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
 #include "app/TForm1.h"
 #include "app/toolbars/FrameBars.h"
+#include "chart/ChartIdleExit.h"
 #include "chart/ChartReceiver.h"
 #include "listwin/GridColumns.h"
 #include "listwin/TFmChild.h"
@@ -95,6 +97,53 @@ class TestChartEndToEnd : public QObject {
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     }
 
+    // A demo market in `root` and two of its issues with data that the
+    // frame's fake tables also count as such.
+    static std::vector<std::pair<uint16_t, QString>> makeMarket(const QString& root)
+    {
+        demo::DemoOptions options;
+        options.issues = 8;
+        options.days = 1100; // enough for 1,000 day bars; fewer simulated days keep the test short
+        if (!demo::generateDemoMarket(root.toStdString(), options))
+            return {};
+        const QByteArray path = suite::toCp932(root);
+        if (SetQuorPathOverride(path.constData()) != 0 || demo::openStoreFiles() != 0)
+            return {};
+        std::vector<std::pair<uint16_t, QString>> issues;
+        for (int code = 1301; code < quor::kCodeSpace && issues.size() < 2; ++code) {
+            quor::IndexRecord index{};
+            if (code % 3 == 0 || GetIndexData(uint16_t(code), &index) != 0 || index.DataNo < 1)
+                continue;
+            char name[21] = {};
+            GetMeigaraName(uint16_t(code), name);
+            issues.emplace_back(uint16_t(code), suite::fromCp932(QByteArray(name)).trimmed());
+        }
+        demo::closeStoreFiles();
+        return issues;
+    }
+
+    // Double-clicks both rows and waits for the chart program's window to show each issue.
+    static bool chartsShown(TFmChild& child, const std::vector<std::pair<uint16_t, QString>>& issues)
+    {
+        for (int row : {1, 2}) {
+            const auto& [code, name] = issues[size_t(row - 1)];
+            const QString expected = QStringLiteral("チャート - %1 %2 ").arg(code).arg(name);
+            doubleClickRow(child, row);
+            const bool shown = QTest::qWaitFor([&] {
+                const QStringList captions = chartCaptions();
+                return captions.size() == 1 && captions[0].startsWith(expected)
+                       && captions[0].endsWith(QStringLiteral("日足"));
+            }, kWait);
+            if (!shown) {
+                qWarning("%s != %s", qPrintable(chartCaptions().join(QLatin1Char('|'))), qPrintable(expected));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static platform::WindowHandle menuWindow() { return platform::findWindow(QStringLiteral("TForm1"), kMenu); }
+
 private slots:
     void initTestCase()
     {
@@ -152,25 +201,7 @@ private slots:
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         const QString root = temp.path() + QStringLiteral("/Velkora");
-        demo::DemoOptions options;
-        options.issues = 8;
-        options.days = 1100; // enough for 1,000 day bars; fewer simulated days keep the test short
-        QVERIFY(demo::generateDemoMarket(root.toStdString(), options));
-
-        // Two issues with data that the frame's fake tables also count as such.
-        const QByteArray path = suite::toCp932(root);
-        QCOMPARE(SetQuorPathOverride(path.constData()), 0);
-        QCOMPARE(demo::openStoreFiles(), 0);
-        std::vector<std::pair<uint16_t, QString>> issues;
-        for (int code = 1301; code < quor::kCodeSpace && issues.size() < 2; ++code) {
-            quor::IndexRecord index{};
-            if (code % 3 == 0 || GetIndexData(uint16_t(code), &index) != 0 || index.DataNo < 1)
-                continue;
-            char name[21] = {};
-            GetMeigaraName(uint16_t(code), name);
-            issues.emplace_back(uint16_t(code), suite::fromCp932(QByteArray(name)).trimmed());
-        }
-        demo::closeStoreFiles();
+        const auto issues = makeMarket(root);
         QCOMPARE(issues.size(), size_t(2));
 
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-chart");
@@ -193,23 +224,76 @@ private slots:
         QVERIFY(frame);
         TFmChild* child = openList(*frame, issues[0].first, issues[1].first);
         QVERIFY(child);
-        for (int row : {1, 2}) {
-            const auto& [code, name] = issues[size_t(row - 1)];
-            const QString expected = QStringLiteral("チャート - %1 %2 ").arg(code).arg(name);
-            doubleClickRow(*child, row);
-            QVERIFY2(QTest::qWaitFor([&] {
-                         const QStringList captions = chartCaptions();
-                         return captions.size() == 1 && captions[0].startsWith(expected)
-                                && captions[0].endsWith(QStringLiteral("日足"));
-                     }, kWait),
-                     qPrintable(chartCaptions().join(QLatin1Char('|')) + " != " + expected));
-        }
+        QVERIFY(chartsShown(*child, issues));
 
         chartProgram.terminate();
         QVERIFY(chartProgram.waitForFinished(kWait));
         QCOMPARE(chartProgram.exitStatus(), QProcess::NormalExit);
         QCOMPARE(chartProgram.exitCode(), 0);
-        QCOMPARE(platform::findWindow(QStringLiteral("TForm1"), kMenu), platform::WindowHandle(0));
+        QCOMPARE(menuWindow(), platform::WindowHandle(0));
+    }
+
+    // No chart program runs: the frame starts the one beside it on the data
+    // folder it shows, and the first request reaches it once it registered.
+    // It outlives the frame while its window shows.
+    void chartProgramStartedOnDemand()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString root = temp.path() + QStringLiteral("/Velkora");
+        const auto issues = makeMarket(root); // also points GetQuorPath at it
+        QCOMPARE(issues.size(), size_t(2));
+        QCOMPARE(menuWindow(), platform::WindowHandle(0));
+
+        app::FrameEnvironment env = environment();
+        env.procedures.registry.GetQuorPath = &GetQuorPath;
+        auto frame = std::make_unique<TForm1>(env);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        TFmChild* child = openList(*frame, issues[0].first, issues[1].first);
+        QVERIFY(child);
+        QVERIFY(chartsShown(*child, issues));
+        const platform::WindowHandle started = menuWindow();
+        QVERIFY(started != 0);
+
+        frame.reset();
+        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
+        QCOMPARE(menuWindow(), started);
+
+        // Not our child: it is ended through its process id.
+        const pid_t pid = pid_t(started >> 20);
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(QTest::qWaitFor([] { return menuWindow() == 0; }, kWait));
+    }
+
+    // Started by hand, it waits for a frame; once it has seen one and its
+    // window is closed, it ends with the last frame.
+    void chartProgramEndsWithTheLastFrame()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString root = temp.path() + QStringLiteral("/Velkora");
+        QCOMPARE(makeMarket(root).size(), size_t(2));
+        QProcess chartProgram;
+        chartProgram.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        chartProgram.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-chart"),
+                           {QStringLiteral("--data"), root});
+        QVERIFY(chartProgram.waitForStarted(kWait));
+        QVERIFY(QTest::qWaitFor([] { return menuWindow() != 0; }, kWait));
+        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
+        QCOMPARE(chartProgram.state(), QProcess::Running); // no frame seen yet
+
+        auto frame = std::make_unique<platform::MessageEndpoint>(
+            QStringLiteral("TForm1"), QStringLiteral("株価一覧 Velkora 1"), [](uint32_t, uint64_t, int64_t) { return int64_t(0); });
+        QVERIFY(frame->isListening());
+        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
+        QCOMPARE(chartProgram.state(), QProcess::Running);
+
+        frame.reset();
+        QVERIFY(chartProgram.waitForFinished(kWait));
+        QCOMPARE(chartProgram.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(chartProgram.exitCode(), 0);
+        QCOMPARE(menuWindow(), platform::WindowHandle(0));
     }
 };
 

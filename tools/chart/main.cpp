@@ -1,6 +1,8 @@
 // velkora-chart: answers the suite's chart request. It registers as the
 // suite's menu window, runs once per user, and shows no window until a chart
-// is asked for; closing the chart window only hides it.
+// is asked for; closing the chart window only hides it. The list program
+// starts it on its first chart request; it ends once its window is closed and
+// no program of the suite runs any more.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "DemoStore.h"
+#include "chart/ChartIdleExit.h"
 #include "chart/ChartReceiver.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowMessages.h"
@@ -28,8 +31,10 @@ const char kUsage[] =
     "Usage: velkora-chart [--data DIR]\n"
     "\n"
     "Shows the charts that the stock price list asks for (its chart button, or a\n"
-    "double-click on a row). Runs in the background as the suite's menu window; a\n"
-    "second start ends at once. No window shows until a chart is asked for.\n"
+    "double-click on a row). The list starts it when it is needed. Runs in the\n"
+    "background as the suite's menu window; a second start ends at once. No\n"
+    "window shows until a chart is asked for; it ends once its window is closed\n"
+    "and no program of the suite runs any more.\n"
     "\n"
     "  --data DIR   the market data folder (default: the program's own)\n"
     "  --help       this text\n";
@@ -125,6 +130,9 @@ int main(int argc, char** argv)
             demo::closeStoreFiles();
             return fail(1, QStringLiteral("cannot register the window \"%1\"").arg(windowName));
         }
+        chart::ChartIdleExit idleExit(receiver.window());
+        QObject::connect(&receiver, &chart::ChartReceiver::chartShown, &idleExit, &chart::ChartIdleExit::markServed);
+        QObject::connect(&idleExit, &chart::ChartIdleExit::idle, &app, &QCoreApplication::quit);
         // Once the loop runs: a request that comes meanwhile waits for it.
         QTimer::singleShot(0, receiver.window(), &chart::ChartWindow::warmUp);
         status = app.exec();
