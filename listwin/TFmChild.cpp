@@ -10,6 +10,8 @@
 #include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
 #include "listwin/TimerInterval.h"
+#include "quor/quorerrors.h"
+#include "quor/quormsg.h"
 #include "suite/Cp932.h"
 
 namespace listwin {
@@ -130,6 +132,8 @@ void TFmChild::StartWorker()
 
 void TFmChild::WorkerEnded()
 {
+    const int32_t storeFault = Worker ? Worker->StoreFault() : 0;
+    const bool closing = ClosePending;
     Worker = nullptr; // it frees itself
     if (ClosePending) {
         ClosePending = false;
@@ -148,6 +152,10 @@ void TFmChild::WorkerEnded()
                      [](uint8_t slot) { return slot != 0; }))
         host_.setPrintEnabled(true);
     StringGrid1->setRangeSelect(true);
+    // A list cut short by a damaged store says so once, naming the store and
+    // the way back; last, as the modal box may outlive this window.
+    if (storeFault == quor::ErrDatabasePartDamaged && !closing)
+        QuorErrorMessage("PQUORSTD.DLL", storeFault);
 }
 
 bool TFmChild::FormCloseQuery()

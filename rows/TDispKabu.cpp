@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 
+#include "quor/quorerrors.h"
+
 namespace rows {
 
 namespace {
@@ -152,8 +154,17 @@ void TDispKabu::Execute()
         }
         if (!visit(code))
             return;
+        if (storeFault_ == quor::ErrDatabasePartDamaged)
+            break; // what follows would be read from a store known to be damaged
     }
     Synchronize([this] { FinishRows(); });
+}
+
+bool TDispKabu::noteStatus(int32_t status)
+{
+    if (quor::isStoreFileError(status) && (storeFault_ == 0 || status == quor::ErrDatabasePartDamaged))
+        storeFault_ = status;
+    return status == 0;
 }
 
 bool TDispKabu::visit(int code)
@@ -163,7 +174,7 @@ bool TDispKabu::visit(int code)
     bool barsRead = false;
     if (code >= kFirstUserSeries && code <= kLastUserSeries) {
         quor::UserSeriesRecord record;
-        if (procedures_.GetUserInputDataEx(uint16_t(code), BarPeriod, &record) != 0)
+        if (!noteStatus(procedures_.GetUserInputDataEx(uint16_t(code), BarPeriod, &record)))
             return true;
         BarCount = std::min<uint16_t>(record.Count, quor::kDayBars);
         std::memcpy(DayBars.data(), record.Bars, sizeof(quor::BarRecord) * BarCount);
@@ -212,12 +223,12 @@ bool TDispKabu::fetchIssueBars(BarSeries& bars, BarSeries& dayBars)
     int32_t status = 0;
     switch (BarPeriod) {
     case 2:
-        procedures_.GetWeekKabuDataEx(dataNo, WeekBars.data(), &BarCount);
+        status = procedures_.GetWeekKabuDataEx(dataNo, WeekBars.data(), &BarCount);
         BarCount = std::min<uint16_t>(BarCount, quor::kWeekBars);
         bars = BarSeries{WeekBars.data(), BarCount};
         break;
     case 3:
-        procedures_.GetMonthKabuDataEx(dataNo, MonthBars.data(), &BarCount);
+        status = procedures_.GetMonthKabuDataEx(dataNo, MonthBars.data(), &BarCount);
         BarCount = std::min<uint16_t>(BarCount, quor::kMonthBars);
         bars = BarSeries{MonthBars.data(), BarCount};
         break;
@@ -229,13 +240,17 @@ bool TDispKabu::fetchIssueBars(BarSeries& bars, BarSeries& dayBars)
         break;
     }
     // Week and month lists judge limits and new highs on the day bars; the
-    // day call's status is the one that counts.
+    // day call's status is the one that counts, unless the period call found
+    // the store itself failing.
+    bool periodFailed = false;
     if (BarPeriod == 2 || BarPeriod == 3) {
+        periodFailed = quor::isStoreFileError(status);
+        noteStatus(status);
         status = procedures_.GetDayKabuDataEx(dataNo, DayBars.data(), &DayBarCount);
         DayBarCount = std::min<uint16_t>(DayBarCount, quor::kDayBars);
     }
     dayBars = BarSeries{DayBars.data(), DayBarCount};
-    return status == 0;
+    return noteStatus(status) && !periodFailed;
 }
 
 // Every grid call is checked on its own: a call may run something that

@@ -56,6 +56,13 @@ public:
     // Main thread: the grid is going away; later steps write nothing.
     void detachGrid() { grid_ = nullptr; }
 
+    // The first status of a bar read that said the store itself failed
+    // (quor::isStoreFileError), ErrDatabasePartDamaged before any other, or 0.
+    // Read it once the list has ended (in `finished`, or after runHere).
+    // A damaged store ends the list at the issue that showed it; an issue
+    // without data still only gets no row.
+    int32_t StoreFault() const { return storeFault_; }
+
     // Runs the whole list in the calling thread (the row tool): the steps are
     // plain calls then.
     void runHere() { Execute(); }
@@ -77,6 +84,8 @@ private:
     // One listed code; false when the worker must leave at once.
     bool visit(int code);
     bool fetchIssueBars(BarSeries& bars, BarSeries& dayBars);
+    // Keeps a status that says the store failed; true for 0.
+    bool noteStatus(int32_t status);
     void AddRow();
     void UpdateRow();
     void RemoveRow();
@@ -100,6 +109,7 @@ private:
     std::array<uint8_t, quor::kCodeSpace> CodeMask;
     std::array<uint16_t, quor::kCodeSpace> Codes;
     uint8_t UseCodeList;
+    int32_t storeFault_ = 0; // the worker's; read after its thread has ended
 
     RowGrid* grid_;
     const suite::MarketDataProcedures procedures_;

@@ -4,6 +4,16 @@
 
 namespace quormsg {
 
+namespace {
+
+// The way back from a damaged store: write it anew from the market data.
+QString rewriteTheStore()
+{
+    return QStringLiteral("データの取り込み (velkora-import) か更新をもう一度行ってください。");
+}
+
+} // namespace
+
 std::optional<QString> errorCodeText(int32_t code)
 {
     switch (code) {
@@ -14,7 +24,9 @@ std::optional<QString> errorCodeText(int32_t code)
     case quor::ErrNoDatabase:
         return QStringLiteral("株価データベースが見つかりません。データフォルダを確認してください。");
     case quor::ErrDatabaseDamaged:
-        return QStringLiteral("株価データベースが壊れているか、形式が違います。");
+        return QStringLiteral("株価データベースが壊れているか、形式が違います。") + rewriteTheStore();
+    case quor::ErrDatabasePartDamaged:
+        return QStringLiteral("株価データベースの一部が壊れていて、銘柄のデータを読めません。") + rewriteTheStore();
     case quor::ErrDatabaseDenied:
         return QStringLiteral("株価データベースを読む権限がありません。ファイルの権限を確認してください。");
     case quor::ErrUnknownCode:
@@ -44,11 +56,6 @@ std::optional<QString> errorCodeText(int32_t code)
     }
 }
 
-bool isStoreFileCode(int32_t code)
-{
-    return code == quor::ErrNoDatabase || code == quor::ErrDatabaseDamaged || code == quor::ErrDatabaseDenied;
-}
-
 QString errorMessageText(const QString& libraryFile, int32_t code, const QString& storeFile)
 {
     const QString library = libraryFile.isEmpty() ? QStringLiteral("(不明なライブラリ)") : libraryFile;
@@ -57,7 +64,7 @@ QString errorMessageText(const QString& libraryFile, int32_t code, const QString
     if (!text)
         return head + QLatin1Char('\n') + QStringLiteral("エラー番号 %1 の説明はありません。").arg(code);
     // The user must know which file is meant before acting on it.
-    if (isStoreFileCode(code) && !storeFile.isEmpty())
+    if (quor::isStoreFileError(code) && !storeFile.isEmpty())
         return head + QLatin1Char('\n') + *text + QLatin1Char('\n') + QStringLiteral("ファイル: ") + storeFile;
     return head + QLatin1Char('\n') + *text;
 }

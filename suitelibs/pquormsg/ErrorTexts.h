@@ -10,12 +10,9 @@ namespace quormsg {
 // Empty for a code the suite does not define.
 std::optional<QString> errorCodeText(int32_t code);
 
-// The codes that speak of the market database file.
-bool isStoreFileCode(int32_t code);
-
 // The message box's text: the library, the code and its explanation, or a
 // generic line with the number for an unknown code. The codes about the market
-// database also name storeFile where it is given.
+// database (quor::isStoreFileError) also name storeFile where it is given.
 QString errorMessageText(const QString& libraryFile, int32_t code, const QString& storeFile = {});
 
 QString errorMessageCaption();

@@ -1,6 +1,7 @@
 // PQUORMSG: the suite's modal boxes. Every procedure runs its box on the GUI
 // thread and returns when the user has closed it.
 #include "quor/quormsg.h"
+#include "quor/quorerrors.h"
 #include "quor/quorreg.h"
 
 #include "suitelibs/pquormsg/CregistChoice.h"
@@ -91,7 +92,7 @@ QUOR_API int32_t QuorMessage(const char* caption, const char* line1, const char*
 
 QUOR_API int32_t QuorErrorMessage(const char* libraryFile, int32_t code)
 {
-    const QString text = errorMessageText(fromCp932(libraryFile), code, isStoreFileCode(code) ? storeFilePath() : QString());
+    const QString text = errorMessageText(fromCp932(libraryFile), code, quor::isStoreFileError(code) ? storeFilePath() : QString());
     return onGuiThread(
         [&] {
             QMessageBox box(QMessageBox::Critical, errorMessageCaption(), text, QMessageBox::Ok);

@@ -21,7 +21,7 @@ int decodeBarsBlob(const StoredBars& stored, bool checked, quor::BarRecord* out,
             && (!stored.hasChecksum
                 || storedChecksum(barsChecksum(stored.rowId, stored.blob, size_t(stored.bytes)))
                        != stored.checksum)))
-        return quor::ErrDatabaseDamaged;
+        return quor::ErrDatabasePartDamaged;
     if (stored.bytes > 0)
         std::memcpy(static_cast<void*>(out), stored.blob, size_t(stored.bytes));
     count = uint16_t(stored.bytes / record);

@@ -18,7 +18,7 @@ struct StoredBars {
 };
 
 // Copies the bars into out[0..capacity) and sets count. Ok, ErrNoData (an
-// empty series) or ErrDatabaseDamaged (out is then all zero and count 0).
+// empty series) or ErrDatabasePartDamaged (out is then all zero and count 0).
 int decodeBarsBlob(const StoredBars& stored, bool checked, quor::BarRecord* out, int capacity,
                    uint16_t& count);
 

@@ -90,6 +90,13 @@ int checkStoreFile(const std::string& path)
     return regular ? quor::Ok : quor::ErrDatabaseDamaged;
 }
 
+// SQLite's word that what it read from the file is not what was written.
+bool isCorruption(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 int storeVersion(sqlite3* db)
 {
     Statement version(db, "PRAGMA user_version");
@@ -147,8 +154,8 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
-    auto reader = store->takeReader();
-    if (!reader)
+    std::unique_ptr<Reader> reader;
+    if (store->takeReader(reader) != quor::Ok)
         return quor::ErrDatabaseDamaged;
     if (int rc = store->load(reader->db); rc != quor::Ok)
         return rc;
@@ -290,31 +297,35 @@ int MarketDatabase::load(sqlite3* db)
     return quor::Ok;
 }
 
-std::unique_ptr<MarketDatabase::Reader> MarketDatabase::takeReader() const
+int MarketDatabase::takeReader(std::unique_ptr<Reader>& reader) const
 {
+    reader.reset();
     {
         std::lock_guard lock(poolMutex_);
         if (!pool_.empty()) {
-            auto reader = std::move(pool_.back());
+            reader = std::move(pool_.back());
             pool_.pop_back();
-            return reader;
+            return quor::Ok;
         }
     }
     // SQLite resolves every path to a name, so a connection counts only when
     // the name led to the opened file before and after it was made.
-    const auto sameFile = [this] { return identity_.check(path_) == quor::Ok; };
-    if (!sameFile())
-        return nullptr;
-    auto reader = std::make_unique<Reader>();
-    reader->db = openReadOnly(path_);
-    if (!reader->db || !sameFile())
-        return nullptr;
+    if (int rc = identity_.check(path_); rc != quor::Ok)
+        return rc;
+    auto made = std::make_unique<Reader>();
+    made->db = openReadOnly(path_);
+    if (!made->db)
+        return quor::ErrDatabaseDamaged;
+    if (int rc = identity_.check(path_); rc != quor::Ok)
+        return rc;
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
                                : "SELECT bars, NULL FROM bars WHERE id = ?1";
-    if (sqlite3_prepare_v3(reader->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &reader->bars, nullptr)
-        != SQLITE_OK)
-        return nullptr;
-    return reader;
+    if (sqlite3_prepare_v3(made->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &made->bars, nullptr) != SQLITE_OK)
+        // The schema read again from the file opened: damaged since the open.
+        return isCorruption(sqlite3_extended_errcode(made->db)) ? quor::ErrDatabasePartDamaged
+                                                                : quor::ErrDatabaseDamaged;
+    reader = std::move(made);
+    return quor::Ok;
 }
 
 void MarketDatabase::giveBack(std::unique_ptr<Reader> reader) const
@@ -352,9 +363,9 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     if (int rc = identity_.check(path_); rc != quor::Ok)
         return rc;
 
-    auto reader = takeReader();
-    if (!reader)
-        return quor::ErrDatabaseDamaged;
+    std::unique_ptr<Reader> reader;
+    if (int rc = takeReader(reader); rc != quor::Ok)
+        return rc;
     sqlite3_stmt* q = reader->bars;
     const int64_t rowId = barsRowId(dataNo, period);
     sqlite3_bind_int64(q, 1, rowId);
@@ -370,12 +381,14 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
         // A series read back from damaged pages must never pass for bars.
         result = decodeBarsBlob(stored, checked_, out, capacity, count);
     } else if (rc == SQLITE_DONE) {
-        result = quor::ErrNoData;
+        // Both writers store all three series of every DataNo an issue owns;
+        // a store without checksums may come from elsewhere.
+        result = checked_ ? quor::ErrDatabasePartDamaged : quor::ErrNoData;
     } else {
-        result = quor::ErrDatabaseDamaged;
+        result = isCorruption(rc) ? quor::ErrDatabasePartDamaged : quor::ErrDatabaseDamaged;
     }
     sqlite3_reset(q);
-    if (result == quor::ErrDatabaseDamaged) {
+    if (result == quor::ErrDatabaseDamaged || result == quor::ErrDatabasePartDamaged) {
         std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
         count = 0;
         return result; // the reader is dropped, not pooled

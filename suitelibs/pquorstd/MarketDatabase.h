@@ -33,7 +33,10 @@ public:
     int name(uint16_t code, char* buffer20) const;
     // Fills capacity bars (the rest zeroed) and the count of filled bars. Once
     // the file opened is gone, replaced or unreadable, every read fails with the
-    // code the next open would give (StoreFileIdentity).
+    // code the next open would give (StoreFileIdentity). A series that reads
+    // back damaged from the file opened (a malformed page, a checksum that does
+    // not match, or, in a checked store, the row of a known DataNo missing) gives
+    // ErrDatabasePartDamaged, never ErrNoData.
     int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count) const;
 
     const quor::DateTableRecord& dates() const { return *dates_; }
@@ -50,7 +53,8 @@ private:
 
     MarketDatabase() = default;
     int load(sqlite3* db);
-    std::unique_ptr<Reader> takeReader() const;
+    // Ok with a reader, or the code of the failure (no reader then).
+    int takeReader(std::unique_ptr<Reader>& reader) const;
     void giveBack(std::unique_ptr<Reader> reader) const;
 
     std::string path_;

@@ -1,5 +1,5 @@
 // The row builder: order of rows in mask and list mode, issues without data,
-// user-input series, termination mid-list, a grid that goes away, and the
+// user-input series, a damaged store, termination mid-list, a grid that goes away, and the
 // program's exit with workers still running.
 #include <QPointer>
 #include <QtTest>
@@ -10,6 +10,7 @@
 #include "RowFixtures.h"
 #include "rows/RowStore.h"
 #include "rows/TDispKabu.h"
+#include "quor/quorerrors.h"
 #include "suite/Cp932.h"
 
 using namespace rows;
@@ -20,7 +21,8 @@ namespace {
 struct FakeIssue {
     int16_t dataNo = 1;
     int8_t attribute = 1;
-    int32_t dayStatus = 0;
+    int32_t dayStatus = 0;    // also the status of a user-input series
+    int32_t periodStatus = 0; // of the week and month calls
     std::vector<quor::BarRecord> day;
     std::vector<quor::BarRecord> week;
     QByteArray name;
@@ -80,7 +82,10 @@ suite::MarketDataProcedures fakeProcedures()
     };
     p.GetWeekKabuDataEx = [](int16_t dataNo, quor::BarRecord* bars, uint16_t* count) -> int32_t {
         const FakeIssue* issue = issueOfDataNo(dataNo);
-        return issue ? copyBars(issue->week, bars, count, quor::kWeekBars) : 101;
+        if (!issue)
+            return 101;
+        copyBars(issue->week, bars, count, quor::kWeekBars);
+        return issue->periodStatus;
     };
     p.GetMonthKabuDataEx = p.GetWeekKabuDataEx;
     p.GetUserInputDataEx = [](uint16_t code, int32_t, quor::UserSeriesRecord* record) -> int32_t {
@@ -88,7 +93,7 @@ suite::MarketDataProcedures fakeProcedures()
         if (it == fake->issues.end())
             return 101;
         copyBars(it->second.day, record->Bars, &record->Count, quor::kDayBars);
-        return 0;
+        return it->second.dayStatus;
     };
     p.GetMeigaraName = [](uint16_t code, char* name) -> int32_t {
         const auto it = fake->issues.find(code);
@@ -161,6 +166,8 @@ private slots:
     void listModeSkipsEmptySlots();
     void issuesWithoutData_data();
     void issuesWithoutData();
+    void damagedStoreEndsTheList_data();
+    void damagedStoreEndsTheList();
     void userSeriesRow();
     void weekListUsesWeekBars();
     void emptyList();
@@ -236,6 +243,7 @@ void TestTDispKabu::issuesWithoutData_data()
     QTest::newRow("no data number") << 0 << 0 << 3;
     QTest::newRow("bar call fails after the row was added") << 1 << 103 << 3;
     QTest::newRow("no bars at all") << 1 << 0 << 0;
+    QTest::newRow("no bars of the period") << 1 << int(quor::ErrNoData) << 0;
 }
 
 void TestTDispKabu::issuesWithoutData()
@@ -260,6 +268,50 @@ void TestTDispKabu::issuesWithoutData()
     QCOMPARE(grid.Cells(4, 2), QByteArray("1500"));
     QCOMPARE(grid.Cells(6, 2), QByteArray("THIRD"));
     QCOMPARE(grid.Cells(10, 2), QByteArray("   300"));
+    // The store itself failing is kept for the caller; an issue without data is not.
+    QCOMPARE(worker.StoreFault(), quor::isStoreFileError(dayStatus) ? dayStatus : 0);
+}
+
+void TestTDispKabu::damagedStoreEndsTheList_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("damagedCode");
+    QTest::addColumn<int>("dayStatus");
+    QTest::addColumn<int>("periodStatus");
+    const int damaged = quor::ErrDatabasePartDamaged;
+    QTest::newRow("day bars") << 1 << 1400 << damaged << 0;
+    QTest::newRow("week bars") << 2 << 1400 << 0 << damaged;
+    QTest::newRow("month list, its day bars") << 3 << 1400 << damaged << 0;
+    QTest::newRow("a user-input series") << 1 << 1285 << damaged << 0;
+}
+
+// The list stops at the damaged issue (no row for it, none after it) and the
+// worker keeps the code for the window to tell; the thread's end orders it.
+void TestTDispKabu::damagedStoreEndsTheList()
+{
+    QFETCH(int, period);
+    QFETCH(int, damagedCode);
+    QFETCH(int, dayStatus);
+    QFETCH(int, periodStatus);
+    tables_.attributes[1281] = 0;
+    tables_.attributes[1285] = 0;
+    market_->add(1281, issueClosingAt(100, "FIRST"));
+    FakeIssue broken = issueClosingAt(700, "BROKEN");
+    broken.dayStatus = dayStatus;
+    broken.periodStatus = periodStatus;
+    market_->add(damagedCode, broken);
+    market_->add(1500, issueClosingAt(300, "AFTER"));
+    RowStore grid(4);
+    TDispKabu* worker = TDispKabu::Create(&grid, uint8_t(period), maskOf({1281, damagedCode, 1500}),
+                                          fakeProcedures(), tables_);
+    int32_t fault = -1;
+    connect(worker, &TDispKabu::finished, this, [&] { fault = worker->StoreFault(); });
+    QPointer<TDispKabu> alive(worker);
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+    QCOMPARE(fault, int32_t(quor::ErrDatabasePartDamaged));
+    QCOMPARE(grid.RowCount(), 2); // FinishRows: the header and the one good row
+    QCOMPARE(grid.Cells(4, 1), QByteArray("1281"));
+    QCOMPARE(grid.Cells(6, 1), QByteArray("FIRST"));
 }
 
 void TestTDispKabu::userSeriesRow()

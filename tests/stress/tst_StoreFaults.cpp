@@ -1,7 +1,9 @@
 // The market store taken away under a loading list: removed, replaced by a
 // folder or by a damaged copy, or made unreadable. The list's rows stop (every
 // later issue gets no row), the program stays up and opens further lists, and
-// the next start says what happened to the store in a box.
+// the next start says what happened to the store in a box. A store damaged in
+// place stops the list at the first issue it cannot read, and the list says
+// so at once.
 //
 // "Unreadable" by its mode needs an ordinary user: root reads whatever the
 // mode says, so that row is skipped when the tests run as root; the folder and
@@ -87,6 +89,17 @@ bool rootMayRead(const QString& fault) { return fault == "unreadable" && ::geteu
 #define SKIP_WHEN_ROOT_MAY_READ(fault) \
     if (rootMayRead(fault)) \
         QSKIP("root reads a file whatever its mode; the folder and the damaged copy stand in")
+
+// The day bars of an issue as they lie in the store file.
+QByteArray storedDayBars(uint16_t code)
+{
+    quor::IndexRecord index{};
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    if (GetIndexData(code, &index) != 0 || GetDayKabuDataEx(index.DataNo, bars.data(), &count) != 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(count * sizeof(quor::BarRecord)));
+}
 
 // The first ordinary issue of the market.
 uint16_t firstIssue()
@@ -252,6 +265,73 @@ private slots:
         QVERIFY2(text.contains(stresstest::storeFile()), qPrintable(text));
         QVERIFY(text.contains(*quormsg::errorCodeText(code)));
         frame.reset();
+    }
+
+    // The day bars of the issue in the middle of the list damaged in the file
+    // itself (it stays the file opened): the rows before it are whole, it and
+    // every later issue get none, and the list tells once, naming the store
+    // and the way back. The next list on the same store tells again.
+    void aDamagedStoreStopsTheListAndTells()
+    {
+        QCOMPARE(demo::openStoreFiles(), 0);
+        std::vector<int> codes; // as the frame's table of codes with data has them
+        for (int c = 0; c < quor::kCodeSpace - 1; ++c) {
+            quor::IndexRecord index{};
+            if (GetIndexData(uint16_t(c), &index) == 0 && index.DataNo >= 1)
+                codes.push_back(c);
+        }
+        QVERIFY(codes.size() > 40);
+        const int damaged = codes[codes.size() / 2];
+        const int rowsBefore = int(codes.size() / 2);
+        const QByteArray series = storedDayBars(uint16_t(damaged));
+        demo::closeStoreFiles();
+        QVERIFY(series.size() > 100);
+        QByteArray bytes = good_;
+        const qsizetype at = bytes.indexOf(series);
+        QVERIFY(at > 0);
+        for (qsizetype i = at + 28; i < at + 36; ++i)
+            bytes[i] = char(bytes[i] ^ 0x55);
+        QVERIFY(writeAll(stresstest::storeFile(), bytes)); // in place: the same file
+
+        auto frame = std::make_unique<TForm1>(stresstest::frameEnvironment());
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QVERIFY(boxes().empty());
+        const auto damageBoxes = [this] {
+            int n = 0;
+            for (const quor::recording::RecordedCall& call : boxes()) {
+                if (call.procedure != QStringLiteral("QuorErrorMessage")
+                    || call.texts != QStringList{QStringLiteral("PQUORSTD.DLL")}
+                    || call.numbers != std::vector<int64_t>{quor::ErrDatabasePartDamaged})
+                    return -1;
+                ++n;
+            }
+            return n;
+        };
+        for (int list = 1; list <= 2; ++list) {
+            stresstest::setNextPeriod(0);
+            frame->bars()->ToolbarButton971->trigger();
+            QPointer<TFmChild> child = frame->activeListWindow();
+            QVERIFY(child);
+            QTRY_VERIFY_WITH_TIMEOUT(!child->Worker, kHangBoundMs);
+            QCOMPARE(child->StringGrid1->RowCount(), rowsBefore + 1);
+            for (int r = 1; r <= rowsBefore; ++r) {
+                QCOMPARE(child->StringGrid1->Cells(listwin::ColCode, r),
+                         QByteArray::number(codes[size_t(r - 1)]).rightJustified(4, '0'));
+                QVERIFY(!child->StringGrid1->Cells(listwin::ColClose, r).trimmed().isEmpty());
+            }
+            QCOMPARE(damageBoxes(), list);
+        }
+        QVERIFY(plainBoxes_.isEmpty());
+        const QString text = quormsg::errorMessageText(QStringLiteral("PQUORSTD.DLL"), quor::ErrDatabasePartDamaged,
+                                                       stresstest::storeFile());
+        QVERIFY2(text.contains(stresstest::storeFile()) && text.contains(QStringLiteral("velkora-import")),
+                 qPrintable(text));
+
+        frame->exitCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), kHangBoundMs);
+        frame.reset();
+        QCOMPARE(damageBoxes(), 2);
     }
 };
 

@@ -100,8 +100,12 @@ QString usageText()
         "  --help           this text\n"
         "\n"
         "Without --market, --list or --codes every code with data is listed, indexes\n"
-        "included, in code order. Exit status: 0 done, 1 the store or a list cannot be\n"
-        "read, 2 bad arguments.\n")
+        "included, in code order. --output writes through a link to its file, and into\n"
+        "a device or FIFO as it is; a regular file is replaced whole or not at all.\n"
+        "\n"
+        "Exit status: 0 done; 1 the store or a list cannot be read, or the output cannot\n"
+        "be written; 2 bad arguments. A store found damaged on the way gives 1 and no\n"
+        "rows at all, with the store's name and how to write it anew.\n")
         .arg(marketNames().join(QStringLiteral(", ")));
 }
 

@@ -2,16 +2,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "DemoStore.h"
+#include "OutputFile.h"
 #include "RowsCommand.h"
 #include "market/StartupTableLoad.h"
 #include "quor/quorreg.h"
 #include "rows/TDispKabu.h"
 #include "suite/BoundProcedures.h"
 #include "suite/Cp932.h"
+#include "suite/StoreErrorText.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ int main(int argc, char** argv)
     if (GetQuorPath(&rootPath) != 0 || !rootPath)
         return fail(1, QStringLiteral("no data folder"));
     const QString dataRoot = suite::fromCp932(QByteArray(rootPath));
-    if (!QFile::exists(dataRoot + QStringLiteral("/market.db")))
+    const QString storeFile = dataRoot + QStringLiteral("/market.db");
+    if (!QFile::exists(storeFile))
         return fail(1, QStringLiteral("no market store in %1").arg(dataRoot));
     if (const int32_t rc = demo::openStoreFiles(); rc != 0) {
         demo::closeStoreFiles();
-        return fail(1, QStringLiteral("cannot open the market store in %1 (error %2)").arg(dataRoot).arg(rc));
+        return fail(1, suite::storeErrorText(rc, storeFile));
     }
 
     const suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
@@ -69,8 +71,12 @@ int main(int argc, char** argv)
     rows::RowStore grid(request->CodeCount > 1 ? request->CodeCount : 2);
     auto worker = std::make_unique<rows::TDispKabu>(&grid, options->barPeriod, *request, procedures, *tables);
     worker->runHere();
+    const int32_t storeFault = worker->StoreFault();
     worker.reset();
     demo::closeStoreFiles();
+    // Rows read from a store that failed on the way are not the list: none is written.
+    if (storeFault != 0)
+        return fail(1, suite::storeErrorText(storeFault, storeFile));
 
     const QByteArray csv = rowstool::rowsCsv(grid);
     if (options->outputFile.isEmpty()) {
@@ -78,8 +84,7 @@ int main(int argc, char** argv)
             return fail(1, QStringLiteral("cannot write the rows"));
         return 0;
     }
-    QSaveFile out(options->outputFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
-        return fail(1, QStringLiteral("cannot write %1: %2").arg(options->outputFile, out.errorString()));
+    if (!rowstool::writeOutputFile(options->outputFile, csv, &error))
+        return fail(1, QStringLiteral("cannot write %1: %2").arg(options->outputFile, error));
     return 0;
 }

@@ -17,10 +17,20 @@ enum ErrorCode : int32_t {
     ErrWriteFailed = 109,    // a list file could not be written
     ErrIo = 110,             // another input/output failure
     ErrDatabaseDenied = 111, // the user may not read the market database file
+    ErrDatabasePartDamaged = 112, // the opened database reads back damaged in a part
+                                  // (a page, a row the issue table promises, a bar series)
     // PQUORREG
     ErrRegNoTool = 201,      // tool number outside the suite's tables
     ErrRegStore = 202,       // the registry store cannot be read or written
     ErrRegNoWindows = 203,   // the message layer could not be asked
     ErrRegBadArgument = 204, // a null pointer where a buffer or text is required
 };
+
+// The codes that speak of the market database file itself: the store, not one
+// issue, cannot be read (as it was written).
+constexpr bool isStoreFileError(int32_t code)
+{
+    return code == ErrNoDatabase || code == ErrDatabaseDamaged || code == ErrDatabaseDenied
+           || code == ErrDatabasePartDamaged;
+}
 } // namespace quor

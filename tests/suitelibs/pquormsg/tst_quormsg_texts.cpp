@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("ErrWriteFailed") << int(quor::ErrWriteFailed);
         QTest::newRow("ErrIo") << int(quor::ErrIo);
         QTest::newRow("ErrDatabaseDenied") << int(quor::ErrDatabaseDenied);
+        QTest::newRow("ErrDatabasePartDamaged") << int(quor::ErrDatabasePartDamaged);
         QTest::newRow("ErrRegNoTool") << int(quor::ErrRegNoTool);
         QTest::newRow("ErrRegStore") << int(quor::ErrRegStore);
         QTest::newRow("ErrRegNoWindows") << int(quor::ErrRegNoWindows);
@@ -60,6 +61,7 @@ private slots:
         QTest::newRow("missing") << int(quor::ErrNoDatabase) << true;
         QTest::newRow("damaged") << int(quor::ErrDatabaseDamaged) << true;
         QTest::newRow("denied") << int(quor::ErrDatabaseDenied) << true;
+        QTest::newRow("damaged in a part") << int(quor::ErrDatabasePartDamaged) << true;
         QTest::newRow("a list file") << int(quor::ErrFileDamaged) << false;
     }
     void storeMessagesNameTheFile()
@@ -78,10 +80,25 @@ private slots:
         QVERIFY(!denied.contains(QStringLiteral("壊れて")));
     }
 
+    // A damaged store says how to get a sound one again.
+    void damagedStoreTextsSayTheWayBack_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("damaged") << int(quor::ErrDatabaseDamaged);
+        QTest::newRow("damaged in a part") << int(quor::ErrDatabasePartDamaged);
+    }
+    void damagedStoreTextsSayTheWayBack()
+    {
+        QFETCH(int, code);
+        const QString text = *errorCodeText(code);
+        QVERIFY2(text.contains(QStringLiteral("壊れて")) && text.contains(QStringLiteral("velkora-import")),
+                 qPrintable(text));
+    }
+
     void textsAreDistinct()
     {
         QSet<QString> texts;
-        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 201, 202, 203, 204};
+        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 201, 202, 203, 204};
         for (int code : codes)
             texts.insert(*errorCodeText(code));
         QCOMPARE(texts.size(), int(std::size(codes)));

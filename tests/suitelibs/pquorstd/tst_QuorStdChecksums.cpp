@@ -1,5 +1,6 @@
 // The store's checksums: a damaged bar series or table answers "damaged" and
-// never passes zeros for prices; a store written before the checksums is
+// never passes zeros for prices (a series damaged in an opened store with its
+// own code, so that callers tell it from an issue without data); a store written before the checksums is
 // upgraded once; a store the user may not read is reported as such.
 #include <QtTest>
 
@@ -70,6 +71,14 @@ std::map<int, std::pair<int32_t, Series>> readAllDayBars()
     return all;
 }
 
+constexpr qsizetype kPageSize = 16384; // the store's page size (StoreSchema.h)
+
+// A series as it is stored: the packed records, newest first.
+QByteArray seriesBytes(const Series& bars)
+{
+    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+}
+
 bool sameBars(const Series& a, const Series& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(BarRecord)) == 0;
@@ -115,6 +124,8 @@ private slots:
         QTest::newRow("one byte changed")
             << "UPDATE bars SET bars = X'00' || substr(bars, 2) WHERE id = 1 * 4 + 1";
         QTest::newRow("checksum changed") << "UPDATE bars SET checksum = checksum + 1 WHERE id = 1 * 4 + 1";
+        // Every issue with a DataNo has its three series: a lost one is damage, not "no data".
+        QTest::newRow("series row lost") << "DELETE FROM bars WHERE id = 1 * 4 + 1";
     }
     void changedSeriesIsDamaged()
     {
@@ -124,7 +135,7 @@ private slots:
         Series bars(kDayBars);
         std::memset(static_cast<void*>(bars.data()), 0x5A, bars.size() * sizeof(BarRecord));
         uint16_t count = 7;
-        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabaseDamaged));
+        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabasePartDamaged));
         QCOMPARE(int(count), 0);
         QVERIFY(std::all_of(bars.begin(), bars.end(), [](const BarRecord& b) { return b.Close == 0 && b.Open == 0; }));
         QCOMPARE(GetDayKabuDataEx(2, bars.data(), &count), int32_t(Ok));
@@ -147,13 +158,35 @@ private slots:
         }
         int unreadable = 0;
         for (const auto& [dataNo, read] : readAllDayBars()) {
-            if (read.first == Ok)
+            if (read.first == Ok) {
                 QVERIFY2(sameBars(read.second, good_.at(dataNo).second),
                          qPrintable(QStringLiteral("DataNo %1 read changed bars as valid").arg(dataNo)));
-            else
+            } else {
+                QCOMPARE(read.first, int32_t(ErrDatabasePartDamaged));
                 ++unreadable;
+            }
         }
         QVERIFY(unreadable > 0); // the damage did hit bars
+    }
+
+    // A page that SQLite itself finds malformed (its b-tree header overwritten):
+    // the series on it reads as damaged, the store's other series as before.
+    void malformedPageIsDamaged()
+    {
+        QByteArray bytes = goodDatabase_;
+        const qsizetype at = bytes.indexOf(seriesBytes(good_.at(1).second));
+        QVERIFY(at > 0);
+        const qsizetype page = at / kPageSize * kPageSize;
+        std::memset(bytes.data() + page, 0xEE, 12);
+        QVERIFY(writeBytes(storefixture::databasePath(), bytes));
+        QCOMPARE(demo::openStoreFiles(), 0);
+        Series bars(kDayBars);
+        uint16_t count = 0;
+        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabasePartDamaged));
+        QCOMPARE(int(count), 0);
+        const int other = good_.rbegin()->first;
+        QCOMPARE(GetDayKabuDataEx(int16_t(other), bars.data(), &count), int32_t(Ok));
+        QVERIFY(sameBars(Series(bars.begin(), bars.begin() + count), good_.at(other).second));
     }
 
     // A changed row of a table read whole at open refuses the store.
@@ -193,7 +226,7 @@ private slots:
         QCOMPARE(demo::openStoreFiles(), 0);
         Series bars(kDayBars);
         uint16_t count = 0;
-        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabaseDamaged));
+        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabasePartDamaged));
     }
 
     // "chmod 000": not a damaged store but one the user may not read. Checked

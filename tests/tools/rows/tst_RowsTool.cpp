@@ -1,12 +1,73 @@
 // velkora-rows: its arguments, its CSV, and the program run on a small demo
-// market.
+// market: what --output names (written through, never replaced), and a
+// damaged store (exit 1 and a message, never fewer rows).
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
 
 #include "DemoMarket.h"
 #include "RowsCommand.h"
 #include "suite/Cp932.h"
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool makeMarket(const QString& folder)
+{
+    demo::DemoOptions options;
+    options.seed = 11;
+    options.issues = 40;
+    options.days = 300;
+    return demo::generateDemoMarket(folder.toStdString(), options);
+}
+
+// The stored day bars of an issue, as they lie in the file.
+QByteArray storedDayBars(const QString& store, int code)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    QByteArray bytes;
+    if (sqlite3_open_v2(QFile::encodeName(store).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT bars FROM bars WHERE id = (SELECT data_no FROM issues WHERE code = ?1) * 4 + 1",
+                              -1, &q, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(q, 1, code);
+        if (sqlite3_step(q) == SQLITE_ROW)
+            bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(q, 0)), sqlite3_column_bytes(q, 0));
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return bytes;
+}
+
+bool isCharDevice(const QString& path, dev_t device)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
+} // namespace
 
 using namespace rowstool;
 
@@ -21,6 +82,14 @@ private slots:
     void wholeMarket();
     void exitStatus_data();
     void exitStatus();
+    void outputThroughSymlink();
+    void outputToDevice_data();
+    void outputToDevice();
+    void outputToFifo();
+    void outputErrors_data();
+    void outputErrors();
+    void damagedSeries();
+    void randomDamage();
 
 private:
     struct Run {
@@ -29,9 +98,20 @@ private:
         QByteArray err;
     };
     Run run(const QStringList& arguments) const;
+    // Runs that go side by side (each its own process).
+    std::vector<Run> runTogether(const std::vector<QStringList>& runs) const;
+    // A device node as /dev has it: made in the test's folder when this
+    // process may (root), so that a run that replaced it harms nothing.
+    QString deviceNode(const char* name, dev_t device) const;
+    // The damaged store's folder put back to the undamaged store.
+    bool restoreDamaged() const;
+    QString damagedStore() const { return damaged_ + QStringLiteral("/market.db"); }
 
     QTemporaryDir dir_;
     QString data_;
+    QString damaged_;
+    QByteArray goodStore_;
+    QByteArray allRows_;
 };
 
 void TestRowsTool::initTestCase()
@@ -44,22 +124,54 @@ void TestRowsTool::initTestCase()
     options.days = 300;
     std::string error;
     QVERIFY2(demo::generateDemoMarket(data_.toStdString(), options, nullptr, &error), error.c_str());
+    damaged_ = dir_.filePath(QStringLiteral("damaged"));
+    QVERIFY(makeMarket(damaged_));
+    goodStore_ = readFile(damagedStore());
+    QVERIFY(!goodStore_.isEmpty());
+    const Run all = run({"--data", data_});
+    QCOMPARE(all.status, 0);
+    allRows_ = all.out;
+}
+
+QString TestRowsTool::deviceNode(const char* name, dev_t device) const
+{
+    const QString own = dir_.filePath(QString::fromLatin1(name));
+    if (::geteuid() == 0 && (QFile::exists(own) || ::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, device) == 0))
+        return own;
+    return QStringLiteral("/dev/") + QString::fromLatin1(name);
+}
+
+bool TestRowsTool::restoreDamaged() const
+{
+    return writeFile(damagedStore(), goodStore_);
 }
 
 TestRowsTool::Run TestRowsTool::run(const QStringList& arguments) const
 {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-rows"), arguments);
-    Run r;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return r;
+    return runTogether({arguments}).front();
+}
+
+std::vector<TestRowsTool::Run> TestRowsTool::runTogether(const std::vector<QStringList>& runs) const
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& arguments : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-rows"), arguments);
     }
-    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    std::vector<Run> results(runs.size());
+    for (size_t i = 0; i < processes.size(); ++i) {
+        QProcess& process = *processes[i];
+        if (!process.waitForFinished(20000)) { // bounds a hang only
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        Run& r = results[i];
+        r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput();
+        r.err = process.readAllStandardError();
+    }
+    return results;
 }
 
 void TestRowsTool::arguments_data()
@@ -190,6 +302,171 @@ void TestRowsTool::exitStatus()
         QVERIFY(r.out.contains("Usage: velkora-rows"));
     else
         QVERIFY(r.err.startsWith("velkora-rows: "));
+}
+
+// A link keeps being a link; the file it leads to gets the rows.
+void TestRowsTool::outputThroughSymlink()
+{
+    const QString target = dir_.filePath(QStringLiteral("target.csv"));
+    const QString link = dir_.filePath(QStringLiteral("link.csv"));
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(QFile::link(QStringLiteral("target.csv"), link)); // relative, as ln -s makes it
+    const Run r = run({"--data", data_, "--output", link});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(readFile(target), allRows_);
+}
+
+void TestRowsTool::outputToDevice_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("/dev/null") << "null" << 1 << 3 << 0 << QString();
+    QTest::newRow("/dev/full") << "full" << 1 << 7 << 1 << QString::fromUtf8(std::strerror(ENOSPC));
+}
+
+// A device is written to, never replaced; its failure is told as it is.
+void TestRowsTool::outputToDevice()
+{
+    QFETCH(QString, name);
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    const dev_t device = makedev(unsigned(major), unsigned(minor));
+    const QString node = deviceNode(name.toLatin1().constData(), device);
+    QVERIFY2(isCharDevice(node, device), qPrintable(node));
+    const Run r = run({"--data", data_, "--output", node});
+    QVERIFY2(isCharDevice(node, device), qPrintable(node + QStringLiteral(" was replaced")));
+    QCOMPARE(r.status, status);
+    if (status != 0) {
+        QVERIFY2(r.err.contains(node.toUtf8()) && r.err.contains(reason.toUtf8()), r.err.constData());
+    }
+}
+
+// "> fifo": the reader gets the rows and the FIFO stays one. The test holds
+// the reading end open first, so the writer never waits; the rows fit the
+// pipe's buffer.
+void TestRowsTool::outputToFifo()
+{
+    QVERIFY(allRows_.size() < 65536);
+    const QString fifo = dir_.filePath(QStringLiteral("rows.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const Run r = run({"--data", data_, "--output", fifo});
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    ::close(reader);
+    QCOMPARE(r.status, 0);
+    struct stat st {};
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QCOMPARE(got, allRows_);
+}
+
+void TestRowsTool::outputErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << dir_.path() << QString::fromUtf8(std::strerror(EISDIR));
+    QTest::newRow("in a missing folder") << dir_.filePath(QStringLiteral("missing/rows.csv"))
+                                         << QString::fromUtf8(std::strerror(ENOENT));
+}
+
+void TestRowsTool::outputErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const Run r = run({"--data", data_, "--output", path});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(path.toUtf8()) && r.err.contains(reason.toUtf8()), r.err.constData());
+    QVERIFY(QFileInfo(dir_.path()).isDir());
+}
+
+// The day bars of one issue damaged in the file: exit 1, a message that
+// names the store and the way back, and no rows (an output file keeps what
+// it held).
+void TestRowsTool::damagedSeries()
+{
+    QVERIFY(restoreDamaged());
+    // An issue in the middle of the list (the same market as data_).
+    const QList<QByteArray> lines = allRows_.split('\n');
+    const int code = lines[lines.size() / 2].split(',')[4].toInt();
+    const QByteArray series = storedDayBars(damagedStore(), code);
+    QVERIFY(series.size() > 100);
+    QByteArray bytes = goodStore_;
+    const qsizetype at = bytes.indexOf(series);
+    QVERIFY(at > 0);
+    for (qsizetype i = at + 40; i < at + 48; ++i)
+        bytes[i] = char(bytes[i] ^ 0x55);
+    QVERIFY(writeFile(damagedStore(), bytes));
+
+    const Run r = run({"--data", damaged_});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith("velkora-rows: ") && r.err.contains("damaged") && r.err.contains(damagedStore().toUtf8())
+                 && r.err.contains("velkora-import") && r.err.contains("112"),
+             r.err.constData());
+
+    const QString file = dir_.filePath(QStringLiteral("kept.csv"));
+    QVERIFY(writeFile(file, "kept"));
+    QCOMPARE(run({"--data", damaged_, "--output", file}).status, 1);
+    QCOMPARE(readFile(file), QByteArray("kept"));
+    QVERIFY(restoreDamaged());
+}
+
+// 64 random bytes anywhere in the store: every run prints all the rows of the
+// undamaged store (the same market as data_) or ends with status 1 and the
+// damaged-store message. Four folders take the trials side by side.
+void TestRowsTool::randomDamage()
+{
+    constexpr int kTrials = 20;
+    constexpr int kSideBySide = 4;
+    std::vector<QString> folders;
+    for (int i = 0; i < kSideBySide; ++i) {
+        folders.push_back(dir_.filePath(QStringLiteral("trial%1").arg(i)));
+        QVERIFY(makeMarket(folders.back()));
+    }
+    const quint32 seed = qEnvironmentVariableIsSet("VELKORA_DAMAGE_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("VELKORA_DAMAGE_SEED"))
+                             : 20240611u;
+    QRandomGenerator random(seed);
+    int refused = 0;
+    for (int first = 0; first < kTrials; first += kSideBySide) {
+        std::vector<QStringList> runs;
+        std::vector<qsizetype> offsets;
+        for (const QString& folder : folders) {
+            QByteArray bytes = goodStore_;
+            const qsizetype at = random.bounded(qint64(bytes.size() - 64));
+            for (qsizetype i = at; i < at + 64; ++i)
+                bytes[i] = char(random.bounded(256));
+            QVERIFY(writeFile(folder + QStringLiteral("/market.db"), bytes));
+            runs.push_back({"--data", folder});
+            offsets.push_back(at);
+        }
+        const std::vector<Run> results = runTogether(runs);
+        for (size_t k = 0; k < results.size(); ++k) {
+            const Run& r = results[k];
+            const QString store = folders[k] + QStringLiteral("/market.db");
+            const QString where = QStringLiteral("seed %1, trial %2, offset %3: status %4, %5")
+                                      .arg(seed).arg(first + int(k)).arg(offsets[k]).arg(r.status)
+                                      .arg(QString::fromUtf8(r.err));
+            if (r.status == 0) {
+                QVERIFY2(r.out == allRows_, qPrintable(where));
+            } else {
+                QVERIFY2(r.status == 1 && r.out.isEmpty() && r.err.contains("damaged") && r.err.contains(store.toUtf8()),
+                         qPrintable(where));
+                ++refused;
+            }
+        }
+    }
+    qInfo("%d of %d damaged stores refused", refused, kTrials);
 }
 
 QTEST_GUILESS_MAIN(TestRowsTool)

@@ -1,0 +1,61 @@
+#include "suite/StoreErrorText.h"
+
+#include "quor/quorerrors.h"
+
+namespace suite {
+
+namespace {
+
+const char kRewrite[] = "run the import (velkora-import) or the update again to write it anew";
+
+} // namespace
+
+QString storeErrorText(int32_t code, const QString& storeFile)
+{
+    QString text;
+    switch (code) {
+    case quor::ErrNotOpen:
+        text = QStringLiteral("the market store is not open");
+        break;
+    case quor::ErrNoDatabase:
+        text = QStringLiteral("the market store %1 was not found; check the data folder").arg(storeFile);
+        break;
+    case quor::ErrDatabaseDamaged:
+        text = QStringLiteral("the market store %1 is damaged or of another format; %2")
+                   .arg(storeFile, QLatin1String(kRewrite));
+        break;
+    case quor::ErrDatabasePartDamaged:
+        text = QStringLiteral("the market store %1 is damaged in a part: the data of an issue cannot be read; %2")
+                   .arg(storeFile, QLatin1String(kRewrite));
+        break;
+    case quor::ErrDatabaseDenied:
+        text = QStringLiteral("this user may not read the market store %1; check the file's permissions").arg(storeFile);
+        break;
+    case quor::ErrUnknownCode:
+        text = QStringLiteral("no such issue code or data number");
+        break;
+    case quor::ErrBadArgument:
+        text = QStringLiteral("an argument of the market store's call is not right");
+        break;
+    case quor::ErrNoData:
+        text = QStringLiteral("there is no data of that period");
+        break;
+    case quor::ErrFileNotFound:
+        text = QStringLiteral("the list file was not found");
+        break;
+    case quor::ErrFileDamaged:
+        text = QStringLiteral("the list file is damaged");
+        break;
+    case quor::ErrWriteFailed:
+        text = QStringLiteral("the list file could not be written");
+        break;
+    case quor::ErrIo:
+        text = QStringLiteral("a file could not be read or written");
+        break;
+    default:
+        return QStringLiteral("the market store library gave error %1, which it does not explain").arg(code);
+    }
+    return text + QStringLiteral(" (error %1)").arg(code);
+}
+
+} // namespace suite
