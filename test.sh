@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-velkora_install_packages
+# The print tests start their own CUPS scheduler with PDF queues.
+velkora_install_packages cups
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
 THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu)
