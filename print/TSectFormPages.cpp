@@ -89,7 +89,10 @@ bool TSectForm::PrintRange(const CellColorTable& colorTable)
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
             progress.setValue(int(i));
-            QCoreApplication::processEvents();
+            // Until the box shows (and holds the input as a modal window), the
+            // user's clicks wait: a second print or a close must not start under this one.
+            QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::ExcludeUserInputEvents);
         }
         if (progress.wasCanceled() || !grid_) {
             device_.abortPrint();
