@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-velkora_install_packages clang libclang-rt-14-dev ccache
+# clang builds the tree a second time; the print tests start their own CUPS scheduler.
+velkora_install_packages clang libclang-rt-14-dev ccache cups
 
 # ccache keeps a second run quick; both builds work without it.
 launcher=()

@@ -1,7 +1,6 @@
 // The frame's menus, toolbars and commands, its list-window messages and the
 // toolbar layouts: everything the frame does once it has started.
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +17,7 @@
 #include "listwin/TFmChild.h"
 #include "print/PrintList.h"
 #include "print/QtPrintDevice.h"
+#include "print/SystemPrinter.h"
 #include "selection/RequestBuilder.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
@@ -63,8 +63,7 @@ void TForm1::buildBars()
         connect(a, &QAction::triggered, this, [this] {
             if (TFmChild* child = activeListWindow()) {
                 print::QtPrintDevice device(printer(), [this](const QString& suggested) {
-                    return QFileDialog::getSaveFileName(this, QStringLiteral("PDFﾌｧｲﾙに保存"), suggested,
-                                                        QStringLiteral("PDF (*.pdf)"));
+                    return print::QtPrintDevice::askPdfPath(this, suggested);
                 });
                 print::PrintList(*child, settings_, device, {this});
             }
@@ -347,7 +346,7 @@ void TForm1::maximisedOptionCommand()
 QPrinter& TForm1::printer()
 {
     if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
+        printer_ = print::makeSystemPrinter(settings_.PrintOrientation);
     return *printer_;
 }
 

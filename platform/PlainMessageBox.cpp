@@ -25,14 +25,21 @@ QString plainMessageTitle()
     return titleSlot().isEmpty() ? QApplication::applicationDisplayName() : titleSlot();
 }
 
-void plainMessage(const QString& text)
+namespace {
+void showPlain(QMessageBox::Icon icon, const QString& text)
 {
     if (handlerSlot()) {
         handlerSlot()(text);
         return;
     }
-    QMessageBox::information(nullptr, plainMessageTitle(), text, QMessageBox::Ok);
+    QMessageBox box(icon, plainMessageTitle(), text, QMessageBox::Ok);
+    box.exec();
 }
+} // namespace
+
+void plainMessage(const QString& text) { showPlain(QMessageBox::Information, text); }
+
+void plainError(const QString& text) { showPlain(QMessageBox::Critical, text); }
 
 void setPlainMessageHandler(PlainMessageHandler handler) { handlerSlot() = std::move(handler); }
 

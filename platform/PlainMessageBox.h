@@ -8,6 +8,8 @@
 namespace platform {
 
 void plainMessage(const QString& text);
+// The same box with the error icon, for a failure the user must know about.
+void plainError(const QString& text);
 
 // The title of the plain box: the program's title once the frame has set it,
 // else the application's name. Set directly, so that no other window's title

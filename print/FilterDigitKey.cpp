@@ -31,8 +31,22 @@ void setNumberEditEnabled(QLineEdit& edit, bool enabled)
     edit.setPalette(p);
 }
 
+void setUpNumberEdit(QLineEdit& edit)
+{
+    edit.setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit.setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
 bool swallowsNumberKey(QLineEdit& edit, QEvent& event, int maxLength)
 {
+    if (event.type() == QEvent::InputMethod) {
+        // Full-width digits ("１０") become ASCII; anything else, and any preedit, is dropped.
+        const QString digits = AsciiDigitsOf(static_cast<QInputMethodEvent&>(event).commitString());
+        const int room = maxLength - std::max(0, int(edit.text().size() - edit.selectedText().size()));
+        if (!digits.isEmpty() && room > 0)
+            edit.insert(digits.left(room));
+        return true;
+    }
     if (event.type() != QEvent::KeyPress)
         return false;
     QChar key = typedKey(static_cast<QKeyEvent&>(event));

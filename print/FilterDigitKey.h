@@ -17,12 +17,15 @@ void FilterDigitKey(const QLineEdit& edit, QChar& key, int maxLength, QStringVie
 QChar typedKey(const QKeyEvent& event);
 
 // A number edit's event in a dialog's event filter: a typed key the edit must
-// not take is swallowed (true), a focus loss runs `onExit`; anything else goes on.
+// not take is swallowed (true), an input method's commit is taken as its ASCII
+// digits only (true), a focus loss runs `onExit`; anything else goes on.
 template <class OnExit>
 bool filterNumberEditEvent(QLineEdit& edit, QEvent& event, int maxLength, OnExit onExit);
 
 // Enabled with the window colour, or disabled with the button-face colour.
 void setNumberEditEnabled(QLineEdit& edit, bool enabled);
+// A number edit takes digits from the keyboard without an input method.
+void setUpNumberEdit(QLineEdit& edit);
 
 bool swallowsNumberKey(QLineEdit& edit, QEvent& event, int maxLength);
 bool isFocusOut(const QEvent& event);

@@ -1,5 +1,5 @@
 // The printer as the print module sees it: its name, orientation, resolution
-// and printable page, and a print of one or more page jobs.
+// and printable page, and a print as one job of one or more pages.
 #pragma once
 
 #include <QSize>
@@ -22,15 +22,17 @@ public:
     // The printable area in printer pixels for the current orientation.
     virtual QSize pageSize() const = 0;
 
-    // Starts a print titled title. False when the user withdrew (no file
-    // chosen) or the printer cannot print; errorString() then says why
-    // (empty when withdrawn).
+    // Starts one print job named title. False when the user withdrew (no
+    // file chosen) or the printer will not print; errorString() then says
+    // why (empty when withdrawn).
     virtual bool beginPrint(const QString& title) = 0;
-    // One page as its own job; null on a printer error.
-    virtual QPainter* beginPage(const QString& jobName) = 0;
+    // The next page of the job (number: its printed page number); null on an error.
+    virtual QPainter* beginPage(int number) = 0;
     virtual bool endPage() = 0;
-    // Ends the print after the last page, also after an error.
+    // Hands the job to the print system; false on its refusal.
     virtual bool endPrint() = 0;
+    // Withdraws a begun job: nothing of it is printed or kept.
+    virtual void abortPrint() = 0;
     virtual QString errorString() const = 0;
 };
 

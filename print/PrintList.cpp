@@ -17,7 +17,7 @@ int PrintList(const QString& caption, StringGrid& grid, app::AppSettings& settin
     const int rowTotal = grid.RowCount();
     CellColorTable colors;
     if (!FillPrintColors(colors, grid.ColCount(), rowTotal, [&grid](int col, int row) { return grid.Cells(col, row); })) {
-        platform::plainMessage(QStringLiteral("%1列 %2行の一覧は印刷できません (最大 %3列 %4行)")
+        platform::plainError(QStringLiteral("%1列 %2行の一覧は印刷できません (最大 %3列 %4行)")
                                    .arg(grid.ColCount())
                                    .arg(rowTotal)
                                    .arg(CellColorTable::MaxColumns)

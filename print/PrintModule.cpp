@@ -38,7 +38,7 @@ int PrintGrid(const QString& title, listwin::StringGrid& grid, int32_t rowTotal,
         } else {
             // Withdrawn at the file choice, or ended by an error: nothing counts as printed.
             if (!form.errorText().isEmpty())
-                platform::plainMessage(form.errorText());
+                platform::plainError(form.errorText());
             result = QDialog::Rejected;
         }
     }

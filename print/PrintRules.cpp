@@ -89,10 +89,22 @@ std::vector<PageSpan> PagesOfPageRange(int from, int to, int fixedRows, int rows
 
 bool DigitKeyPasses(QChar key, int textLength, int selectionLength, int maxLength, QStringView allowed)
 {
-    if (key.unicode() < 32)
+    if (key.unicode() < 32 || key.unicode() == 0x7F)
         return true;
     const int outside = std::max(0, textLength - selectionLength);
     return allowed.contains(key) && outside < maxLength;
+}
+
+QString AsciiDigitsOf(QStringView text)
+{
+    QString digits;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+        else if (c >= u'\uFF10' && c <= u'\uFF19')
+            digits += QChar(u'0' + (c.unicode() - 0xFF10));
+    }
+    return digits;
 }
 
 QString EditExitText(const QString& text, int emptyValue, int maximum)
@@ -101,7 +113,8 @@ QString EditExitText(const QString& text, int emptyValue, int maximum)
     bool ok = false;
     const qlonglong value = result.toLongLong(&ok);
     // Digits beyond 64 bits are above any maximum too.
-    const bool allDigits = !result.isEmpty() && std::all_of(result.begin(), result.end(), [](QChar c) { return c.isDigit(); });
+    const bool allDigits =
+        !result.isEmpty() && std::all_of(result.begin(), result.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if ((ok && value > maximum) || (!ok && allDigits))
         result = QString::number(maximum);
     return result;

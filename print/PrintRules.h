@@ -56,13 +56,18 @@ std::vector<PageSpan> PagesOfRowRange(int from, int to, int fixedRows, int rowsP
 // Pages from..to (either order) of a list with rowTotal grid rows.
 std::vector<PageSpan> PagesOfPageRange(int from, int to, int fixedRows, int rowsPerPage, int rowTotal);
 
-// Whether a typed character reaches a number edit: control keys (below 32)
-// pass; others only when allowed and when fewer than maxLength characters
+// Whether a typed character reaches a number edit: control keys (below 32,
+// and Delete, 0x7F) pass; others only when allowed and when fewer than maxLength characters
 // stay outside the selection (a selection is replaced by the key).
 bool DigitKeyPasses(QChar key, int textLength, int selectionLength, int maxLength, QStringView allowed);
 
+// The ASCII digits of a text, full-width digits turned into ASCII ones and
+// everything else dropped.
+QString AsciiDigitsOf(QStringView text);
+
 // The text a number edit keeps when left: empty gets emptyValue, then a
-// number above maximum gets maximum. No lower bound.
+// number above maximum gets maximum. No lower bound. Only ASCII digits make a
+// number; any other text stays and reads as no number.
 QString EditExitText(const QString& text, int emptyValue, int maximum);
 
 } // namespace print

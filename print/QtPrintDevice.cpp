@@ -1,24 +1,25 @@
 #include "print/QtPrintDevice.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "print/CupsQueue.h"
+#include "print/SystemPrinter.h"
 
 namespace print {
 
 QtPrintDevice::QtPrintDevice(QPrinter& printer, FileChooser chooseFile, bool toPdf)
     : printer_(printer), chooseFile_(std::move(chooseFile))
 {
+    if (!toPdf)
+        selectSystemPrinter(printer_);
     pdf_ = toPdf || printer_.printerName().isEmpty() || printer_.outputFormat() == QPrinter::PdfFormat;
-    if (pdf_)
-        printer_.setOutputFormat(QPrinter::PdfFormat);
 }
 
-QtPrintDevice::~QtPrintDevice()
-{
-    if (painter_.isActive())
-        painter_.end();
-}
+QtPrintDevice::~QtPrintDevice() { endWriter(); }
 
 QString QtPrintDevice::displayName() const
 {
@@ -52,71 +53,97 @@ QString QtPrintDevice::suggestedPdfPath(const QString& title)
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
+QString QtPrintDevice::askPdfPath(QWidget* parent, const QString& suggestedPath)
+{
+    QFileDialog dialog(parent, QStringLiteral("PDFﾌｧｲﾙに保存"), QFileInfo(suggestedPath).path(),
+                       QStringLiteral("PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf")); // so that the overwrite question names the real file
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
 bool QtPrintDevice::beginPrint(const QString& title)
 {
+    endWriter();
     error_.clear();
-    jobNames_.clear();
-    pagePainted_ = false;
-    if (!pdf_)
-        return true;
-    const QString path = chooseFile_ ? chooseFile_(suggestedPdfPath(title)) : QString();
-    if (path.isEmpty())
-        return false;
-    pdfPath_ = path;
-    printer_.setOutputFileName(path);
-    printer_.setDocName(title);
+    pages_ = 0;
+    title_ = title;
+    QString target;
+    if (pdf_) {
+        QString path = chooseFile_ ? chooseFile_(suggestedPdfPath(title)) : QString();
+        if (path.isEmpty())
+            return false;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        pdfPath_ = target = path;
+    } else {
+        // Refused before any page is drawn: a stopped queue would keep the job without a word.
+        error_ = cupsQueueRefusal(printer_.printerName());
+        if (!error_.isEmpty())
+            return false;
+        spool_ = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("velkora-print-XXXXXX.pdf")));
+        if (!spool_->open()) {
+            error_ = QStringLiteral("印刷ﾃﾞｰﾀの一時ﾌｧｲﾙを作れません (%1)").arg(spool_->errorString());
+            spool_.reset();
+            return false;
+        }
+        target = spool_->fileName();
+    }
+    // The pages are drawn at the printer's resolution on its page layout, so
+    // that the page arithmetic done on the printer holds on the paper.
+    writer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    writer_->setOutputFormat(QPrinter::PdfFormat);
+    writer_->setResolution(printer_.resolution());
+    writer_->setPageLayout(printer_.pageLayout());
+    writer_->setColorMode(printer_.colorMode());
+    writer_->setDocName(title);
+    writer_->setOutputFileName(target);
     return true;
 }
 
-QPainter* QtPrintDevice::beginPage(const QString& jobName)
+QPainter* QtPrintDevice::beginPage(int)
 {
-    jobNames_.append(jobName);
-    if (pdf_) {
-        // One file for the whole print: later pages are new pages of it.
-        if (!painter_.isActive()) {
-            if (!painter_.begin(&printer_)) {
-                error_ = QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません").arg(pdfPath_);
-                return nullptr;
-            }
-        } else if (pagePainted_ && !printer_.newPage()) {
-            error_ = QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません").arg(pdfPath_);
-            return nullptr;
-        }
-        return &painter_;
-    }
-    printer_.setDocName(jobName);
-    if (!painter_.begin(&printer_)) {
-        error_ = QStringLiteral("ﾌﾟﾘﾝﾀ %1 で印刷を開始できません").arg(printer_.printerName());
+    const bool ready = !writer_ ? false : painter_.isActive() ? writer_->newPage() : painter_.begin(writer_.get());
+    if (!ready) {
+        error_ = pdf_ ? QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません").arg(pdfPath_)
+                      : QStringLiteral("ﾌﾟﾘﾝﾀ %1 への印刷ﾃﾞｰﾀを作れません").arg(printer_.printerName());
         return nullptr;
     }
+    ++pages_;
     return &painter_;
 }
 
-bool QtPrintDevice::endPage()
-{
-    if (pdf_) {
-        pagePainted_ = true;
-        return true;
-    }
-    const bool ended = painter_.end();
-    if (!ended || printer_.printerState() == QPrinter::Error) {
-        error_ = QStringLiteral("ﾌﾟﾘﾝﾀ %1 で印刷できませんでした").arg(printer_.printerName());
-        return false;
-    }
-    return true;
-}
+bool QtPrintDevice::endPage() { return true; }
 
 bool QtPrintDevice::endPrint()
 {
-    if (pdf_ && painter_.isActive()) {
-        if (!painter_.end() || printer_.printerState() == QPrinter::Error) {
-            error_ = QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません").arg(pdfPath_);
-            return false;
-        }
-    } else if (painter_.isActive()) {
-        painter_.end();
-    }
+    if (painter_.isActive() && (!painter_.end() || writer_->printerState() == QPrinter::Error))
+        error_ = pdf_ ? QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません").arg(pdfPath_)
+                      : QStringLiteral("ﾌﾟﾘﾝﾀ %1 への印刷ﾃﾞｰﾀを作れません").arg(printer_.printerName());
+    if (error_.isEmpty() && !pdf_ && spool_ && pages_ > 0)
+        error_ = cupsSubmitPdf(printer_, spool_->fileName(), title_);
+    endWriter();
     return error_.isEmpty();
+}
+
+void QtPrintDevice::abortPrint()
+{
+    const bool written = painter_.isActive();
+    endWriter();
+    // A cancelled print leaves no part of itself behind (the queue's spool goes with endWriter).
+    if (pdf_ && written)
+        QFile::remove(pdfPath_);
+}
+
+void QtPrintDevice::endWriter()
+{
+    if (painter_.isActive())
+        painter_.end();
+    writer_.reset();
+    spool_.reset();
 }
 
 } // namespace print

@@ -1,16 +1,18 @@
-// The system's printer through Qt Print Support. Each page is its own print
-// job named after the page. Without a printer the pages of one print go into
-// one PDF file whose path the file chooser gives.
+// The system's printer through Qt Print Support. A print is one job: its
+// pages are written as one PDF, which goes to the printer's CUPS queue as one
+// job named by the title, or without a printer to the file the user chooses.
 #pragma once
 
 #include <QPainter>
-#include <QStringList>
+#include <QString>
 #include <functional>
 #include <memory>
 
 #include "print/PrintDevice.h"
 
 class QPrinter;
+class QTemporaryFile;
+class QWidget;
 
 namespace print {
 
@@ -19,14 +21,15 @@ public:
     // Gets the suggested path; returns the chosen one, empty to withdraw.
     using FileChooser = std::function<QString(const QString& suggestedPath)>;
 
-    // printer: the program's printer object (it keeps the orientation);
+    // printer: the program's printer object (it keeps the chosen printer, its
+    // options and the orientation; the device leaves its output as it is);
     // toPdf: write a PDF file even when a printer is set up.
     QtPrintDevice(QPrinter& printer, FileChooser chooseFile, bool toPdf = false);
     ~QtPrintDevice() override;
 
     bool printsToPdf() const { return pdf_; }
-    // The job names of the pages printed so far, in order.
-    const QStringList& jobNames() const { return jobNames_; }
+    // The pages of the last print.
+    int pageCount() const { return pages_; }
     // The PDF written by the last print.
     QString pdfPath() const { return pdfPath_; }
 
@@ -37,22 +40,29 @@ public:
     int dpiY() const override;
     QSize pageSize() const override;
     bool beginPrint(const QString& title) override;
-    QPainter* beginPage(const QString& jobName) override;
+    QPainter* beginPage(int number) override;
     bool endPage() override;
     bool endPrint() override;
+    void abortPrint() override;
     QString errorString() const override { return error_; }
 
     // The file name suggested for a list: its caption without path
     // characters, in the user's documents folder.
     static QString suggestedPdfPath(const QString& title);
+    // The save dialog for the PDF; a name typed without ".pdf" gets it.
+    static QString askPdfPath(QWidget* parent, const QString& suggestedPath);
 
 private:
+    void endWriter();
+
     QPrinter& printer_;
     FileChooser chooseFile_;
     bool pdf_ = false;
+    QString title_;
+    std::unique_ptr<QTemporaryFile> spool_; // the job's PDF on its way to the queue
+    std::unique_ptr<QPrinter> writer_;       // writes the print's PDF
     QPainter painter_;
-    bool pagePainted_ = false; // PDF: a page is already in the file
-    QStringList jobNames_;
+    int pages_ = 0;
     QString pdfPath_;
     QString error_;
 };

@@ -25,6 +25,7 @@ TMarginForm::TMarginForm(QWidget* parent) : QDialog(parent), ui(std::make_unique
         {ui->Edit1, ui->UpDown1}, {ui->Edit2, ui->UpDown2}, {ui->Edit3, ui->UpDown3}, {ui->Edit4, ui->UpDown4}};
     for (const auto& [edit, upDown] : pairs) {
         edit->setFont(editFont);
+        setUpNumberEdit(*edit);
         upDown->setBuddy(edit);
         upDown->setRange(0, 100);
         upDown->setPosition(0);

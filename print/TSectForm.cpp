@@ -11,7 +11,7 @@
 namespace print {
 
 TSectForm::TSectForm(PrintModuleState& state, listwin::StringGrid& grid, PrintDevice& device, const PrintUi& printUi)
-    : QDialog(printUi.parent), ui(std::make_unique<Ui::TSectForm>()), state_(state), grid_(grid), device_(device),
+    : QDialog(printUi.parent), ui(std::make_unique<Ui::TSectForm>()), state_(state), grid_(&grid), device_(device),
       printUi_(printUi)
 {
     ui->setupUi(this);
@@ -26,6 +26,7 @@ TSectForm::TSectForm(PrintModuleState& state, listwin::StringGrid& grid, PrintDe
         {ui->Edit1, ui->UpDown1}, {ui->Edit2, ui->UpDown2}, {ui->Edit3, ui->UpDown3}, {ui->Edit4, ui->UpDown4}};
     for (const auto& [edit, upDown] : pairs) {
         edit->setFont(editFont);
+        setUpNumberEdit(*edit);
         upDown->setBuddy(edit);
         upDown->setRange(1, 1000);
         upDown->setPosition(1);
@@ -41,6 +42,8 @@ TSectForm::TSectForm(PrintModuleState& state, listwin::StringGrid& grid, PrintDe
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TSectForm::Button3Click);
+    // The dialog has nothing left to print once the list window is gone.
+    connect(&grid, &QObject::destroyed, this, &QDialog::reject);
 }
 
 TSectForm::~TSectForm() = default;
@@ -56,19 +59,24 @@ void TSectForm::showEvent(QShowEvent* event)
 
 void TSectForm::RecalcPages()
 {
+    if (!grid_)
+        return;
+    // A range that ended on the last page (or had no pages) keeps ending
+    // there when the count changes; an end the user lowered stays.
+    const bool endWasLast = PageCount <= 0 || ui->Edit2->text().toLongLong() == PageCount;
     ui->Label16->setText(device_.displayName());
     state_.PrintWidthTotal = 0;
     if (state_.RightMarginMode == 1)
-        for (int c = 0; c < grid_.ColCount(); ++c)
-            state_.PrintWidthTotal += std::max(0, grid_.ColWidths(c)); // hidden columns count 0
+        for (int c = 0; c < grid_->ColCount(); ++c)
+            state_.PrintWidthTotal += std::max(0, grid_->ColWidths(c)); // hidden columns count 0
     const bool fit = (state_.RightMarginMode & 0xFF) != 0;
     const QSize page = device_.pageSize();
     const auto geometry = ComputePrintGeometry(state_.Margins, state_.PrintWidthTotal, fit, state_.ReferenceWidth,
                                                device_.dpiX(), device_.dpiY(), page.width());
     state_.GeometryValid = geometry.has_value();
     state_.Geometry = geometry.value_or(PrintGeometry{});
-    const int fixed = grid_.FixedRows();
-    RowsPerPage = state_.GeometryValid ? RowsPerPageFor(page.height(), state_.Geometry, grid_.DefaultRowHeight(),
+    const int fixed = grid_->FixedRows();
+    RowsPerPage = state_.GeometryValid ? RowsPerPageFor(page.height(), state_.Geometry, grid_->DefaultRowHeight(),
                                                         fixed, ui->CheckBox2->isChecked())
                                        : 0;
     const int32_t n = state_.PrintRowTotal - fixed;
@@ -77,11 +85,11 @@ void TSectForm::RecalcPages()
     ui->Label4->setText(QString::asprintf("%3d", n));
     ui->UpDown3->setRange(1, n);
     ui->UpDown4->setRange(1, n);
-    ui->Label5->setText(QString::asprintf("%3d", RowsPerPage));
+    ui->Label5->setText(QString::asprintf("%3d", std::max(0, RowsPerPage)));
     ui->Label6->setText(QString::asprintf("%3d", PageCount));
     ui->UpDown1->setRange(1, PageCount);
     ui->UpDown2->setRange(1, PageCount);
-    if (ui->Edit2->text().toLongLong() > PageCount) {
+    if (endWasLast || ui->Edit2->text().toLongLong() > PageCount) {
         ui->UpDown2->setPosition(PageCount);
         ui->Edit2->setText(QString::number(PageCount));
     }
@@ -95,14 +103,16 @@ void TSectForm::RecalcPages()
 
 void TSectForm::FormShow()
 {
+    if (!grid_)
+        return;
     RecalcPages();
     ui->UpDown1->setPosition(1);
     ui->UpDown2->setPosition(PageCount);
-    const int fixed = grid_.FixedRows();
-    if (grid_.SelectionBottom() > grid_.SelectionTop()) {
+    const int fixed = grid_->FixedRows();
+    if (grid_->SelectionBottom() > grid_->SelectionTop()) {
         ui->RadioButton3->setChecked(true);
-        ui->UpDown3->setPosition(grid_.SelectionTop() - fixed + 1);
-        ui->UpDown4->setPosition(grid_.SelectionBottom() - fixed + 1);
+        ui->UpDown3->setPosition(grid_->SelectionTop() - fixed + 1);
+        ui->UpDown4->setPosition(grid_->SelectionBottom() - fixed + 1);
     }
     switch (state_.InitialRangeMode) {
     case 0: break;

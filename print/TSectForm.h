@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
+
+#include "listwin/StringGrid.h"
 
 #include "print/PrintModule.h"
 
@@ -35,8 +38,10 @@ public:
     void CheckBox2Click();
     void Button3Click();
 
-    // Prints the chosen range; false when the user withdrew or a printer
-    // error ended it (errorText() says which, empty when withdrawn).
+    // Prints the chosen range as one job, with a progress dialog that can
+    // cancel it; false when the user withdrew or cancelled, the list window
+    // went, or a printer error ended it (errorText() says which, empty when
+    // the user's own choice).
     bool PrintRange(const CellColorTable& colorTable);
     bool PrintPage(int first, int last, int page, const CellColorTable& colorTable);
     void PrintRow(QPainter& painter, int row, int y, const CellColorTable& colorTable);
@@ -50,7 +55,9 @@ protected:
 
 private:
     PrintModuleState& state_;
-    listwin::StringGrid& grid_;
+    // The list window's grid; it goes with the window, which may close while
+    // the dialog or the print lets events through.
+    QPointer<listwin::StringGrid> grid_;
     PrintDevice& device_;
     PrintUi printUi_;
     bool shown_ = false;

@@ -1,6 +1,8 @@
-// The pages of a print: one job per page with the title, the header row, a
+// The pages of a print: one job of pages with the title, the header row, a
 // block of rows as outlined cells, and the page number.
+#include <QCoreApplication>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QStringDecoder>
 #include <cmath>
 #include <limits>
@@ -38,7 +40,12 @@ int textOut(QPainter& painter, int x, int y, const QString& text)
 bool TSectForm::PrintRange(const CellColorTable& colorTable)
 {
     error_.clear();
-    const int fixed = grid_.FixedRows();
+    const QString listGone = QStringLiteral("一覧が閉じられたため、印刷を中止しました");
+    if (!grid_) {
+        error_ = listGone;
+        return false;
+    }
+    const int fixed = grid_->FixedRows();
     if (!state_.GeometryValid || RowsPerPage <= 0) {
         error_ = QStringLiteral("ﾏｰｼﾞﾝが大きすぎて1行も印刷できません");
         return false;
@@ -55,11 +62,11 @@ bool TSectForm::PrintRange(const CellColorTable& colorTable)
     // Every position on a page must fit in 32 bits: the lowest row, the
     // footer and the right edge of the table.
     const double s = state_.Geometry.PrintScale;
-    const int h = grid_.DefaultRowHeight();
+    const int h = grid_->DefaultRowHeight();
     const int64_t step = int64_t(std::trunc(h * s));
     int64_t right = state_.Geometry.LeftPx;
-    for (int c = 0; c < grid_.ColCount(); ++c)
-        right += int64_t(std::trunc(std::max(0, grid_.ColWidths(c)) * s));
+    for (int c = 0; c < grid_->ColCount(); ++c)
+        right += int64_t(std::trunc(std::max(0, grid_->ColWidths(c)) * s));
     const int64_t lowest = int64_t(state_.Geometry.TopPx) + step * (int64_t(RowsPerPage) + fixed + 2) +
                            int64_t(std::trunc(h * s));
     if (!std::isfinite(s) || !fits32(lowest) || !fits32(right) ||
@@ -72,12 +79,33 @@ bool TSectForm::PrintRange(const CellColorTable& colorTable)
         error_ = device_.errorString();
         return false;
     }
-    for (const PageSpan& page : pages)
-        if (!PrintPage(page.first, page.last, page.number, colorTable)) {
-            error_ = device_.errorString();
-            device_.endPrint();
+    // The frame stays responsive while the pages go out; the user may cancel,
+    // and the list window may close meanwhile (the file chooser let events through too).
+    QProgressDialog progress(QStringLiteral("%1 を印刷しています").arg(state_.PrintTitle), QStringLiteral("ｷｬﾝｾﾙ"), 0,
+                             int(pages.size()), printUi_.parent);
+    progress.setWindowTitle(QStringLiteral("印刷"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            progress.setValue(int(i));
+            // Until the box shows (and holds the input as a modal window), the
+            // user's clicks wait: a second print or a close must not start under this one.
+            QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::ExcludeUserInputEvents);
+        }
+        if (progress.wasCanceled() || !grid_) {
+            device_.abortPrint();
+            error_ = grid_ ? QString() : listGone;
             return false;
         }
+        if (!PrintPage(pages[i].first, pages[i].last, pages[i].number, colorTable)) {
+            error_ = device_.errorString();
+            device_.abortPrint();
+            return false;
+        }
+    }
+    progress.setValue(int(pages.size()));
     if (!device_.endPrint()) {
         error_ = device_.errorString();
         return false;
@@ -88,21 +116,22 @@ bool TSectForm::PrintRange(const CellColorTable& colorTable)
 bool TSectForm::PrintPage(int first, int last, int page, const CellColorTable& colorTable)
 {
     const double s = state_.Geometry.PrintScale;
-    const int h = grid_.DefaultRowHeight();
+    const int h = grid_->DefaultRowHeight();
     const int step = trunc32(h * s);
-    QPainter* painter = device_.beginPage(QString::number(page) + QStringLiteral("ﾍﾟｰｼﾞ ") + state_.PrintTitle);
+    QPainter* painter = device_.beginPage(page);
     if (!painter)
         return false;
     painter->setPen(QPen(Qt::black, 0));
     painter->setBrush(Qt::NoBrush);
-    QFont font = grid_.font();
+    QFont font = grid_->font();
     font.setPixelSize(std::max(1, trunc32(h * s - 2 * s)));
     painter->setFont(font);
-    painter->setPen(grid_.WindowTextColor());
+    // Paper is white: text without a colour of its own prints black, whatever the desktop's theme.
+    painter->setPen(Qt::black);
     textOut(*painter, state_.Geometry.LeftPx, state_.Geometry.TopPx, state_.PrintTitle);
 
     int y = state_.Geometry.TopPx + step;
-    for (int r = 0; r < grid_.FixedRows(); ++r, y += step)
+    for (int r = 0; r < grid_->FixedRows(); ++r, y += step)
         PrintRow(*painter, r, y, colorTable);
     for (int r = first; r <= last; ++r, y += step)
         PrintRow(*painter, r, y, colorTable);
@@ -121,13 +150,13 @@ bool TSectForm::PrintPage(int first, int last, int page, const CellColorTable& c
 void TSectForm::PrintRow(QPainter& painter, int row, int y, const CellColorTable& colorTable)
 {
     const double s = state_.Geometry.PrintScale;
-    const int h = grid_.DefaultRowHeight();
+    const int h = grid_->DefaultRowHeight();
     const int inset = trunc32(2 * s);
     const bool color = ui->CheckBox1->isChecked();
-    const QColor gridText = grid_.WindowTextColor();
+    const QColor gridText = Qt::black; // the grid font's colour on paper
     int x = state_.Geometry.LeftPx;
-    for (int c = 0; c < grid_.ColCount(); ++c) {
-        const int w = std::max(0, grid_.ColWidths(c));
+    for (int c = 0; c < grid_->ColCount(); ++c) {
+        const int w = std::max(0, grid_->ColWidths(c));
         const QRect cell(QPoint(x, y), QPoint(trunc32(x + w * s) - 1, trunc32(y + h * s) - 1));
         const int advance = trunc32(w * s);
         if (advance <= 0)
@@ -152,7 +181,7 @@ void TSectForm::PrintRow(QPainter& painter, int row, int y, const CellColorTable
                 painter.setBrush(Qt::NoBrush);
             }
         }
-        const QByteArray text = grid_.Cells(c, row);
+        const QByteArray text = grid_->Cells(c, row);
         if (multi) {
             int px = x + inset;
             for (const ColoredPiece& piece : MultiColorPieces(text, code)) {

@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     timer.start();
     const int result = print::PrintList(QStringLiteral("東証1部 日足 (bench)"), grid, settings, device, ui);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const qsizetype pages = device.jobNames().size();
+    const qsizetype pages = device.pageCount();
     if (result != 1 || pages == 0) {
         std::fprintf(stderr, "bench_print: the print did not complete\n");
         return 1;

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QStringEncoder>
 #include <memory>
 #include <vector>
@@ -13,6 +14,16 @@
 #include "print/PrintDevice.h"
 
 namespace printtest {
+
+// Runs a tool (poppler's, to read a PDF back); the wait only bounds a hang.
+inline QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return "failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
 
 inline QByteArray cp932(const QString& text)
 {
@@ -61,17 +72,19 @@ inline int widthSum(const listwin::StringGrid& grid)
     return sum;
 }
 
-// A printer of fixed metrics whose pages are images; it records the jobs.
+// A printer of fixed metrics whose pages are images; it records the printed
+// page numbers.
 class FakeDevice : public print::PrintDevice {
 public:
     int dpi = 254; // 10 pixels to the millimetre
     QSize portraitPage{676, 672};
     bool portrait = true;
     bool failAtPage = false; // beginPage fails
-    QStringList jobs;
+    QList<int> printed;
     std::vector<QImage> pages;
     int printsBegun = 0;
     int printsEnded = 0;
+    int printsAborted = 0;
 
     QString displayName() const override { return QStringLiteral("Fake printer"); }
     bool isPortrait() const override { return portrait; }
@@ -84,11 +97,11 @@ public:
         ++printsBegun;
         return true;
     }
-    QPainter* beginPage(const QString& jobName) override
+    QPainter* beginPage(int number) override
     {
         if (failAtPage)
             return nullptr;
-        jobs.append(jobName);
+        printed.append(number);
         pages.emplace_back(pageSize(), QImage::Format_RGB32);
         pages.back().fill(Qt::white);
         painter_.begin(&pages.back());
@@ -100,6 +113,7 @@ public:
         ++printsEnded;
         return true;
     }
+    void abortPrint() override { ++printsAborted; }
     QString errorString() const override { return failAtPage ? QStringLiteral("printer gone") : QString(); }
 
 private:

@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -53,14 +55,6 @@ int printGrid(listwin::StringGrid& grid, FakeDevice& device, Call& c, const Dial
     ui.runMarginDialog = runMargins;
     return PrintGrid(kTitle, grid, grid.RowCount(), c.portrait, c.rangeMode, printtest::widthSum(grid),
                      c.rightMarginMode, c.colorMode, c.margins, c.pageNumbers, colors, device, ui);
-}
-
-QStringList jobNames(std::initializer_list<int> pages)
-{
-    QStringList names;
-    for (int p : pages)
-        names << QString::number(p) + QStringLiteral("ﾍﾟｰｼﾞ ") + kTitle;
-    return names;
 }
 
 } // namespace
@@ -112,7 +106,7 @@ private slots:
         QCOMPARE(count, pages);
         QCOMPARE(edit2, pages.trimmed()); // the page range opens on all pages
         QCOMPARE(printer, QStringLiteral("Fake printer"));
-        QVERIFY(device.jobs.isEmpty());
+        QVERIFY(device.printed.isEmpty());
     }
 
     void pageNumbersRecount()
@@ -125,10 +119,10 @@ private slots:
             d.show();
             counts << sect(d).ui->Label6->text();
             sect(d).ui->CheckBox2->click();
-            counts << sect(d).ui->Label5->text() << sect(d).ui->Label6->text();
+            counts << sect(d).ui->Label5->text() << sect(d).ui->Label6->text() << sect(d).ui->Edit2->text();
             return int(QDialog::Rejected);
         });
-        QCOMPARE(counts, (QStringList{"  2", " 39", "  3"}));
+        QCOMPARE(counts, (QStringList{"  2", " 39", "  3", "3"}));
     }
 
     void marginChangeLowersLastPage()
@@ -178,8 +172,60 @@ private slots:
             });
         QCOMPARE(seen, (QStringList{"  2", " 26", "  4"}));
         QCOMPARE(result, 1);
+        QCOMPARE(device.printed, (QList<int>{1, 2, 3, 4})); // the range's end followed the new last page
         QVERIFY(!device.portrait);
         QCOMPARE(c.portrait, 0);
+    }
+
+    void loweredRangeEndStays()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        device.portraitPage = QSize(676, 992);
+        Call c;
+        QString end;
+        const int result = printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                sect(d).ui->Edit2->setText("1");
+                sect(d).Button3Click();
+                end = sect(d).ui->Edit2->text();
+                return int(QDialog::Accepted);
+            },
+            [](QDialog& d) {
+                marginForm(d).ui->RadioGroup1Item1->setChecked(true);
+                return int(QDialog::Accepted);
+            });
+        QCOMPARE(end, QStringLiteral("1"));
+        QCOMPARE(result, 1);
+        QCOMPARE(device.printed, (QList<int>{1}));
+    }
+
+    void marginsBackFromNoRoom()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        c.margins = {0, 40, 0, 30}; // no room for a row
+        QStringList seen;
+        const int result = printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                seen << sect(d).ui->Label5->text() << sect(d).ui->Label6->text();
+                sect(d).Button3Click();
+                seen << sect(d).ui->Label5->text() << sect(d).ui->Edit1->text() << sect(d).ui->Edit2->text();
+                return int(QDialog::Accepted);
+            },
+            [](QDialog& d) {
+                marginForm(d).ui->Edit2->setText("0");
+                marginForm(d).ui->Edit4->setText("0");
+                return int(QDialog::Accepted);
+            });
+        QCOMPARE(seen, (QStringList{"  0", "  0", " 40", "1", "3"}));
+        QCOMPARE(result, 1);
+        QCOMPARE(device.printed, (QList<int>{1, 2, 3}));
     }
 
     void selectionPresetsRowRange()
@@ -273,6 +319,171 @@ private slots:
         QCOMPARE(seen, (QStringList{"12345", "12345", "7", "1", "3", "0"}));
     }
 
+    void numberEdits_data()
+    {
+        QTest::addColumn<bool>("marginDialog");
+        QTest::newRow("print dialog") << false;
+        QTest::newRow("margin dialog") << true;
+    }
+    void numberEdits()
+    {
+        QFETCH(bool, marginDialog);
+        const auto commit = [](QLineEdit* e, const QString& text) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(e, &event);
+        };
+        QStringList seen;
+        const auto edit = [&](QLineEdit* e, const QList<QLineEdit*>& all) {
+            for (QLineEdit* each : all)
+                seen << QString::number(!each->testAttribute(Qt::WA_InputMethodEnabled)
+                                        && each->inputMethodHints().testFlag(Qt::ImhDigitsOnly));
+            e->setFocus();
+            e->selectAll();
+            commit(e, QStringLiteral("１０")); // an input method's full-width commit
+            seen << e->text();
+            QTest::keyClick(e, Qt::Key_Home);
+            QTest::keyClick(e, Qt::Key_Delete);
+            seen << e->text();
+            QTest::keyClick(e, Qt::Key_End);
+            QTest::keyClicks(e, "3");
+            QTest::keyClick(e, Qt::Key_Left);
+            QTest::keyClick(e, Qt::Key_Left);
+            QTest::keyClick(e, Qt::Key_Delete);
+            seen << e->text();
+            QTest::keyClick(e, Qt::Key_End);
+            commit(e, QStringLiteral("ａ１２３４５６"));
+            seen << e->text(); // letters dropped, digits up to the edit's length
+            leave(e);
+            seen << e->text();
+        };
+        if (marginDialog) {
+            PrintMargins m{10, 20, 30, 40};
+            int32_t rmode = 1, portrait = 1;
+            EditMargins(m, rmode, portrait, nullptr, [&](QDialog& d) {
+                d.show();
+                auto& f = marginForm(d);
+                edit(f.ui->Edit1, {f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4});
+                return int(QDialog::Rejected);
+            });
+            QCOMPARE(seen, (QStringList{"1", "1", "1", "1", "10", "0", "3", "312", "100"}));
+        } else {
+            auto grid = printtest::makeListGrid(100);
+            FakeDevice device;
+            Call c;
+            printGrid(*grid, device, c, [&](QDialog& d) {
+                d.show();
+                auto& f = sect(d);
+                edit(f.ui->Edit1, {f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4});
+                return int(QDialog::Rejected);
+            });
+            QCOMPARE(seen, (QStringList{"1", "1", "1", "1", "10", "0", "3", "31234", "3"}));
+        }
+    }
+
+    void listClosedWhileTheDialogIsOpen()
+    {
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        Call c;
+        bool closed = false;
+        const int result = printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                grid.reset(); // the list window went (an exit that waited for its worker)
+                closed = !d.isVisible();
+                sect(d).ui->CheckBox2->click();
+                sect(d).Button3Click();
+                return int(QDialog::Accepted);
+            },
+            [](QDialog&) { return int(QDialog::Accepted); });
+        QVERIFY(closed);
+        QCOMPARE(result, 0);
+        QVERIFY(device.printed.isEmpty());
+    }
+
+    void listClosedWhilePagesGoOut()
+    {
+        auto grid = printtest::makeListGrid(1000);
+        FakeDevice device;
+        app::AppSettings settings;
+        QObject context; // the timer goes with the test
+        PrintUi ui;
+        ui.runPrintDialog = [&](QDialog& d) {
+            d.show();
+            QTimer::singleShot(0, &context, [&grid] { grid.reset(); });
+            sect(d).ui->RadioButton1->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
+        QVERIFY(!grid);
+        QVERIFY(device.printed.size() < 25);
+        QCOMPARE(device.printsAborted, 1);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(!settings.PrintOrientation);
+    }
+
+    void cancelFromTheProgressDialog()
+    {
+        auto grid = printtest::makeListGrid(1000); // 25 pages
+        FakeDevice device;
+        app::AppSettings settings;
+        settings.PrintPageFlag = false;
+        bool found = false;
+        QObject context;
+        PrintUi ui;
+        ui.runPrintDialog = [&](QDialog& d) {
+            d.show();
+            QTimer::singleShot(0, &context, [&found] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
+                        found = true;
+                        progress->cancel();
+                    }
+            });
+            sect(d).ui->RadioButton1->setChecked(true);
+            sect(d).ui->CheckBox2->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
+        QVERIFY(found);
+        QVERIFY(!device.printed.isEmpty());
+        QCOMPARE(device.printed, (QList<int>{1}));
+        QCOMPARE(device.printsAborted, 1);
+        QCOMPARE(device.printsEnded, 0);
+        QVERIFY(messages_.isEmpty()); // the user's own choice
+        QVERIFY(!settings.PrintPageFlag);
+    }
+
+    void printerErrorInAnErrorBox()
+    {
+        platform::setPlainMessageHandler({});
+        auto grid = printtest::makeListGrid(10);
+        FakeDevice device;
+        device.failAtPage = true;
+        Call c;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    icon = box->icon();
+                    text = box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        poll.start(10);
+        const int result = printGrid(*grid, device, c, [](QDialog& d) {
+            d.show();
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(result, 0);
+        QCOMPARE(text, QStringLiteral("printer gone"));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
     void colourBox_data()
     {
         QTest::addColumn<int>("colorMode");
@@ -311,19 +522,19 @@ private slots:
         QTest::addColumn<int>("radio");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<QStringList>("jobs");
-        QTest::newRow("all pages") << 1 << "" << "" << jobNames({1, 2, 3});
-        QTest::newRow("pages 2 to 3") << 2 << "2" << "3" << jobNames({2, 3});
-        QTest::newRow("reversed 3 to 1") << 2 << "3" << "1" << jobNames({1, 2, 3});
-        QTest::newRow("row range of 5 rows") << 3 << "5" << "9" << jobNames({1});
-        QTest::newRow("rows over two pages") << 3 << "60" << "11" << jobNames({1, 2});
+        QTest::addColumn<QList<int>>("printed");
+        QTest::newRow("all pages") << 1 << "" << "" << QList<int>{1, 2, 3};
+        QTest::newRow("pages 2 to 3") << 2 << "2" << "3" << QList<int>{2, 3};
+        QTest::newRow("reversed 3 to 1") << 2 << "3" << "1" << QList<int>{1, 2, 3};
+        QTest::newRow("row range of 5 rows") << 3 << "5" << "9" << QList<int>{1};
+        QTest::newRow("rows over two pages") << 3 << "60" << "11" << QList<int>{1, 2};
     }
     void printedPages()
     {
         QFETCH(int, radio);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(QStringList, jobs);
+        QFETCH(QList<int>, printed);
         auto grid = printtest::makeListGrid(100);
         FakeDevice device;
         Call c;
@@ -342,7 +553,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         QCOMPARE(result, 1);
-        QCOMPARE(device.jobs, jobs);
+        QCOMPARE(device.printed, printed);
         QCOMPARE(device.printsEnded, 1);
     }
 
@@ -393,7 +604,7 @@ private slots:
         QVERIFY(!printEnabled);
         QCOMPARE(pages, QStringLiteral("  0"));
         QCOMPARE(result, 0);
-        QVERIFY(device.jobs.isEmpty());
+        QVERIFY(device.printed.isEmpty());
         QCOMPARE(messages_.size(), 1);
     }
 
@@ -416,7 +627,8 @@ private slots:
         QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 0);
         QCOMPARE(messages_, QStringList{QStringLiteral("printer gone")});
         QCOMPARE(settings.PrintColorFlag, before.PrintColorFlag);
-        QCOMPARE(device.printsEnded, 1);
+        QCOMPARE(device.printsAborted, 1); // withdrawn: the print system gets nothing
+        QCOMPARE(device.printsEnded, 0);
     }
 
     void settingsAfterPrint_data()

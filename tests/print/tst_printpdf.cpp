@@ -20,20 +20,11 @@
 
 using namespace print;
 using namespace listwin;
+using printtest::runTool;
 
 namespace {
 
 const QString kTitle = QStringLiteral("東証1部 日足");
-
-// Runs a poppler tool; the wait only bounds a hang.
-QByteArray runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return "failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
-}
 
 struct Counts {
     int matching = 0;
@@ -126,11 +117,12 @@ private slots:
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
         QCOMPARE(shownRows, QString::number(rowsPerPage));
         QCOMPARE(QFileInfo(suggested).fileName(), kTitle + QStringLiteral(".pdf"));
-        QCOMPARE(device.jobNames(), (QStringList{QStringLiteral("2ﾍﾟｰｼﾞ ") + kTitle, QStringLiteral("3ﾍﾟｰｼﾞ ") + kTitle}));
+        QCOMPARE(device.pageCount(), 2);
 
-        const QByteArray info = runTool("pdfinfo", {pdf});
-        QVERIFY2(QRegularExpression(QStringLiteral("\\bPages:\\s+2\\n")).match(QString::fromUtf8(info)).hasMatch(),
-                 info.constData());
+        // One file named by the caption, holding both pages.
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {pdf}));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\bPages:\\s+2\\n")).match(info).hasMatch(), qPrintable(info));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\bTitle:\\s+") + kTitle + u'\n').match(info).hasMatch(), qPrintable(info));
         const QString page1 = QString::fromUtf8(runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"}));
         const QString page2 = QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", "-layout", pdf, "-"}));
         QVERIFY2(page1.contains(kTitle), qPrintable(page1.left(400)));
@@ -182,6 +174,76 @@ private slots:
         QVERIFY(settings.PrintColorFlag);
         QVERIFY(settings.PrintPageFlag);
         QVERIFY(!settings.PrintOrientation);
+    }
+
+    void blackTextOnADarkDesktop()
+    {
+        // A dark theme: light text on dark ground. Paper stays white, so unset text colours print black.
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        QApplication::setPalette(dark);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("dark.pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QtPrintDevice device(printer, [&](const QString&) { return pdf; }, true);
+        auto grid = printtest::makeListGrid(3);
+        grid->setPalette(dark);
+        app::AppSettings settings;
+        settings.PrintLeft = settings.PrintTop = 10;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            static_cast<TSectForm&>(d).ui->CheckBox1->setChecked(false); // monochrome
+            return int(QDialog::Accepted);
+        };
+        const int result = PrintList(kTitle, *grid, settings, device, ui);
+        QApplication::setPalette(saved);
+        QCOMPARE(result, 1);
+
+        const QString prefix = dir.filePath("dark");
+        runTool("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, prefix});
+        const QImage image(prefix + ".png");
+        QVERIFY(!image.isNull());
+        const auto g = ComputePrintGeometry({10, 10, 0, 0}, 0, false, printtest::widthSum(*grid), 96, 96,
+                                            device.pageSize().width());
+        QVERIFY(g.has_value());
+        const int step = int(16 * g->PrintScale);
+        const auto dark_ = [](const QColor& c) { return qGray(c.rgb()) < 100; };
+        // The title line, and the code and name cells of the first row (inside the outlines).
+        const QRect title(g->LeftPx, g->TopPx + 1, 200, step - 2);
+        int x = g->LeftPx;
+        for (int c = 0; c < ColCode; ++c)
+            x += int(std::max(0, grid->ColWidths(c)) * g->PrintScale);
+        const QRect codeAndName(x + 2, g->TopPx + 2 * step + 2, 120, step - 4);
+        QVERIFY2(countPixels(image, title, dark_).matching >= 20,
+                 qPrintable(QString::number(countPixels(image, title, dark_).matching)));
+        QVERIFY2(countPixels(image, codeAndName, dark_).matching >= 20,
+                 qPrintable(QString::number(countPixels(image, codeAndName, dark_).matching)));
+    }
+
+    void typedNameWithoutExtension()
+    {
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::ScreenResolution);
+        QtPrintDevice device(printer, [&](const QString&) { return dir.filePath("list"); }, true);
+        auto grid = printtest::makeListGrid(3);
+        app::AppSettings settings;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        QVERIFY(QFileInfo::exists(dir.filePath("list.pdf")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("list")));
     }
 
     void withdrawnAtTheFileChoice()

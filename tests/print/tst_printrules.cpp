@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("letter") << "a" << 0 << 0 << 5 << false;
         QTest::newRow("minus") << "-" << 0 << 0 << 5 << false;
         QTest::newRow("backspace at the limit") << "\b" << 5 << 0 << 5 << true;
+        QTest::newRow("delete at the limit") << "\x7f" << 5 << 0 << 5 << true;
+        QTest::newRow("full-width digit") << QStringLiteral("１") << 0 << 0 << 5 << false;
         QTest::newRow("fourth digit of a margin") << "1" << 3 << 0 << 3 << false;
         QTest::newRow("selection longer than text") << "1" << 2 << 3 << 3 << true;
     }
@@ -137,6 +139,21 @@ private slots:
         QFETCH(int, maxLength);
         QFETCH(bool, passes);
         QCOMPARE(DigitKeyPasses(key.front(), textLength, selectionLength, maxLength, u"0123456789"), passes);
+    }
+
+    void asciiDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("full-width") << QStringLiteral("１０") << "10";
+        QTest::newRow("mixed, letters dropped") << QStringLiteral("ａ1２x３") << "123";
+        QTest::newRow("other digits dropped") << QStringLiteral("٣四") << "";
+    }
+    void asciiDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, digits);
+        QCOMPARE(AsciiDigitsOf(text), digits);
     }
 
     void exitText_data()
@@ -152,6 +169,7 @@ private slots:
         QTest::newRow("margin 250") << "250" << 0 << 100 << "100";
         QTest::newRow("margin cleared") << "" << 0 << 100 << "0";
         QTest::newRow("beyond 64 bits") << "99999999999999999999" << 0 << 100 << "100";
+        QTest::newRow("full-width digits are no number") << QStringLiteral("１０") << 0 << 100 << QStringLiteral("１０");
     }
     void exitText()
     {
