@@ -59,7 +59,9 @@ bool ChartLauncher::sendPending()
         return false;
     const Request request = *pending_;
     pending_.reset();
-    platform::sendMessage(menu, frame_messages::WM_SUITECHART, request.wParam, request.lParam);
+    // Registered but gone, or too busy to answer: the user hears of it.
+    if (!platform::sendMessage(menu, frame_messages::WM_SUITECHART, request.wParam, request.lParam))
+        emit failed(QStringLiteral("%1 が応答しません").arg(menuWindowName_));
     return true;
 }
 

@@ -1,5 +1,5 @@
-#include "app/ChartLauncher.h"
 #include "app/TForm1.h"
+#include "app/ChartLauncher.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

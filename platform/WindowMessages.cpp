@@ -386,10 +386,9 @@ WindowHandle findWindow(const QString& windowClass, const QString& caption)
     return 0;
 }
 
-bool isOwnWindow(WindowHandle handle)
-{
-    return handle != 0 && pid_t(handle >> kCounterBits) == ::getpid();
-}
+int64_t windowProcessId(WindowHandle handle) { return int64_t(handle >> kCounterBits); }
+
+bool isOwnWindow(WindowHandle handle) { return handle != 0 && windowProcessId(handle) == ::getpid(); }
 
 std::optional<int64_t> sendMessage(WindowHandle target, uint32_t message, uint64_t wParam, int64_t lParam,
                                    int timeoutMs)

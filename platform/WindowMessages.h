@@ -54,6 +54,8 @@ struct WindowInfo {
 };
 std::vector<WindowInfo> listWindows();
 
+// The process that registered an endpoint.
+int64_t windowProcessId(WindowHandle handle);
 // True for an endpoint that this process registered.
 bool isOwnWindow(WindowHandle handle);
 

@@ -5,6 +5,9 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "print/CupsQueue.h"
 #include "print/SystemPrinter.h"
@@ -78,7 +81,16 @@ bool QtPrintDevice::beginPrint(const QString& title)
             return false;
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
-        pdfPath_ = target = path;
+        pdfPath_ = path;
+        // Written beside the file and renamed over it once whole, so that a
+        // cancelled or failed print leaves a file the user had untouched.
+        spool_ = std::make_unique<QTemporaryFile>(QFileInfo(path).dir().filePath(QStringLiteral(".velkora-print-XXXXXX.pdf")));
+        if (!spool_->open()) {
+            error_ = QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません (%2)").arg(path, spool_->errorString());
+            spool_.reset();
+            return false;
+        }
+        target = spool_->fileName();
     } else {
         // Refused before any page is drawn: a stopped queue would keep the job without a word.
         error_ = cupsQueueRefusal(printer_.printerName());
@@ -125,17 +137,32 @@ bool QtPrintDevice::endPrint()
                       : QStringLiteral("ﾌﾟﾘﾝﾀ %1 への印刷ﾃﾞｰﾀを作れません").arg(printer_.printerName());
     if (error_.isEmpty() && !pdf_ && spool_ && pages_ > 0)
         error_ = cupsSubmitPdf(printer_, spool_->fileName(), title_);
+    if (error_.isEmpty() && pdf_ && spool_)
+        error_ = replaceWithSpool(pdfPath_);
     endWriter();
     return error_.isEmpty();
 }
 
+QString QtPrintDevice::replaceWithSpool(const QString& path)
+{
+    // A file made for the user gets the permissions a new file would have
+    // (the spool's own are the owner's only); one replaced keeps its own.
+    const QFileInfo old(path);
+    const QFileDevice::Permissions permissions = old.exists()
+        ? old.permissions()
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    spool_->setPermissions(permissions);
+    if (::rename(QFile::encodeName(spool_->fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return QStringLiteral("PDFﾌｧｲﾙ %1 に書き込めません (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    spool_->setAutoRemove(false); // its name is the user's file now
+    return {};
+}
+
 void QtPrintDevice::abortPrint()
 {
-    const bool written = painter_.isActive();
+    // A cancelled print leaves no part of itself behind: the spool goes with
+    // endWriter, and a file the user chose to replace stays as it was.
     endWriter();
-    // A cancelled print leaves no part of itself behind (the queue's spool goes with endWriter).
-    if (pdf_ && written)
-        QFile::remove(pdfPath_);
 }
 
 void QtPrintDevice::endWriter()

@@ -54,12 +54,14 @@ public:
 
 private:
     void endWriter();
+    // Renames the finished PDF over `path`; an error text, or empty.
+    QString replaceWithSpool(const QString& path);
 
     QPrinter& printer_;
     FileChooser chooseFile_;
     bool pdf_ = false;
     QString title_;
-    std::unique_ptr<QTemporaryFile> spool_; // the job's PDF on its way to the queue
+    std::unique_ptr<QTemporaryFile> spool_; // the PDF being written: the queue's job, or the user's file
     std::unique_ptr<QPrinter> writer_;       // writes the print's PDF
     QPainter painter_;
     int pages_ = 0;

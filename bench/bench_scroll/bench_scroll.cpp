@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     spin(100);
     const int repaints = 100;
     StringGrid& grid = *measured->StringGrid1;
-    const auto fullRepaint = [&grid, repaints] {
+    const auto fullRepaint = [&grid] {
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < repaints; ++i)

@@ -155,6 +155,17 @@ private slots:
     }
     void cleanupTestCase() { libraries_.reset(); }
 
+    // A chart program the frame started is not the test's child: a failed
+    // test must not leave it running (it would hold the test's output open).
+    void cleanup()
+    {
+        const platform::WindowHandle menu = menuWindow();
+        if (menu == 0 || platform::isOwnWindow(menu))
+            return;
+        ::kill(pid_t(platform::windowProcessId(menu)), SIGTERM);
+        QVERIFY(QTest::qWaitFor([] { return menuWindow() == 0; }, kWait));
+    }
+
     // The receiver in this process: a double-click on a row shows that issue
     // in the list's period; one on the other row switches the same window.
     void doubleClickShowsTheIssue_data()
@@ -234,8 +245,8 @@ private slots:
     }
 
     // No chart program runs: the frame starts the one beside it on the data
-    // folder it shows, and the first request reaches it once it registered.
-    // It outlives the frame while its window shows.
+    // folder it shows, and the first request reaches it once it registered
+    // (cleanup() ends it).
     void chartProgramStartedOnDemand()
     {
         QTemporaryDir temp;
@@ -254,16 +265,7 @@ private slots:
         QVERIFY(child);
         QVERIFY(chartsShown(*child, issues));
         const platform::WindowHandle started = menuWindow();
-        QVERIFY(started != 0);
-
-        frame.reset();
-        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
-        QCOMPARE(menuWindow(), started);
-
-        // Not our child: it is ended through its process id.
-        const pid_t pid = pid_t(started >> 20);
-        QCOMPARE(::kill(pid, SIGTERM), 0);
-        QVERIFY(QTest::qWaitFor([] { return menuWindow() == 0; }, kWait));
+        QVERIFY(started != 0 && !platform::isOwnWindow(started));
     }
 
     // Started by hand, it waits for a frame; once it has seen one and its
@@ -280,13 +282,11 @@ private slots:
                            {QStringLiteral("--data"), root});
         QVERIFY(chartProgram.waitForStarted(kWait));
         QVERIFY(QTest::qWaitFor([] { return menuWindow() != 0; }, kWait));
-        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
-        QCOMPARE(chartProgram.state(), QProcess::Running); // no frame seen yet
 
         auto frame = std::make_unique<platform::MessageEndpoint>(
             QStringLiteral("TForm1"), QStringLiteral("株価一覧 Velkora 1"), [](uint32_t, uint64_t, int64_t) { return int64_t(0); });
         QVERIFY(frame->isListening());
-        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2);
+        QTest::qWait(chart::ChartIdleExit::kCheckMs * 5 / 2); // long enough for a check to see the frame
         QCOMPARE(chartProgram.state(), QProcess::Running);
 
         frame.reset();

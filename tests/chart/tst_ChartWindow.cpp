@@ -15,6 +15,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "chart/ChartIdleExit.h"
 #include "chart/ChartReceiver.h"
 #include "platform/WindowMessages.h"
 #include "tests/chart/FakeMarket.h"
@@ -73,6 +74,41 @@ private slots:
         QVERIFY(receiver_->isListening());
     }
     void cleanup() { receiver_.reset(); }
+
+    // The chart program's own end: only with its window closed and no other
+    // program of the suite left, and only once it has served one.
+    void idleExit()
+    {
+        QWidget window;
+        bool others = false;
+        chart::ChartIdleExit exit(&window, [&others] { return others; });
+        QSignalSpy idle(&exit, &chart::ChartIdleExit::idle);
+        exit.check();
+        QCOMPARE(idle.count(), 0); // started by hand, nobody served yet
+
+        others = true;
+        exit.check();
+        QCOMPARE(idle.count(), 0); // a frame runs
+
+        window.show();
+        others = false;
+        exit.check();
+        QCOMPARE(idle.count(), 0); // the frame ended, but the chart still shows
+
+        window.hide();
+        exit.check();
+        QCOMPARE(idle.count(), 1);
+    }
+
+    void idleExitAfterAChartShown()
+    {
+        QWidget window;
+        chart::ChartIdleExit exit(&window, [] { return false; });
+        QSignalSpy idle(&exit, &chart::ChartIdleExit::idle);
+        exit.markServed(); // a request came from a program that is gone now
+        exit.check();
+        QCOMPARE(idle.count(), 1);
+    }
 
     void hiddenUntilAskedMalformedIgnored()
     {

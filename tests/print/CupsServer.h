@@ -23,7 +23,15 @@ public:
     static bool installed()
     {
         return QFileInfo(QString::fromLatin1(Scheduler)).isExecutable() && QFileInfo::exists(QString::fromLatin1(PdfDriver))
-            && !QStandardPaths::findExecutable(QStringLiteral("lpadmin")).isEmpty();
+            && !toolPath(QStringLiteral("lpadmin")).isEmpty();
+    }
+
+    // The administration tools live in /usr/sbin, which an ordinary user's PATH lacks.
+    static QString toolPath(const QString& name)
+    {
+        const QString onPath = QStandardPaths::findExecutable(name);
+        return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                                : onPath;
     }
 
     ~CupsServer() { stop(); }
@@ -136,7 +144,7 @@ private:
         args.prepend(QStringLiteral("-h"));
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
+        p.start(toolPath(program), args);
         if (!p.waitForFinished(10000)) {
             p.kill();
             p.waitForFinished(1000);

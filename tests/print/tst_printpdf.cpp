@@ -246,6 +246,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("list")));
     }
 
+    // The file the user chose to replace stays as it was until the new PDF
+    // is whole: a cancelled print leaves it and no part of the new one.
+    void replacedFileOnlyWhenWhole_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("finished") << true;
+    }
+    void replacedFileOnlyWhenWhole()
+    {
+        QFETCH(bool, finished);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the user's earlier file");
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QPrinter printer(QPrinter::ScreenResolution);
+        QtPrintDevice device(printer, [&](const QString&) { return path; }, true);
+        QVERIFY(device.beginPrint(kTitle));
+        QPainter* painter = device.beginPage(1);
+        QVERIFY(painter);
+        painter->drawText(100, 100, QStringLiteral("page 1"));
+        QVERIFY(device.endPage());
+        if (finished) {
+            QVERIFY(device.endPrint());
+        } else {
+            device.abortPrint();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (finished) {
+            QVERIFY(bytes.startsWith("%PDF"));
+            const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(file.permissions() & mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        } else {
+            QCOMPARE(bytes, QByteArray("the user's earlier file"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("list.pdf")});
+    }
+
     void withdrawnAtTheFileChoice()
     {
         QPrinter printer(QPrinter::ScreenResolution);
