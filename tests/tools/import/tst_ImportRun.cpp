@@ -724,7 +724,7 @@ void TestImportRun::folderThatCannotBeWritten_data()
 {
     QTest::addColumn<QString>("why");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another import holds the lock") << "held" << "another import is writing DATA";
+    QTest::newRow("another import holds the lock") << "held" << "another import or update is writing DATA";
     QTest::newRow("the lock's name is a folder") << "folder" << "cannot write in DATA: Is a directory";
     QTest::newRow("a read-only folder") << "read-only" << "cannot write in DATA: Permission denied";
 }
