@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . ./scripts-common.sh
 velkora_install_packages dpkg-dev fakeroot
 build="${1:-build-deb}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_SANITIZE= >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" --target velkora-installed
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/velkora_*.deb | head -n 1)

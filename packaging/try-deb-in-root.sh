@@ -31,8 +31,9 @@ su velkora-user -s /bin/bash -c "
 set -euo pipefail
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=\$HOME/.run LC_ALL=C.UTF-8
 mkdir -p -m 700 \$XDG_RUNTIME_DIR
-# Start what the menu starts: the Exec line of the desktop entry.
-exec_line=\$(sed -n \"s/^Exec=//p\" /usr/share/applications/velkora-kabuka.desktop)
+# Start what the menu starts: the main Exec line of the desktop entry (the
+# first; the actions have their own).
+exec_line=\$(sed -n \"s/^Exec=//p\" /usr/share/applications/velkora-kabuka.desktop | head -n 1)
 \$exec_line &
 pid=\$!
 for i in \$(seq 1 1200); do

@@ -133,8 +133,6 @@ arguments, 3 imported, but some files or folders could not be read (listed).
 )";
 }
 
-namespace {
-
 std::string grouped(int64_t value)
 {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -147,7 +145,36 @@ std::string grouped(int64_t value)
     return value < 0 ? "-" + out : out;
 }
 
-} // namespace
+std::string problemLines(const ParseLog& log)
+{
+    std::string out;
+    for (const Problem& p : log.problems())
+        out += "  " + p.file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + rejectName(p.reason)
+               + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
+    if (log.total() > int64_t(log.problems().size()))
+        out += "  ... " + grouped(log.total() - int64_t(log.problems().size())) + " more\n";
+    return out;
+}
+
+std::string parseLogText(const ParseLog& log)
+{
+    std::string out;
+    out += "  skipped codes: " + grouped(int64_t(log.skippedCodes().size()));
+    size_t shown = 0;
+    for (const std::string& code : log.skippedCodes()) {
+        if (shown++ == 8) {
+            out += " ...";
+            break;
+        }
+        out += (shown == 1 ? " (" : " ") + code;
+    }
+    out += log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
+    out += "  rejected rows: " + grouped(log.total()) + "\n";
+    for (int r = 0; r < int(Reject::Count); ++r)
+        if (log.count(Reject(r)))
+            out += "    " + std::string(rejectName(Reject(r))) + ": " + grouped(log.count(Reject(r))) + "\n";
+    return out;
+}
 
 std::string progressLine(const Progress& p, int width)
 {
@@ -166,11 +193,7 @@ std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
     std::string out;
     for (const auto& [file, format] : s.files)
         out += "  " + file + ": " + formatName(format) + "\n";
-    for (const Problem& p : s.log.problems())
-        out += "  " + p.file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + rejectName(p.reason)
-               + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
-    if (s.log.total() > int64_t(s.log.problems().size()))
-        out += "  ... " + grouped(s.log.total() - int64_t(s.log.problems().size())) + " more\n";
+    out += problemLines(s.log);
     int64_t unreadable = 0;
     for (const LeftOut& entry : s.leftOut) {
         out += "  left out: " + entry.path + " (" + entry.why + ")\n";
@@ -191,20 +214,7 @@ std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
     out += "  days: " + grouped(s.days) + (s.mergedOldStore ? " (" + grouped(s.addedDays) + " new)" : std::string())
            + ", data date " + (s.dataDate ? isoDate(s.dataDate) : std::string("none")) + "\n";
     out += "  rows read: " + grouped(s.rows) + "\n";
-    out += "  skipped codes: " + grouped(int64_t(s.log.skippedCodes().size()));
-    size_t shown = 0;
-    for (const std::string& code : s.log.skippedCodes()) {
-        if (shown++ == 8) {
-            out += " ...";
-            break;
-        }
-        out += (shown == 1 ? " (" : " ") + code;
-    }
-    out += s.log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
-    out += "  rejected rows: " + grouped(s.log.total()) + "\n";
-    for (int r = 0; r < int(Reject::Count); ++r)
-        if (s.log.count(Reject(r)))
-            out += "    " + std::string(rejectName(Reject(r))) + ": " + grouped(s.log.count(Reject(r))) + "\n";
+    out += parseLogText(s.log);
     if (s.unknownMarkets)
         out += "  unknown market names (filed as 小): " + grouped(s.unknownMarkets) + "\n";
     if (s.saturatedIssues)

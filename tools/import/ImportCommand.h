@@ -26,6 +26,16 @@ std::string helpText();
 // "[#####.....] files 3/10  rows 1,234,567  issues 4,000  reading", width characters at most.
 std::string progressLine(const Progress& progress, int width);
 
+// 1234567 as "1,234,567".
+std::string grouped(int64_t value);
+
+// The first problems the log kept, one a line with file and line, and how
+// many more there were.
+std::string problemLines(const ParseLog& log);
+
+// The summary's lines of skipped codes and rejected rows by reason.
+std::string parseLogText(const ParseLog& log);
+
 std::string summaryText(const ImportSummary& summary, const std::string& dataFolder);
 
 } // namespace importer

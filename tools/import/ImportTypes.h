@@ -79,6 +79,10 @@ public:
     int32_t latestDate() const { return latestDate_; }
     void setLatestDate(int32_t ymd) { latestDate_ = ymd; }
 
+    // Adds another log's counts, problems (while there is room) and skipped
+    // codes, as if its rejects had been made here.
+    void absorb(const ParseLog& other);
+
     bool stopped() const { return stopped_; }
     bool strict() const { return strict_; }
     int64_t count(Reject reason) const { return counts_[size_t(reason)]; }

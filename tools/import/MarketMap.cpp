@@ -27,8 +27,9 @@ MarketPlace marketOf(const std::string& name, const std::string& sizeClass)
     } else if (has(name, "グロース") || has(name, "マザーズ")) {
         place.market = Mothers;
     } else if (has(name, "ETF") || has(name, "ETN") || has(name, "REIT") || has(name, "ファンド")
-               || has(name, "出資証券")) {
+               || has(name, "出資証券") || has(name, "その他")) {
         // Funds trade on the main market; its small-size file has room for them.
+        // The data service files them all under その他.
         place.market = Small;
     } else {
         place.market = Small;

@@ -40,6 +40,17 @@ bool ParseLog::reject(Reject reason, const std::string& file, int64_t line, std:
     return !strict_;
 }
 
+void ParseLog::absorb(const ParseLog& other)
+{
+    for (size_t r = 0; r < counts_.size(); ++r)
+        counts_[r] += other.counts_[r];
+    for (const Problem& p : other.problems_)
+        if (problems_.size() < kKeptProblems)
+            problems_.push_back(p);
+    skippedCodes_.insert(other.skippedCodes_.begin(), other.skippedCodes_.end());
+    stopped_ = stopped_ || other.stopped_;
+}
+
 int64_t ParseLog::total() const
 {
     int64_t sum = 0;

@@ -1,0 +1,411 @@
+#include "UpdateRun.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "CsvText.h"
+#include "MarketBuild.h"
+#include "MarketReplace.h"
+
+namespace update {
+
+namespace {
+
+using importer::isoDate;
+
+QDate qdate(int32_t ymd) { return QDate(ymd / 10000, ymd / 100 % 100, ymd % 100); }
+int32_t ymdOf(QDate d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+int32_t addDays(int32_t ymd, int days) { return ymdOf(qdate(ymd).addDays(days)); }
+int32_t addYears(int32_t ymd, int years) { return ymdOf(qdate(ymd).addYears(years)); }
+
+std::string range(int32_t from, int32_t to)
+{
+    return from == to ? isoDate(from) : isoDate(from) + " to " + isoDate(to);
+}
+
+std::string windowText(const QueryResult& r)
+{
+    return isoDate(r.planFrom) + " ~ " + (r.planTo ? isoDate(r.planTo) : std::string("today"));
+}
+
+// What went wrong with a query, and what the user can do about it.
+std::string failureText(const QueryResult& r, const std::string& what, const UpdateOptions& options)
+{
+    const std::string status = r.status ? "HTTP " + std::to_string(r.status) + ": " : std::string();
+    switch (r.failure) {
+    case Failure::None:
+    case Failure::Stopped:
+        break;
+    case Failure::Key:
+        return "the service refused the API key from " + options.keyPlace + " (" + status + r.message
+               + "); check the key there (the service's user page shows it)";
+    case Failure::Plan:
+        return "your plan covers " + windowText(r) + " and not " + what + " (" + status + r.message + ")";
+    case Failure::Network:
+        return "no connection to the service at " + options.client.baseUrl + " (" + r.message
+               + "); check the network (and a proxy in https_proxy), then run again";
+    case Failure::Service:
+        return "the service failed on " + what + " (" + status + r.message + ") every time it was asked; try again later";
+    case Failure::RateLimited:
+        return "the service refused more requests for " + what + " (" + status + r.message + "); run again later";
+    case Failure::BadAnswer:
+        return "the service's answer for " + what + " could not be read (" + r.message + "); try again later";
+    case Failure::NotFound:
+        return "no such service at " + options.client.baseUrl + " (" + status + r.message + "); check --base-url";
+    case Failure::BadRequest:
+    case Failure::TooLarge:
+        return "the service refused the request for " + what + " (" + status + r.message + ")";
+    }
+    return "stopped";
+}
+
+class Run {
+public:
+    Run(const UpdateOptions& options, UpdateSummary& summary, std::string& error)
+        : options_(options), summary_(summary), error_(error), client_(options.client)
+    {
+    }
+
+    int go();
+
+private:
+    int fail(const std::string& why)
+    {
+        error_ = why;
+        return 1;
+    }
+    void report(const char* stage);
+    // The trading days from..to, ascending; false with error_.
+    bool tradingDays(int32_t from, int32_t to, std::vector<int32_t>& days);
+    // One day's bars added to prices_; `found` false when the service has
+    // none for the day yet.
+    QueryResult fetchDay(Session& session, int32_t day, bool& found);
+    // Every day, a few requests at a time; a day without bars is a failure
+    // here. False with error_.
+    bool fetchInParallel(const std::vector<int32_t>& days);
+    bool fetchListed(int32_t day, std::map<uint16_t, importer::ListedIssue>& listed);
+
+    const UpdateOptions& options_;
+    UpdateSummary& summary_;
+    std::string& error_;
+    ServiceClient client_;
+    Session session_; // the main thread's own
+
+    std::mutex mutex_; // guards prices_, summary_'s counts and log, and progress_ while workers run
+    importer::PriceTable prices_;
+    UpdateProgress progress_;
+};
+
+void Run::report(const char* stage)
+{
+    if (!options_.progress)
+        return;
+    UpdateProgress p;
+    {
+        std::lock_guard lock(mutex_);
+        p = progress_;
+    }
+    p.requests = client_.requests();
+    p.stage = stage;
+    options_.progress(p);
+}
+
+bool Run::tradingDays(int32_t from, int32_t to, std::vector<int32_t>& days)
+{
+    std::vector<CalendarDay> calendar;
+    const std::string query = "/markets/calendar?from=" + isoDate(from) + "&to=" + isoDate(to);
+    const QueryResult r = client_.fetchAll(session_, query, [&](std::string_view bytes, PageEnd& end, std::string& e) {
+        std::vector<CalendarDay> page;
+        if (!readCalendarPage(bytes, page, end, e))
+            return false;
+        calendar.insert(calendar.end(), page.begin(), page.end());
+        return true;
+    });
+    if (r.failure != Failure::None) {
+        error_ = failureText(r, "the calendar of " + range(from, to), options_);
+        return false;
+    }
+    for (const CalendarDay& d : calendar)
+        if (d.trading && d.date >= from && d.date <= to)
+            days.push_back(d.date);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return true;
+}
+
+QueryResult Run::fetchDay(Session& session, int32_t day, bool& found)
+{
+    DayBars bars;
+    bars.day = day;
+    importer::ParseLog log;
+    const std::string name = "bars of " + isoDate(day);
+    const QueryResult r = client_.fetchAll(session, "/equities/bars/daily?date=" + isoDate(day),
+                                           [&](std::string_view bytes, PageEnd& end, std::string& e) {
+                                               if (!readBarsPage(bytes, name, bars, log, end, e))
+                                                   return false;
+                                               std::lock_guard lock(mutex_);
+                                               progress_.rows += end.rows;
+                                               return true;
+                                           });
+    // A day the service lists with no row it could use at all counts as
+    // present: its rows were refused, and the log says why.
+    found = r.failure == Failure::None && (!bars.rows.empty() || log.total() > 0);
+    if (!found)
+        return r;
+    std::lock_guard lock(mutex_);
+    for (const auto& [code, row] : bars.rows)
+        prices_[code].rows.push_back(row);
+    summary_.log.absorb(log);
+    summary_.rows += int64_t(bars.rows.size());
+    ++summary_.daysFetched;
+    ++progress_.days;
+    return r;
+}
+
+bool Run::fetchInParallel(const std::vector<int32_t>& days)
+{
+    std::deque<int32_t> queue(days.begin(), days.end());
+    std::mutex queueMutex;
+    std::condition_variable changed;
+    std::string firstError;
+    int running = 0;
+    const auto work = [&] {
+        Session session;
+        for (;;) {
+            int32_t day = 0;
+            {
+                std::lock_guard lock(queueMutex);
+                if (queue.empty() || !firstError.empty())
+                    break;
+                day = queue.front();
+                queue.pop_front();
+            }
+            bool found = false;
+            const QueryResult r = fetchDay(session, day, found);
+            if (r.failure == Failure::Stopped)
+                break;
+            std::string why;
+            if (r.failure != Failure::None)
+                why = failureText(r, "the bars of " + isoDate(day), options_);
+            else if (!found)
+                why = "the service has no bars for " + isoDate(day)
+                      + ", a trading day in its calendar before the newest one; try again later";
+            if (!why.empty()) {
+                {
+                    std::lock_guard lock(queueMutex);
+                    if (firstError.empty())
+                        firstError = why;
+                }
+                client_.stop();
+                break;
+            }
+        }
+        std::lock_guard lock(queueMutex);
+        --running;
+        changed.notify_all();
+    };
+    const int workers = std::clamp(options_.parallel, 1, 8);
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(queueMutex);
+        running = std::min<int>(workers, int(days.size()));
+    }
+    for (int i = 0, n = running; i < n; ++i)
+        threads.emplace_back(work);
+    {
+        std::unique_lock lock(queueMutex);
+        while (running > 0) {
+            changed.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            report("fetching");
+            lock.lock();
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (!firstError.empty()) {
+        error_ = firstError;
+        return false;
+    }
+    return true;
+}
+
+bool Run::fetchListed(int32_t day, std::map<uint16_t, importer::ListedIssue>& listed)
+{
+    importer::ParseLog log;
+    const QueryResult r = client_.fetchAll(session_, "/equities/master?date=" + isoDate(day),
+                                           [&](std::string_view bytes, PageEnd& end, std::string& e) {
+                                               return readMasterPage(bytes, "listed issues of " + isoDate(day),
+                                                                     listed, log, end, e);
+                                           });
+    if (r.failure != Failure::None) {
+        error_ = failureText(r, "the listed issues of " + isoDate(day), options_);
+        return false;
+    }
+    summary_.log.absorb(log);
+    return true;
+}
+
+int Run::go()
+{
+    std::error_code ec;
+    const std::string& folder = options_.dataFolder;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return fail("cannot create " + folder + ": " + ec.message());
+    importer::WriterLock lock(folder);
+    if (!lock.held())
+        return fail(lock.why(folder));
+    report("reading the store");
+    importer::OldStore old;
+    if (!importer::readOldStore(folder, prices_, old, error_))
+        return 1;
+    summary_.firstFill = !old.ours;
+    summary_.replacedOtherStore = old.present && !old.ours;
+
+    int32_t to = options_.to ? options_.to : options_.today ? options_.today : tokyoToday();
+    int32_t from = options_.from ? options_.from : old.ours ? addDays(old.lastDay, 1) : addYears(to, -2);
+    summary_.from = from;
+    summary_.to = to;
+    const auto upToDate = [&] {
+        summary_.upToDate = true;
+        summary_.newestDay = old.lastDay;
+        return 0;
+    };
+    if (from > to) {
+        if (old.ours && !options_.from)
+            return upToDate();
+        return fail("--from " + isoDate(from) + " is after the last day " + isoDate(to));
+    }
+
+    report("calendar");
+    std::vector<int32_t> days;
+    if (!tradingDays(from, to, days))
+        return 1;
+
+    // The newest day first: it tells what the service has published and how
+    // far the plan reaches.
+    report("probing");
+    int32_t newest = 0;
+    while (!days.empty() && !newest) {
+        bool found = false;
+        const QueryResult r = fetchDay(session_, days.back(), found);
+        if (r.failure == Failure::Plan && r.planTo && days.back() > r.planTo && !options_.to) {
+            summary_.planTo = r.planTo;
+            summary_.to = to = r.planTo;
+            while (!days.empty() && days.back() > to)
+                days.pop_back();
+            continue;
+        }
+        if (r.failure != Failure::None)
+            return fail(failureText(r, "the bars of " + range(days.back(), to), options_));
+        if (found)
+            newest = days.back();
+        else {
+            summary_.unpublished.insert(summary_.unpublished.begin(), days.back());
+            days.pop_back();
+        }
+    }
+    if (!newest) {
+        if (old.ours && !options_.from)
+            return upToDate();
+        return fail("the service has no bars from " + range(from, to) + " yet; try again later");
+    }
+    days.pop_back();
+
+    // An empty folder gets two years before the newest day, or what the plan allows.
+    if (summary_.firstFill && !options_.from) {
+        const int32_t start = addYears(newest, -2);
+        if (start < from) {
+            std::vector<int32_t> earlier;
+            if (!tradingDays(start, addDays(from, -1), earlier))
+                return 1;
+            days.insert(days.begin(), earlier.begin(), earlier.end());
+        }
+        summary_.from = from = start;
+        while (!days.empty() && days.front() < from)
+            days.erase(days.begin());
+    }
+    // Then the oldest day: a plan that does not reach back so far says so here.
+    while (!days.empty()) {
+        bool found = false;
+        const QueryResult r = fetchDay(session_, days.front(), found);
+        if (r.failure == Failure::Plan && r.planFrom > days.front() && summary_.firstFill && !options_.from) {
+            summary_.planFrom = summary_.from = from = r.planFrom;
+            while (!days.empty() && days.front() < from)
+                days.erase(days.begin());
+            continue;
+        }
+        if (r.failure != Failure::None)
+            return fail(failureText(r, "the bars of " + range(days.front(), newest), options_));
+        if (!found)
+            return fail("the service has no bars for " + isoDate(days.front())
+                        + ", a trading day in its calendar before the newest one; try again later");
+        days.erase(days.begin());
+        break;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        progress_.totalDays = int(days.size()) + summary_.daysFetched;
+    }
+    if (!fetchInParallel(days))
+        return 1;
+
+    report("listed issues");
+    std::map<uint16_t, importer::ListedIssue> listed;
+    if (!fetchListed(newest, listed))
+        return 1;
+    summary_.listedIssues = int(listed.size());
+    summary_.requests = client_.requests();
+
+    report("building");
+    const importer::BuiltMarket market = importer::buildMarket(prices_, listed, {}, old.known);
+    prices_.clear();
+    summary_.days = int(market.dayDates.size());
+    summary_.newestDay = market.dataDate;
+    for (const int32_t d : market.dayDates)
+        summary_.daysAdded += !old.days.count(d);
+    summary_.unknownMarkets = market.unknownMarkets;
+    summary_.saturatedIssues = market.saturatedIssues;
+    for (const importer::BuiltIssue& issue : market.issues)
+        summary_.issues += issue.store.dataNo > 0;
+    if (market.issues.empty())
+        return fail("the service gave no issue that fits the list's codes");
+
+    report("writing");
+    switch (importer::putMarket(folder, market, error_)) {
+    case importer::PutResult::NothingReplaced:
+        return 1;
+    case importer::PutResult::StoreOnly:
+        summary_.storeOnly = true;
+        error_ += "; the store is new but some membership files are old: run the update again";
+        return 1;
+    case importer::PutResult::Put:
+        break;
+    }
+    summary_.replaced = true;
+    report("done");
+    return 0;
+}
+
+} // namespace
+
+int runUpdate(const UpdateOptions& options, UpdateSummary& summary, std::string& error)
+{
+    return Run(options, summary, error).go();
+}
+
+int32_t tokyoToday()
+{
+    return ymdOf(QDateTime::currentDateTimeUtc().addSecs(9 * 3600).date());
+}
+
+} // namespace update

@@ -1,0 +1,65 @@
+// velkora-update [--data DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--base-url URL] [--quiet]
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "ApiKey.h"
+#include "DataRoot.h"
+#include "UpdateCommand.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto line = update::parseCommandLine(arguments, &error);
+    if (!line) {
+        std::fprintf(stderr, "velkora-update: %s\n\n%s", error.c_str(), update::helpText().c_str());
+        return 2;
+    }
+    if (line->help) {
+        std::fputs(update::helpText().c_str(), stdout);
+        return 0;
+    }
+    update::UpdateOptions options;
+    options.dataFolder = line->dataFolder.empty() ? quorstd::dataRoot() : line->dataFolder;
+    if (options.dataFolder.empty()) {
+        std::fprintf(stderr, "velkora-update: no data folder; name one with --data\n");
+        return 1;
+    }
+    update::ApiKey key;
+    if (!update::loadApiKey(key, error)) {
+        std::fprintf(stderr, "velkora-update: %s\n", error.c_str());
+        return 1;
+    }
+    options.from = line->from;
+    options.to = line->to;
+    options.client.baseUrl = line->baseUrl;
+    options.client.key = key.value;
+    options.keyPlace = key.place;
+
+    const bool terminal = !line->quiet && ::isatty(STDERR_FILENO) == 1;
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    if (terminal)
+        options.progress = [&](const update::UpdateProgress& p) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::milliseconds(100))
+                return;
+            last = now;
+            struct winsize size {};
+            const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col ? size.ws_col - 1 : 79;
+            std::fprintf(stderr, "\r\033[K%s", update::progressLine(p, width).c_str());
+            std::fflush(stderr);
+        };
+    update::UpdateSummary summary;
+    const int status = update::runUpdate(options, summary, error);
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+    if (status != 0 || !line->quiet)
+        std::fputs(update::summaryText(summary, options.dataFolder, status == 0).c_str(), stdout);
+    if (status != 0)
+        std::fprintf(stderr, "velkora-update: %s\n", error.c_str());
+    return status;
+}
