@@ -173,7 +173,7 @@ QueryResult ServiceClient::fetchAll(Session& session, const std::string& pathAnd
                 delay = std::min(delay * 2, std::chrono::milliseconds(30000));
             };
             if (!answer.transported) {
-                result.failure = Failure::Network;
+                result.failure = answer.unreachable ? Failure::Unreachable : Failure::Network;
                 result.message = answer.transportError;
                 backoff();
                 continue;

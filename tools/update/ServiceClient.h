@@ -40,7 +40,8 @@ enum class Failure {
     TooLarge,    // 413
     RateLimited, // 429 after every attempt, or a wait longer than longestWaitS
     Service,     // 5xx after every attempt
-    Network,     // no connection, a timeout or a cut-off answer after every attempt
+    Unreachable, // no connection could be made (no network, no such host, a proxy that does not answer)
+    Network,     // a connection that broke, timed out or cut the answer off, after every attempt
     BadAnswer,   // not a page of the kind asked, after every attempt
     Stopped,     // another worker failed first
 };

@@ -49,9 +49,12 @@ std::string failureText(const QueryResult& r, const std::string& what, const Upd
                + "); check the key there (the service's user page shows it)";
     case Failure::Plan:
         return "your plan covers " + windowText(r) + " and not " + what + " (" + status + r.message + ")";
-    case Failure::Network:
+    case Failure::Unreachable:
         return "no connection to the service at " + options.client.baseUrl + " (" + r.message
                + "); check the network (and a proxy in https_proxy), then run again";
+    case Failure::Network:
+        return "the connection to the service failed on " + what + " every time it was asked (" + r.message
+               + "); check the network, then run again";
     case Failure::Service:
         return "the service failed on " + what + " (" + status + r.message + ") every time it was asked; try again later";
     case Failure::RateLimited:

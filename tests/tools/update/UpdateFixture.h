@@ -1,0 +1,40 @@
+// What the updater's tests share: a run against the local stand-in of the
+// data service, and a store read back as plain bytes so two stores can be
+// compared issue by issue.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QMap>
+#include <QString>
+
+#include <string>
+
+#include "UpdateRun.h"
+#include "tests/support/FakeJQuants.h"
+
+namespace updatetest {
+
+constexpr const char* kKey = "test-key-5f2a9c";
+
+inline int32_t ymd(QDate d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+// Options for a run into `folder` against `server`, quick to retry.
+update::UpdateOptions optionsFor(const testsupport::FakeJQuants& server, const QString& folder, QDate today);
+
+int run(const update::UpdateOptions& options, update::UpdateSummary& summary, std::string& error);
+
+// The bars the service serves, as the CSV of many issues the importer reads
+// (Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor): what an import of the same days
+// stores must equal what the update stores.
+QByteArray servedBarsCsv(const testsupport::FakeJQuants& server, QDate from, QDate to);
+
+// Per issue code: its price scale and volume unit and its day, week and month
+// bars with their dates, as bytes; empty when the store does not open.
+QMap<int, QByteArray> storeBars(const QString& storePath);
+
+// The whole store file's bytes and the membership files', to tell whether a
+// failed run changed anything.
+QByteArray folderBytes(const QString& folder);
+
+} // namespace updatetest
