@@ -1,0 +1,480 @@
+#include "tests/support/FakeJQuants.h"
+
+#include "tests/support/FakeJQuantsApi.h"
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <unordered_map>
+
+namespace testsupport {
+
+namespace {
+
+constexpr qsizetype maxHeaderBytes = 64 * 1024;
+constexpr qsizetype maxBodyBytes = 1024 * 1024;
+
+struct Fault {
+    enum Kind { Fail, Cut, Garbage } kind = Fail;
+    QByteArray match;
+    int status = 0;
+    int times = 0;
+    int retryAfter = -1;
+};
+
+const char* reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Error";
+    }
+}
+
+QString faultMessage(int status)
+{
+    switch (status) {
+    case 401: return QStringLiteral("The API key is invalid.");
+    case 413: return QStringLiteral("Response data is too large. Specify a narrower range.");
+    case 429: return QStringLiteral("Too many requests. Please retry later.");
+    default: return QString::fromLatin1(reasonPhrase(status));
+    }
+}
+
+struct Request {
+    QByteArray method, target, apiKey;
+    bool keepAlive = true;
+    bool http10 = false;
+};
+
+// One answer on the wire. `sendBytes` < body size cuts the body short.
+struct Answer {
+    QByteArray head, body;
+    qsizetype sendBytes = -1;
+    bool close = false;
+};
+
+Answer httpAnswer(int status, QByteArray body, bool close, bool http10, const QByteArray& extraHeaders = {})
+{
+    Answer a;
+    a.head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+             + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+             + QByteArray::number(body.size()) + "\r\n" + extraHeaders;
+    if (close)
+        a.head += "Connection: close\r\n";
+    else if (http10)
+        a.head += "Connection: keep-alive\r\n";
+    a.head += "\r\n";
+    a.body = std::move(body);
+    a.close = close;
+    return a;
+}
+
+bool hasToken(const QByteArray& headerValue, const char* token)
+{
+    const QList<QByteArray> parts = headerValue.split(',');
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const QByteArray& p) { return p.trimmed().compare(token, Qt::CaseInsensitive) == 0; });
+}
+
+enum class Parse { Incomplete, Done, Malformed, TooLarge };
+
+// Takes one request (head and any Content-Length body) off the front of `buffer`.
+Parse takeRequest(QByteArray& buffer, Request& request)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return buffer.size() > maxHeaderBytes ? Parse::TooLarge : Parse::Incomplete;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.front().trimmed().split(' ');
+    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || first[1].isEmpty())
+        return Parse::Malformed;
+    request.method = first[0];
+    request.target = first[1];
+    request.http10 = first[2] == "HTTP/1.0";
+    QByteArray connection;
+    qsizetype bodyBytes = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return Parse::Malformed;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "x-api-key") {
+            request.apiKey = value;
+        } else if (name == "connection") {
+            connection = value;
+        } else if (name == "transfer-encoding") {
+            return Parse::Malformed; // GET only: no chunked bodies
+        } else if (name == "content-length") {
+            bool ok = false;
+            bodyBytes = value.toLongLong(&ok);
+            if (!ok || bodyBytes < 0)
+                return Parse::Malformed;
+            if (bodyBytes > maxBodyBytes)
+                return Parse::TooLarge;
+        }
+    }
+    request.keepAlive = request.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
+    if (buffer.size() < headEnd + 4 + bodyBytes)
+        return Parse::Incomplete;
+    buffer.remove(0, headEnd + 4 + bodyBytes);
+    return Parse::Done;
+}
+
+} // namespace
+
+struct FakeJQuants::State {
+    State(FakeMarketOptions options, QByteArray key)
+        : market(std::move(options)), apiKey(std::move(key)), encodedKey(QUrl::toPercentEncoding(QString::fromUtf8(apiKey))),
+          lastPublished(market.options().lastPublished)
+    {
+    }
+
+    QByteArray redacted(QByteArray target) const
+    {
+        if (!apiKey.isEmpty())
+            target.replace(apiKey, "<key>").replace(encodedKey, "<key>");
+        return target;
+    }
+    bool containsKey(const QByteArray& target) const
+    {
+        return !apiKey.isEmpty() && (target.contains(apiKey) || target.contains(encodedKey));
+    }
+
+    // Set before the thread starts, read-only afterwards.
+    const FakeMarket market;
+    const QByteArray apiKey, encodedKey;
+    quint16 port = 0;
+
+    mutable QMutex mutex; // guards everything below
+    QList<Fault> faults;
+    int delayMs = 0;
+    QDate lastPublished;
+    int requests = 0, connections = 0, inFlight = 0, maxInFlight = 0;
+    QList<QByteArray> log;
+    bool everyRequestHadKey = true, keyEverInUrl = false;
+};
+
+// The server's thread: the listening socket, the connections and their
+// parsing live and die inside run().
+class FakeJQuants::Thread : public QThread {
+public:
+    explicit Thread(State& state) : m_state(state) {}
+
+    std::promise<bool> listening;
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            listening.set_value(false);
+            return;
+        }
+        m_server = &server;
+        m_state.port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { accept(); });
+        listening.set_value(true);
+        exec();
+        m_connections.clear();
+        m_server = nullptr;
+    }
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        bool busy = false;    // a request's answer is still to be sent (delayed)
+        bool closing = false; // the connection is being closed: read nothing more
+    };
+
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            {
+                QMutexLocker lock(&m_state.mutex);
+                ++m_state.connections;
+            }
+            m_connections.emplace(socket, Connection {});
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] { dropped(socket); });
+        }
+    }
+
+    void dropped(QTcpSocket* socket)
+    {
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        if (it->second.busy) {
+            QMutexLocker lock(&m_state.mutex);
+            --m_state.inFlight;
+        }
+        m_connections.erase(it);
+        socket->deleteLater();
+    }
+
+    // Answers the requests read so far, one at a time. The connection is
+    // looked up afresh each round: closing it may drop it at once.
+    void serve(QTcpSocket* socket)
+    {
+        for (;;) {
+            const auto it = m_connections.find(socket);
+            if (it == m_connections.end())
+                return;
+            Connection& connection = it->second;
+            connection.buffer += socket->readAll();
+            if (connection.busy || connection.closing)
+                return;
+            Request request;
+            switch (takeRequest(connection.buffer, request)) {
+            case Parse::Incomplete:
+                return;
+            case Parse::Malformed:
+                send(socket, httpAnswer(400, jsonMessage(QStringLiteral("The request is malformed.")), true, false));
+                return;
+            case Parse::TooLarge:
+                send(socket, httpAnswer(431, jsonMessage(QStringLiteral("The request is too large.")), true, false));
+                return;
+            case Parse::Done:
+                break;
+            }
+            int delay = 0;
+            Answer answer = respond(request, delay);
+            connection.busy = true;
+            if (delay <= 0) {
+                finish(socket, std::move(answer));
+                continue;
+            }
+            QTimer::singleShot(delay, socket, [this, socket, answer = std::move(answer)]() mutable {
+                finish(socket, std::move(answer));
+                serve(socket);
+            });
+            return;
+        }
+    }
+
+    // Sends a request's answer and takes it out of flight.
+    void finish(QTcpSocket* socket, Answer answer)
+    {
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        it->second.busy = false;
+        {
+            QMutexLocker lock(&m_state.mutex);
+            --m_state.inFlight;
+        }
+        send(socket, std::move(answer));
+    }
+
+    void send(QTcpSocket* socket, Answer answer)
+    {
+        socket->write(answer.head);
+        socket->write(answer.sendBytes < 0 ? answer.body : answer.body.left(answer.sendBytes));
+        if (answer.close || answer.sendBytes >= 0) {
+            if (const auto it = m_connections.find(socket); it != m_connections.end())
+                it->second.closing = true;
+            socket->disconnectFromHost(); // after what is written; may drop the connection at once
+        }
+    }
+
+    Answer respond(const Request& request, int& delay)
+    {
+        std::optional<Fault> fault;
+        QDate lastPublished;
+        {
+            QMutexLocker lock(&m_state.mutex);
+            ++m_state.requests;
+            m_state.maxInFlight = std::max(m_state.maxInFlight, ++m_state.inFlight);
+            m_state.log.append(request.method + ' ' + m_state.redacted(request.target));
+            if (request.apiKey != m_state.apiKey)
+                m_state.everyRequestHadKey = false;
+            if (m_state.containsKey(request.target))
+                m_state.keyEverInUrl = true;
+            for (auto it = m_state.faults.begin(); it != m_state.faults.end(); ++it) {
+                if (request.target.contains(it->match)) {
+                    fault = *it;
+                    if (--it->times <= 0)
+                        m_state.faults.erase(it);
+                    break;
+                }
+            }
+            delay = m_state.delayMs;
+            lastPublished = m_state.lastPublished;
+        }
+        const bool close = !request.keepAlive;
+        const bool http10 = request.http10;
+
+        if (fault && fault->kind == Fault::Fail) {
+            const QByteArray retry =
+                fault->retryAfter >= 0 ? "Retry-After: " + QByteArray::number(fault->retryAfter) + "\r\n" : QByteArray();
+            return httpAnswer(fault->status, jsonMessage(faultMessage(fault->status)), close, http10, retry);
+        }
+        if (fault && fault->kind == Fault::Garbage)
+            return httpAnswer(200, "{\"data\":[{\"Date\":\"2025-01-06\",\"Code\":<html>upstream error</html>", close, http10);
+        if (request.method != "GET")
+            return httpAnswer(405, jsonMessage(QStringLiteral("Only GET is allowed.")), true, http10, "Allow: GET\r\n");
+        if (request.apiKey != m_state.apiKey)
+            return httpAnswer(401, jsonMessage(QStringLiteral("The API key is invalid.")), close, http10);
+
+        ApiAnswer api = answerApiRequest(m_state.market, request.target, lastPublished);
+        if (fault && fault->kind == Fault::Cut) {
+            Answer cut = httpAnswer(200, std::move(api.body), true, http10);
+            cut.sendBytes = cut.body.size() / 2;
+            return cut;
+        }
+        return httpAnswer(api.status, std::move(api.body), close, http10);
+    }
+
+    State& m_state;
+    QTcpServer* m_server = nullptr;
+    std::unordered_map<QTcpSocket*, Connection> m_connections;
+};
+
+FakeJQuants::FakeJQuants(FakeMarketOptions options, QByteArray apiKey)
+    : m_state(std::make_unique<State>(std::move(options), std::move(apiKey)))
+{
+}
+
+FakeJQuants::~FakeJQuants()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+bool FakeJQuants::start()
+{
+    if (m_thread)
+        return false;
+    auto thread = std::make_unique<Thread>(*m_state);
+    auto listening = thread->listening.get_future();
+    thread->start();
+    if (!listening.get()) {
+        thread->wait();
+        return false;
+    }
+    m_thread = std::move(thread);
+    return true;
+}
+
+QString FakeJQuants::baseUrl() const
+{
+    return m_thread ? QStringLiteral("http://127.0.0.1:%1/v2").arg(m_state->port) : QString();
+}
+
+void FakeJQuants::failNext(const QByteArray& match, int status, int times, int retryAfterSeconds)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Fail, match, status, times, retryAfterSeconds});
+}
+
+void FakeJQuants::cutNext(const QByteArray& match, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Cut, match, 200, times});
+}
+
+void FakeJQuants::garbageNext(const QByteArray& match, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Garbage, match, 200, times});
+}
+
+void FakeJQuants::delayEach(int milliseconds)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->delayMs = std::max(0, milliseconds);
+}
+
+void FakeJQuants::setLastPublished(QDate day)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->lastPublished = day;
+}
+
+int FakeJQuants::requests() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->requests;
+}
+
+int FakeJQuants::connections() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->connections;
+}
+
+int FakeJQuants::maxConcurrent() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->maxInFlight;
+}
+
+QList<QByteArray> FakeJQuants::requestLog() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->log;
+}
+
+bool FakeJQuants::everyRequestHadKey() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->everyRequestHadKey;
+}
+
+bool FakeJQuants::keyEverInUrl() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->keyEverInUrl;
+}
+
+QList<FakeJQuants::Bar> FakeJQuants::bars(int code) const
+{
+    QDate lastPublished;
+    {
+        QMutexLocker lock(&m_state->mutex);
+        lastPublished = m_state->lastPublished;
+    }
+    return m_state->market.bars(code, lastPublished);
+}
+
+QList<QDate> FakeJQuants::tradingDays() const
+{
+    return m_state->market.tradingDays();
+}
+
+QList<QByteArray> FakeJQuants::codes() const
+{
+    return m_state->market.codes();
+}
+
+const FakeMarketOptions& FakeJQuants::options() const
+{
+    return m_state->market.options();
+}
+
+} // namespace testsupport

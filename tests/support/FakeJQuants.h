@@ -1,0 +1,84 @@
+// A local stand-in for the exchange group's data service (J-Quants API v2),
+// for tests and benchmarks of the updater: an HTTP/1.1 server on 127.0.0.1
+// (port chosen by the system) serving a FakeMarket, on a thread and event loop
+// of its own, so that a test may block (a client run in-process,
+// QProcess::waitForFinished) while it serves.
+//
+// Configure the market and key before start(); faults, latency and the last
+// published day may change while it runs. What the server saw is kept behind
+// a mutex and may be read at any time. The destructor stops the thread and
+// waits for it.
+//
+// HTTP: keep-alive connections (HTTP/1.1 unless "Connection: close"),
+// answers framed by Content-Length, requests on one connection answered in
+// order. GET only: any other method gets 405 and the connection closes.
+// Every request needs the key in the header x-api-key, else 401
+// {"message": "The API key is invalid."}. Requests are checked in this order:
+// injected fault, method, key, then the endpoint (see FakeJQuantsApi.h:
+// unknown path 404, bad parameter 400, outside the plan 403).
+#pragma once
+
+#include "tests/support/FakeMarket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+class FakeJQuants {
+public:
+    using Bar = FakeBar;
+
+    FakeJQuants(FakeMarketOptions options, QByteArray apiKey);
+    ~FakeJQuants();
+    FakeJQuants(const FakeJQuants&) = delete;
+    FakeJQuants& operator=(const FakeJQuants&) = delete;
+
+    // Listens on 127.0.0.1:0 on its own thread; false when it cannot listen.
+    bool start();
+    // "http://127.0.0.1:PORT/v2"; empty before start().
+    QString baseUrl() const;
+
+    // Faults, each for the next `times` requests whose target (path and query,
+    // as sent) contains `match`; an empty match takes any request. The first
+    // armed fault that matches fires, before any other check.
+    // `status` with {"message": ...} (and Retry-After when retryAfterSeconds >= 0).
+    void failNext(const QByteArray& match, int status, int times = 1, int retryAfterSeconds = -1);
+    // 200 with the real answer's Content-Length but only half its body, then the connection closes.
+    void cutNext(const QByteArray& match, int times = 1);
+    // 200 with a body that is not JSON.
+    void garbageNext(const QByteArray& match, int times = 1);
+    // A wait before every answer from now on (latency); 0 for none.
+    void delayEach(int milliseconds);
+    // Publishes the bars of the trading days up to `day` (a "next evening" run in the same test).
+    void setLastPublished(QDate day);
+
+    // What the server saw.
+    int requests() const;      // well-formed requests read, whatever their answer
+    int connections() const;   // connections accepted (keep-alive: fewer than requests)
+    int maxConcurrent() const; // most requests in flight at once, over all connections
+    QList<QByteArray> requestLog() const; // "GET /v2/equities/master?date=2025-01-06"; the key never appears
+    bool everyRequestHadKey() const;      // every request so far carried the right x-api-key
+    bool keyEverInUrl() const;            // some request's target contained the key
+
+    // The expected data, from the same generator as the answers.
+    // Bars of a four-digit code as traded, on the trading days from firstDay to
+    // the last published day; letter codes have none here.
+    QList<Bar> bars(int code) const;
+    // Every trading day of the calendar's span (published or not).
+    QList<QDate> tradingDays() const;
+    // Every issue's five-character code in the master's order.
+    QList<QByteArray> codes() const;
+    const FakeMarketOptions& options() const;
+
+private:
+    struct State;
+    class Thread;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<Thread> m_thread;
+};
+
+} // namespace testsupport
