@@ -403,6 +403,7 @@ int Run::go()
 
 int runUpdate(const UpdateOptions& options, UpdateSummary& summary, std::string& error)
 {
+    summary = UpdateSummary();
     return Run(options, summary, error).go();
 }
 

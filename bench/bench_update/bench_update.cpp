@@ -1,0 +1,175 @@
+// bench_update [--issues N] [--years N] [--delay MS]
+// Serves a market of N issues (default 4,000) over N years (default 2) from
+// the local stand-in of the data service (127.0.0.1 only) and runs the
+// updater twice: the backfill of an empty folder (every day but the last),
+// then the next evening's one new day. Each is printed beside its floor: the
+// same requests (calendar, every day's bars, the listed issues) fetched and
+// parsed as many at once, without building or writing a store. --delay adds
+// a latency to every answer. Memory: the process's PSS after each run and
+// its peak resident size.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CsvText.h"
+#include "UpdateRun.h"
+#include "tests/support/FakeJQuants.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kKey = "bench-key";
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+int32_t ymd(QDate d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+// A field of /proc/self/smaps_rollup or /proc/self/status, in MB.
+double procMegabytes(const char* file, const char* field)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The same requests the updater makes for `days`, `parallel` at once, each
+// page read into rows and dropped.
+double floorRun(const std::string& baseUrl, const std::vector<int32_t>& days, int32_t from, int32_t to, int parallel,
+                int64_t& rows)
+{
+    update::ClientOptions options;
+    options.baseUrl = baseUrl;
+    options.key = kKey;
+    update::ServiceClient client(options);
+    const auto start = Clock::now();
+    std::atomic<int64_t> total{0};
+    std::atomic<size_t> next{0};
+    {
+        update::Session session;
+        std::vector<update::CalendarDay> calendar;
+        client.fetchAll(session, "/markets/calendar?from=" + importer::isoDate(from) + "&to=" + importer::isoDate(to),
+                        [&](std::string_view bytes, update::PageEnd& end, std::string& e) {
+                            return update::readCalendarPage(bytes, calendar, end, e);
+                        });
+    }
+    std::vector<std::thread> workers;
+    for (int w = 0; w < parallel; ++w)
+        workers.emplace_back([&] {
+            update::Session session;
+            for (size_t i; (i = next++) < days.size();) {
+                update::DayBars bars;
+                bars.day = days[i];
+                importer::ParseLog log;
+                client.fetchAll(session, "/equities/bars/daily?date=" + importer::isoDate(days[i]),
+                                [&](std::string_view bytes, update::PageEnd& end, std::string& e) {
+                                    return update::readBarsPage(bytes, "bars", bars, log, end, e);
+                                });
+                total += int64_t(bars.rows.size());
+            }
+        });
+    for (std::thread& t : workers)
+        t.join();
+    {
+        update::Session session;
+        std::map<uint16_t, importer::ListedIssue> listed;
+        importer::ParseLog log;
+        client.fetchAll(session, "/equities/master?date=" + importer::isoDate(days.back()),
+                        [&](std::string_view bytes, update::PageEnd& end, std::string& e) {
+                            return update::readMasterPage(bytes, "master", listed, log, end, e);
+                        });
+    }
+    rows = total;
+    return since(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int issues = 4000, years = 2, delay = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (a == "--issues")
+            issues = value;
+        else if (a == "--years")
+            years = value;
+        else if (a == "--delay")
+            delay = value;
+    }
+    testsupport::FakeMarketOptions o;
+    o.issues = issues;
+    o.lastDay = QDate(2026, 12, 16);
+    o.firstDay = o.lastDay.addYears(-years).addDays(1);
+    o.letterCodes = true;
+    testsupport::FakeJQuants server(o, kKey);
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_update: the local server does not start\n");
+        return 1;
+    }
+    server.delayEach(delay);
+    const QList<QDate> trading = server.tradingDays();
+    std::vector<int32_t> days;
+    for (const QDate& d : trading)
+        days.push_back(ymd(d));
+    QTemporaryDir dir;
+    const std::string folder = (dir.path() + "/data").toStdString();
+    update::UpdateOptions options;
+    options.dataFolder = folder;
+    options.client.baseUrl = server.baseUrl().toStdString();
+    options.client.key = kKey;
+    options.keyPlace = "bench";
+    options.today = ymd(o.lastDay);
+    std::printf("bench_update: %d issues, %d trading days, %d ms latency, %d requests at once\n", issues,
+                int(days.size()), delay, options.parallel);
+
+    // The backfill: every day but the last.
+    server.setLastPublished(trading[trading.size() - 2]);
+    std::vector<int32_t> backfillDays(days.begin(), days.end() - 1);
+    int64_t floorRows = 0;
+    const double backfillFloor =
+        floorRun(options.client.baseUrl, backfillDays, days.front(), days.back(), options.parallel, floorRows);
+    update::UpdateSummary summary;
+    std::string error;
+    auto start = Clock::now();
+    if (update::runUpdate(options, summary, error) != 0) {
+        std::fprintf(stderr, "bench_update: the backfill failed: %s\n", error.c_str());
+        return 1;
+    }
+    const double backfill = since(start);
+    std::printf("backfill   %4d days %9lld rows  %7.2f s   floor %7.2f s   ratio %5.2f   PSS %6.1f MB\n",
+                summary.daysAdded, static_cast<long long>(summary.rows), backfill, backfillFloor,
+                backfill / backfillFloor, procMegabytes("/proc/self/smaps_rollup", "Pss:"));
+
+    // The next evening: one new day.
+    server.setLastPublished(trading.last());
+    const std::vector<int32_t> newDay{days.back()};
+    const double dayFloor = floorRun(options.client.baseUrl, newDay, days.back(), days.back(), options.parallel, floorRows);
+    start = Clock::now();
+    if (update::runUpdate(options, summary, error) != 0) {
+        std::fprintf(stderr, "bench_update: the new day failed: %s\n", error.c_str());
+        return 1;
+    }
+    const double oneDay = since(start);
+    std::printf("new day    %4d days %9lld rows  %7.2f s   floor %7.2f s   ratio %5.2f   PSS %6.1f MB\n",
+                summary.daysAdded, static_cast<long long>(summary.rows), oneDay, dayFloor, oneDay / dayFloor,
+                procMegabytes("/proc/self/smaps_rollup", "Pss:"));
+    std::printf("peak resident %.1f MB, requests served %d\n", procMegabytes("/proc/self/status", "VmHWM:"),
+                server.requests());
+    return 0;
+}
