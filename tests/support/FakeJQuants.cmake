@@ -6,3 +6,7 @@ target_include_directories(velkora_fakejquants PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velkora_fakejquants PUBLIC Qt6::Core Qt6::Network)
 
 velkora_add_test(NAME tst_FakeJQuants SOURCES tst_FakeJQuants.cpp LIBS velkora_fakejquants)
+
+# The same as a program, to try velkora-update by hand.
+add_executable(fake-jquants fake_jquants_main.cpp)
+target_link_libraries(fake-jquants PRIVATE velkora_fakejquants)

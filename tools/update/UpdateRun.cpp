@@ -404,7 +404,15 @@ int Run::go()
 int runUpdate(const UpdateOptions& options, UpdateSummary& summary, std::string& error)
 {
     summary = UpdateSummary();
-    return Run(options, summary, error).go();
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(options.dataFolder, ec);
+    const int status = Run(options, summary, error).go();
+    // A failed first run leaves no trace: not even the folder it made for its lock.
+    if (status != 0 && !existed) {
+        std::filesystem::remove(options.dataFolder + "/market.db.import-lock", ec);
+        std::filesystem::remove(options.dataFolder, ec); // only when empty
+    }
+    return status;
 }
 
 int32_t tokyoToday()

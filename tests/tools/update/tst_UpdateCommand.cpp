@@ -182,7 +182,7 @@ void TestUpdateCommand::programAsAUserRunsIt()
     QVERIFY2(out.contains("the service refused the API key from " + keyFile.toUtf8()), out.constData());
     QVERIFY2(out.contains("Update failed: nothing in"), out.constData());
     QVERIFY(!out.contains("a-wrong-key"));
-    QVERIFY(!QFile::exists(dir.path() + "/data/market.db"));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/data")); // not even an empty folder
 
     writeKey(key);
     QCOMPARE(runProgram({}, out), 0);

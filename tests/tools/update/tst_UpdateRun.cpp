@@ -137,8 +137,10 @@ void TestUpdateRun::nextEveningAddsOnlyTheNewDay()
     const QList<QByteArray> asked = server.requestLog().mid(before);
     int barDays = 0;
     for (const QByteArray& line : asked)
-        if (line.contains("/equities/bars/daily") && !line.contains("pagination_key"))
-            ++barDays, QVERIFY2(line.contains(days.last().toString(Qt::ISODate).toLatin1()), line.constData());
+        if (line.contains("/equities/bars/daily") && !line.contains("pagination_key")) {
+            ++barDays;
+            QVERIFY2(line.contains(days.last().toString(Qt::ISODate).toLatin1()), line.constData());
+        }
     QCOMPARE(barDays, 1);
 
     // Run again: nothing to add, nothing written.
