@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QList>
 
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -94,8 +95,9 @@ private:
 
     Issue makeIssue(const QByteArray& code, int number) const;
     DayBar dayBar(const Issue& issue, QDate day) const;
-    double logPrice(const Issue& issue, double julianDay) const;
-    quint64 hash(quint64 key, qint64 a, quint64 salt) const;
+    // The log prices at two moments (Julian days with fractions).
+    std::pair<double, double> logPrices(const Issue& issue, double close, double open) const;
+    static quint64 hash(quint64 key, qint64 a, quint64 salt);
 
     FakeMarketOptions m_options;
     std::vector<char> m_holDiv; // '0', '1' or '2' per day of the span
