@@ -170,7 +170,7 @@ struct FakeJQuants::State {
     quint16 port = 0;
     std::atomic<bool> stopping {false};
 
-    mutable QMutex mutex; // guards everything below
+    QMutex mutex; // guards everything below
     QList<Fault> faults;
     int delayMs = 0;
     QDate lastPublished;

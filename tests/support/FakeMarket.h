@@ -20,7 +20,7 @@
 namespace testsupport {
 
 struct FakeMarketOptions {
-    int issues = 40;                      // four-digit codes from 1301 up, served as five digits ("13010")
+    int issues = 40;                      // four-digit codes from 1301 up (at most 8,699), served as five digits ("13010")
     QDate firstDay {2025, 1, 6};          // the calendar's span; weekdays trade except the holidays below
     QDate lastDay {2025, 3, 31};
     QList<QDate> holidays;                // HolDiv "0"
