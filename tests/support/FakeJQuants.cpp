@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <unordered_map>
@@ -167,8 +168,9 @@ struct FakeJQuants::State {
     const FakeMarket market;
     const QByteArray apiKey, encodedKey;
     quint16 port = 0;
+    std::atomic<bool> stopping {false};
 
-    mutable QMutex mutex; // guards everything below
+    QMutex mutex; // guards everything below
     QList<Fault> faults;
     int delayMs = 0;
     QDate lastPublished;
@@ -177,8 +179,14 @@ struct FakeJQuants::State {
     bool everyRequestHadKey = true, keyEverInUrl = false;
 };
 
-// The server's thread: the listening socket, the connections and their
-// parsing live and die inside run().
+// The server's thread. Everything it serves with lives inside run(). Qt's
+// own locks, which order the thread's end before wait() returns, are not
+// visible to ThreadSanitizer, so the thread is stopped without a call into
+// its event loop from outside (the loop's wake-up descriptor would be written
+// by the owner and closed by the thread): it looks at `stopping` on a short
+// timer and quits by itself. Its last step takes the state's lock, which the
+// owner takes again after wait(), so that all it did is ordered before the
+// teardown.
 class FakeJQuants::Thread : public QThread {
 public:
     explicit Thread(State& state) : m_state(state) {}
@@ -186,20 +194,38 @@ public:
     std::promise<bool> listening;
 
 protected:
-    void run() override
+    void run() override;
+
+private:
+    class Server;
+    State& m_state;
+};
+
+// The listening socket and the connections, in the server's thread.
+class FakeJQuants::Thread::Server {
+public:
+    explicit Server(State& state) : m_state(state) {}
+    ~Server()
     {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost, 0)) {
-            listening.set_value(false);
-            return;
-        }
-        m_server = &server;
-        m_state.port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { accept(); });
-        listening.set_value(true);
-        exec();
+        for (const auto& [socket, connection] : m_connections)
+            socket->disconnect(); // the sockets die with m_server and must not call back
         m_connections.clear();
-        m_server = nullptr;
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool listen()
+    {
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        m_state.port = m_server.serverPort();
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        QObject::connect(&m_stopTimer, &QTimer::timeout, &m_stopTimer, [this] {
+            if (m_state.stopping.load())
+                QThread::currentThread()->quit();
+        });
+        m_stopTimer.start(10);
+        return true;
     }
 
 private:
@@ -211,7 +237,7 @@ private:
 
     void accept()
     {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             {
                 QMutexLocker lock(&m_state.mutex);
                 ++m_state.connections;
@@ -349,9 +375,22 @@ private:
     }
 
     State& m_state;
-    QTcpServer* m_server = nullptr;
-    std::unordered_map<QTcpSocket*, Connection> m_connections;
+    std::unordered_map<QTcpSocket*, Connection> m_connections; // outlives m_server, whose children the sockets are
+    QTcpServer m_server;
+    QTimer m_stopTimer;
 };
+
+void FakeJQuants::Thread::run()
+{
+    {
+        Server server(m_state);
+        const bool ok = server.listen();
+        listening.set_value(ok);
+        if (ok)
+            exec();
+    }
+    QMutexLocker lock(&m_state.mutex);
+}
 
 FakeJQuants::FakeJQuants(FakeMarketOptions options, QByteArray apiKey)
     : m_state(std::make_unique<State>(std::move(options), std::move(apiKey)))
@@ -361,8 +400,9 @@ FakeJQuants::FakeJQuants(FakeMarketOptions options, QByteArray apiKey)
 FakeJQuants::~FakeJQuants()
 {
     if (m_thread) {
-        m_thread->quit();
+        m_state->stopping.store(true);
         m_thread->wait();
+        QMutexLocker lock(&m_state->mutex); // see Thread
     }
 }
 
@@ -375,6 +415,7 @@ bool FakeJQuants::start()
     thread->start();
     if (!listening.get()) {
         thread->wait();
+        QMutexLocker lock(&m_state->mutex); // see Thread
         return false;
     }
     m_thread = std::move(thread);

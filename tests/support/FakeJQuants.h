@@ -59,7 +59,10 @@ public:
     // What the server saw.
     int requests() const;      // well-formed requests read, whatever their answer
     int connections() const;   // connections accepted (keep-alive: fewer than requests)
-    int maxConcurrent() const; // most requests in flight at once, over all connections
+    // Most requests in flight at once, over all connections. The server answers
+    // one request at a time, so requests overlap only while delayEach() holds
+    // their answers: set a delay to see how many a client keeps open.
+    int maxConcurrent() const;
     QList<QByteArray> requestLog() const; // "GET /v2/equities/master?date=2025-01-06"; the key never appears
     bool everyRequestHadKey() const;      // every request so far carried the right x-api-key
     bool keyEverInUrl() const;            // some request's target contained the key
@@ -72,6 +75,7 @@ public:
     QList<QDate> tradingDays() const;
     // Every issue's five-character code in the master's order.
     QList<QByteArray> codes() const;
+    // The options with defaults filled in (lastPublished: the one at construction).
     const FakeMarketOptions& options() const;
 
 private:

@@ -122,7 +122,7 @@ public:
         const QDate date = m_query.date("date", m_lastPublished);
         if (!date.isValid())
             return badParameter("date");
-        if (auto refused = outsidePlan(date, date))
+        if (auto refused = m_query.has("date") ? outsidePlan(date, date) : std::nullopt)
             return refused;
         listing = {m_market.issueCount(), [this, date](QByteArray& out, qsizetype i) {
                        m_market.appendMasterRow(out, int(i), date);

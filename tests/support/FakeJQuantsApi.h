@@ -3,6 +3,7 @@
 // No sockets, no key (the server checks it first), no faults.
 //
 //   /v2/equities/master[?date=D]                 every issue; without a date, as of the last published day
+//                                                (and not refused by the plan)
 //   /v2/equities/bars/daily?date=D               every issue's bar of one day ({"data": []} on a day without bars)
 //   /v2/equities/bars/daily?code=C[&from=D&to=D] one issue's bars (from/to default to the span within the plan)
 //   /v2/equities/bars/daily?code=C&date=D        one issue's bar of one day

@@ -1,8 +1,10 @@
 #include "tests/support/FakeMarket.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace testsupport {
 
@@ -26,116 +28,140 @@ double unit(quint64 h) // [0, 1)
     return double(h >> 11) * 0x1.0p-53;
 }
 
-void appendInt(QByteArray& out, qint64 v)
+void writeDate(char* at, QDate d)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    const char text[10] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                           char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                           char('0' + day / 10), char('0' + day % 10)};
+    std::memcpy(at, text, sizeof text);
 }
 
-void appendDouble(QByteArray& out, double v)
-{
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
-}
-
-void appendDate(QByteArray& out, QDate d)
-{
-    const int y = d.year(), m = d.month(), day = d.day();
-    const char buf[10] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                          char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
-                          char('0' + day / 10), char('0' + day % 10)};
-    out.append(buf, sizeof buf);
-}
-
-void appendJsonString(QByteArray& out, QByteArrayView text)
-{
-    out += '"';
-    for (const char ch : text) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (static_cast<unsigned char>(ch) < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[(ch >> 4) & 0xF];
-            out += hex[ch & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
-// One JSON object, its fields appended in order.
+// One JSON object, its fields written in order. It is built in a buffer of
+// its own and appended in large pieces: a benchmark asks for millions of rows.
 class JsonRow {
 public:
-    JsonRow(QByteArray& out, bool numbersAsText) : m_out(out), m_numbersAsText(numbersAsText) { m_out += '{'; }
-    ~JsonRow() { m_out += '}'; }
+    JsonRow(QByteArray& out, bool numbersAsText) : m_out(out), m_numbersAsText(numbersAsText) { put('{'); }
+    ~JsonRow()
+    {
+        put('}');
+        flush();
+    }
     JsonRow(const JsonRow&) = delete;
     JsonRow& operator=(const JsonRow&) = delete;
 
     void text(const char* name, QByteArrayView value)
     {
         key(name);
-        appendJsonString(m_out, value);
+        put('"');
+        const bool plain = std::none_of(value.begin(), value.end(), [](char ch) {
+            return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20;
+        });
+        if (plain && size_t(value.size()) < sizeof m_buf) {
+            room(size_t(value.size()));
+            m_at = std::copy_n(value.data(), value.size(), m_at);
+            put('"');
+            return;
+        }
+        for (const char ch : value) {
+            room(6);
+            if (ch == '"' || ch == '\\') {
+                *m_at++ = '\\';
+                *m_at++ = ch;
+            } else if (static_cast<unsigned char>(ch) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                m_at = std::copy_n("\\u00", 4, m_at);
+                *m_at++ = hex[(ch >> 4) & 0xF];
+                *m_at++ = hex[ch & 0xF];
+            } else {
+                *m_at++ = ch;
+            }
+        }
+        put('"');
     }
     void date(const char* name, QDate value)
     {
         key(name);
-        m_out += '"';
-        appendDate(m_out, value);
-        m_out += '"';
+        room(12);
+        *m_at++ = '"';
+        writeDate(m_at, value);
+        m_at += 10;
+        *m_at++ = '"';
     }
     void null(const char* name)
     {
         key(name);
-        m_out += "null";
+        room(4);
+        m_at = std::copy_n("null", 4, m_at);
     }
     void tenths(const char* name, qint64 value) // a price in tenths of a yen: "123.5", "3050"
     {
         number(name, [&] {
-            appendInt(m_out, value / 10);
+            m_at = std::to_chars(m_at, m_end, value / 10).ptr;
             if (value % 10 != 0) {
-                m_out += '.';
-                m_out += char('0' + value % 10);
+                *m_at++ = '.';
+                *m_at++ = char('0' + value % 10);
             }
         });
     }
     void integer(const char* name, qint64 value)
     {
-        number(name, [&] { appendInt(m_out, value); });
+        number(name, [&] { m_at = std::to_chars(m_at, m_end, value).ptr; });
     }
     void real(const char* name, double value)
     {
-        number(name, [&] { appendDouble(m_out, value); });
+        number(name, [&] { m_at = std::to_chars(m_at, m_end, value).ptr; });
     }
 
 private:
+    static constexpr size_t numberRoom = 40; // the longest shortest form of a double, with quotes
+
+    void room(size_t bytes)
+    {
+        if (size_t(m_end - m_at) < bytes)
+            flush();
+    }
+    void flush()
+    {
+        m_out.append(m_buf, m_at - m_buf);
+        m_at = m_buf;
+    }
+    void put(char ch)
+    {
+        room(1);
+        *m_at++ = ch;
+    }
     void key(const char* name)
     {
+        const size_t length = std::strlen(name);
+        room(length + 4);
         if (!m_first)
-            m_out += ',';
+            *m_at++ = ',';
         m_first = false;
-        m_out += '"';
-        m_out += name;
-        m_out += "\":";
+        *m_at++ = '"';
+        m_at = std::copy_n(name, length, m_at);
+        *m_at++ = '"';
+        *m_at++ = ':';
     }
     template<typename Digits>
     void number(const char* name, Digits digits)
     {
         key(name);
+        room(numberRoom);
         if (m_numbersAsText)
-            m_out += '"';
+            *m_at++ = '"';
         digits();
         if (m_numbersAsText)
-            m_out += '"';
+            *m_at++ = '"';
     }
 
     QByteArray& m_out;
     bool m_numbersAsText;
     bool m_first = true;
+    char m_buf[512];
+    char* m_at = m_buf;
+    char* const m_end = m_buf + sizeof m_buf;
 };
 
 struct NamePart {
@@ -264,9 +290,9 @@ FakeMarket::FakeMarket(FakeMarketOptions options) : m_options(std::move(options)
     std::sort(m_issues.begin(), m_issues.end(), [](const Issue& a, const Issue& b) { return a.code < b.code; });
 }
 
-quint64 FakeMarket::hash(quint64 key, qint64 a, quint64 salt) const
+quint64 FakeMarket::hash(quint64 key, qint64 a, quint64 salt)
 {
-    return mix(key ^ mix(quint64(a) * 0x9E3779B97F4A7C15ull + salt));
+    return mix(key + quint64(a) * 0xD1B54A32D192ED03ull + salt * 0x8CB92BA72F3D8DD7ull);
 }
 
 FakeMarket::Issue FakeMarket::makeIssue(const QByteArray& code, int number) const
@@ -318,22 +344,32 @@ FakeMarket::Issue FakeMarket::makeIssue(const QByteArray& code, int number) cons
     return issue;
 }
 
-double FakeMarket::logPrice(const Issue& issue, double julianDay) const
+std::pair<double, double> FakeMarket::logPrices(const Issue& issue, double close, double open) const
 {
     // Value noise over periods of 1 to 512 days, each weighted by the square
-    // root of its period as a random walk's steps add up.
-    double sum = 0;
-    for (int k = 0; k < 10; ++k) {
+    // root of its period as a random walk's steps add up. The open lies less
+    // than a day before the close: mostly in the same cell of the noise.
+    static constexpr int octaves = 10;
+    static const std::array<double, octaves> weights = [] {
+        std::array<double, octaves> w {};
+        for (int k = 0; k < octaves; ++k)
+            w[size_t(k)] = 0.012 * std::sqrt(double(1 << k));
+        return w;
+    }();
+    const auto noise = [&](qint64 cell, int k) { return unit(hash(issue.key, cell, 100 + quint64(k))) * 2 - 1; };
+    const auto smooth = [](double a, double b, double t) { return a + (b - a) * t * t * (3 - 2 * t); };
+    double closeSum = 0, openSum = 0;
+    for (int k = 0; k < octaves; ++k) {
         const double period = double(1 << k);
-        const double g = julianDay / period;
-        const double g0 = std::floor(g);
-        double t = g - g0;
-        t = t * t * (3 - 2 * t);
-        const double a = unit(hash(issue.key, qint64(g0), 100 + quint64(k))) * 2 - 1;
-        const double b = unit(hash(issue.key, qint64(g0) + 1, 100 + quint64(k))) * 2 - 1;
-        sum += (a + (b - a) * t) * std::sqrt(period);
+        const double gc = std::floor(close / period), go = std::floor(open / period);
+        const double a = noise(qint64(gc), k), b = noise(qint64(gc) + 1, k);
+        closeSum += weights[size_t(k)] * smooth(a, b, close / period - gc);
+        const double oa = go == gc ? a : noise(qint64(go), k);
+        const double ob = go == gc ? b : go + 1 == gc ? a : noise(qint64(go) + 1, k);
+        openSum += weights[size_t(k)] * smooth(oa, ob, open / period - go);
     }
-    return std::log(issue.basePrice) + 0.012 * sum;
+    const double base = std::log(issue.basePrice);
+    return {base + closeSum, base + openSum};
 }
 
 FakeMarket::DayBar FakeMarket::dayBar(const Issue& issue, QDate day) const
@@ -347,9 +383,9 @@ FakeMarket::DayBar FakeMarket::dayBar(const Issue& issue, QDate day) const
 
     const qint64 jd = day.toJulianDay();
     const double scale = split && day >= m_options.splitDay ? 0.5 : 1.0;
-    const double close = std::exp(logPrice(issue, double(jd))) * scale;
-    const double open =
-        std::exp(logPrice(issue, double(jd) - 0.55)) * scale * (1 + 0.004 * (unit(hash(issue.key, jd, 12)) * 2 - 1));
+    const auto [logClose, logOpen] = logPrices(issue, double(jd), double(jd) - 0.55);
+    const double close = std::exp(logClose) * scale;
+    const double open = std::exp(logOpen) * scale * (1 + 0.004 * (unit(hash(issue.key, jd, 12)) * 2 - 1));
     bar.traded = true;
     bar.o = roundToTick(open, issue.fineTicks);
     bar.c = roundToTick(close, issue.fineTicks);
@@ -403,11 +439,11 @@ int FakeMarket::issueIndex(const QByteArray& code) const
 
 void FakeMarket::appendMasterRow(QByteArray& out, int issue, QDate date) const
 {
-    out += "{\"Date\":\"";
-    appendDate(out, date);
-    out += "\",";
+    char head[] = "{\"Date\":\"YYYY-MM-DD\",";
+    writeDate(head + 9, date);
+    out.append(head, sizeof head - 1);
     const Issue& i = m_issues[size_t(issue)];
-    out += (date < marketReform ? i.masterTailOld : i.masterTail).mid(1); // without its '{'
+    out += QByteArrayView(date < marketReform ? i.masterTailOld : i.masterTail).sliced(1); // without its '{'
 }
 
 bool FakeMarket::hasBars(QDate day, QDate lastPublished) const

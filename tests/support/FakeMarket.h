@@ -14,12 +14,13 @@
 #include <QDate>
 #include <QList>
 
+#include <utility>
 #include <vector>
 
 namespace testsupport {
 
 struct FakeMarketOptions {
-    int issues = 40;                      // four-digit codes from 1301 up, served as five digits ("13010")
+    int issues = 40;                      // four-digit codes from 1301 up (at most 8,699), served as five digits ("13010")
     QDate firstDay {2025, 1, 6};          // the calendar's span; weekdays trade except the holidays below
     QDate lastDay {2025, 3, 31};
     QList<QDate> holidays;                // HolDiv "0"
@@ -94,8 +95,9 @@ private:
 
     Issue makeIssue(const QByteArray& code, int number) const;
     DayBar dayBar(const Issue& issue, QDate day) const;
-    double logPrice(const Issue& issue, double julianDay) const;
-    quint64 hash(quint64 key, qint64 a, quint64 salt) const;
+    // The log prices at two moments (Julian days with fractions).
+    std::pair<double, double> logPrices(const Issue& issue, double close, double open) const;
+    static quint64 hash(quint64 key, qint64 a, quint64 salt);
 
     FakeMarketOptions m_options;
     std::vector<char> m_holDiv; // '0', '1' or '2' per day of the span

@@ -17,6 +17,12 @@
 
 #include <memory>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELKORA_TSAN
+#endif
+#endif
+
 using testsupport::FakeJQuants;
 using testsupport::FakeMarketOptions;
 
@@ -152,6 +158,7 @@ private slots:
     void faultsFireExactlyTimes_data();
     void faultsFireExactlyTimes();
     void keepAliveReusesTheConnection();
+    void qtClientReusesItsConnection();
     void maxConcurrentCountsRequestsInFlight();
 
 private:
@@ -463,8 +470,16 @@ void tst_FakeJQuants::keepAliveReusesTheConnection()
         QVERIFY(client.waitForClose());
     }
     QCOMPARE(server->connections(), 2);
+    QCOMPARE(server->requests(), 7);
+}
 
-    // A real client keeps one connection for requests one after the other.
+void tst_FakeJQuants::qtClientReusesItsConnection()
+{
+#if defined(__SANITIZE_THREAD__) || defined(VELKORA_TSAN)
+    QSKIP("Qt's HTTP thread is not instrumented: ThreadSanitizer reports its hand-offs as races");
+#endif
+    const auto server = startedServer();
+    QVERIFY(server);
     QNetworkAccessManager manager;
     for (int i = 0; i < 3; ++i) {
         QNetworkRequest request(QUrl(server->baseUrl() + "/markets/calendar"));
@@ -475,9 +490,10 @@ void tst_FakeJQuants::keepAliveReusesTheConnection()
         if (!reply->isFinished())
             loop.exec();
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("data").toArray().size(), 10);
     }
-    QCOMPARE(server->connections(), 3);
-    QCOMPARE(server->requests(), 10);
+    QCOMPARE(server->connections(), 1);
+    QCOMPARE(server->requests(), 3);
 }
 
 void tst_FakeJQuants::maxConcurrentCountsRequestsInFlight()
