@@ -101,6 +101,9 @@ private:
     std::string& error_;
     ServiceClient client_;
     Session session_; // the main thread's own
+    // Each day's log starts as a copy of this one: a new log asks the clock
+    // for its latest date, and the C library's time zone is not for threads.
+    const importer::ParseLog emptyLog_;
 
     std::mutex mutex_; // guards prices_, summary_'s counts and log, and progress_ while workers run
     importer::PriceTable prices_;
@@ -148,7 +151,7 @@ QueryResult Run::fetchDay(Session& session, int32_t day, bool& found)
 {
     DayBars bars;
     bars.day = day;
-    importer::ParseLog log;
+    importer::ParseLog log = emptyLog_;
     const std::string name = "bars of " + isoDate(day);
     const QueryResult r = client_.fetchAll(session, "/equities/bars/daily?date=" + isoDate(day),
                                            [&](std::string_view bytes, PageEnd& end, std::string& e) {

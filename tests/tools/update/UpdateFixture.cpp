@@ -4,6 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "MarketDatabase.h"
 #include "StoreSchema.h"
 
@@ -52,30 +55,59 @@ QByteArray servedBarsCsv(const testsupport::FakeJQuants& server, QDate from, QDa
     return out;
 }
 
-QMap<int, QByteArray> storeBars(const QString& storePath)
+QMap<int, StoredIssue> storeBars(const QString& storePath)
 {
-    QMap<int, QByteArray> out;
+    QMap<int, StoredIssue> out;
     std::shared_ptr<const quorstd::MarketDatabase> db;
     if (quorstd::MarketDatabase::open(storePath.toStdString(), db) != 0)
         return out;
-    const auto* dates = db->dates().Dates;
-    out.insert(-1, QByteArray(reinterpret_cast<const char*>(dates), sizeof db->dates().Dates));
-    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    out[-1].scaleAndUnit = QByteArray(reinterpret_cast<const char*>(db->dates().Dates), sizeof db->dates().Dates);
     for (int code = 0; code < quor::kCodeSpace; ++code) {
         quor::IndexRecord index{};
         if (db->indexRecord(uint16_t(code), index) != 0 || index.DataNo < 1)
             continue;
-        QByteArray& bytes = out[code];
-        bytes += QByteArray::number(index.PriceScale) + '/' + QByteArray::number(index.UnitExponent) + ':';
-        for (const int period : {quorstd::PeriodDay, quorstd::PeriodWeek, quorstd::PeriodMonth}) {
+        StoredIssue& issue = out[code];
+        issue.scaleAndUnit = QByteArray::number(index.PriceScale) + '/' + QByteArray::number(index.UnitExponent);
+        const int periods[] = {quorstd::PeriodDay, quorstd::PeriodWeek, quorstd::PeriodMonth};
+        for (int p = 0; p < 3; ++p) {
+            std::vector<quor::BarRecord>& bars = issue.bars[p];
+            bars.resize(quor::kDayBars);
             uint16_t count = 0;
-            if (db->bars(index.DataNo, period, bars.data(), quor::kDayBars, count) != 0)
+            if (db->bars(index.DataNo, periods[p], bars.data(), quor::kDayBars, count) != 0)
                 return {};
-            bytes += QByteArray::number(count) + '|'
-                     + QByteArray(reinterpret_cast<const char*>(bars.data()), int(count * sizeof(quor::BarRecord)));
+            bars.resize(count);
         }
     }
     return out;
+}
+
+QString storeDifference(const QMap<int, StoredIssue>& a, const QMap<int, StoredIssue>& b, int weekVolumeSlack)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return "a store does not open";
+    if (a.keys() != b.keys())
+        return "the stores hold different issues";
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const StoredIssue& x = it.value();
+        const StoredIssue& y = b[it.key()];
+        const QString issue = it.key() < 0 ? QString("the dates") : QString("issue %1").arg(it.key());
+        if (x.scaleAndUnit != y.scaleAndUnit)
+            return issue + ": scale and unit";
+        for (int p = 0; p < 3; ++p) {
+            if (x.bars[p].size() != y.bars[p].size())
+                return issue + QString(": %1 bars of period %2 against %3").arg(x.bars[p].size()).arg(p).arg(y.bars[p].size());
+            for (size_t i = 0; i < x.bars[p].size(); ++i) {
+                quor::BarRecord u = x.bars[p][i], v = y.bars[p][i];
+                const int volumeApart = std::abs(int(u.Volume) - int(v.Volume));
+                if (p > 0 && volumeApart <= weekVolumeSlack)
+                    u.Volume = v.Volume;
+                if (std::memcmp(&u, &v, sizeof u) != 0)
+                    return issue + QString(": bar %1 of period %2 (volume %3 against %4)").arg(i).arg(p).arg(
+                               x.bars[p][i].Volume).arg(y.bars[p][i].Volume);
+            }
+        }
+    }
+    return {};
 }
 
 QByteArray folderBytes(const QString& folder)

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "UpdateRun.h"
+#include "quor/records.h"
 #include "tests/support/FakeJQuants.h"
 
 namespace updatetest {
@@ -29,9 +31,21 @@ int run(const update::UpdateOptions& options, update::UpdateSummary& summary, st
 // stores must equal what the update stores.
 QByteArray servedBarsCsv(const testsupport::FakeJQuants& server, QDate from, QDate to);
 
-// Per issue code: its price scale and volume unit and its day, week and month
-// bars with their dates, as bytes; empty when the store does not open.
-QMap<int, QByteArray> storeBars(const QString& storePath);
+// An issue's price scale and volume unit and its day, week and month bars.
+struct StoredIssue {
+    QByteArray scaleAndUnit;
+    std::vector<quor::BarRecord> bars[3]; // day, week, month; newest first
+};
+// Every issue with bars (key -1: the date table as bytes); empty when the
+// store does not open.
+QMap<int, StoredIssue> storeBars(const QString& storePath);
+
+// The first difference between two stores' bars, empty when there is none.
+// weekVolumeSlack: how far a week's or month's volume may be apart, in its
+// unit. Weeks and months that a second run rebuilds come from the first run's
+// stored (rounded) day volumes, so their sums may be one unit off the sums of
+// the served volumes.
+QString storeDifference(const QMap<int, StoredIssue>& a, const QMap<int, StoredIssue>& b, int weekVolumeSlack = 0);
 
 // The whole store file's bytes and the membership files', to tell whether a
 // failed run changed anything.

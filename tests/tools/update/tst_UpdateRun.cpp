@@ -50,6 +50,7 @@ void TestUpdateRun::emptyFolderFillsAsAnImportWould()
     o.numbersAsText = true;
     FakeJQuants server(o, kKey);
     QVERIFY(server.start());
+    server.delayEach(5); // answers overlap, so the requests in flight show
     QTemporaryDir dir;
     const QString data = dir.path() + "/data";
 
@@ -84,12 +85,10 @@ void TestUpdateRun::emptyFolderFillsAsAnImportWould()
     importOptions.paths = {csv.toStdString()};
     importer::ImportSummary importSummary;
     QCOMPARE(importer::runImport(importOptions, importSummary, error), 0);
-    const QMap<int, QByteArray> updated = storeBars(data + "/market.db");
-    const QMap<int, QByteArray> imported = storeBars(dir.path() + "/imported/market.db");
+    const auto updated = storeBars(data + "/market.db");
     QCOMPARE(updated.size(), o.issues + 1);
-    QCOMPARE(updated.keys(), imported.keys());
-    for (auto it = updated.cbegin(); it != updated.cend(); ++it)
-        QVERIFY2(it.value() == imported.value(it.key()), qPrintable(QString("issue %1 differs").arg(it.key())));
+    const QString difference = storeDifference(updated, storeBars(dir.path() + "/imported/market.db"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // Names, markets and margin marks come from the listed issues.
     std::shared_ptr<const quorstd::MarketDatabase> db;
@@ -108,7 +107,7 @@ void TestUpdateRun::emptyFolderFillsAsAnImportWould()
     // The key travelled only in its header.
     QVERIFY(server.everyRequestHadKey());
     QVERIFY(!server.keyEverInUrl());
-    QVERIFY(server.maxConcurrent() <= 3);
+    QVERIFY2(server.maxConcurrent() > 1 && server.maxConcurrent() <= 3, qPrintable(QString::number(server.maxConcurrent())));
 }
 
 void TestUpdateRun::nextEveningAddsOnlyTheNewDay()
@@ -149,10 +148,12 @@ void TestUpdateRun::nextEveningAddsOnlyTheNewDay()
     QVERIFY(summary.upToDate);
     QCOMPARE(folderBytes(data), stored);
 
-    // Two runs store what one run over all days stores.
+    // Two runs store what one run over all days stores: every day bar, and
+    // the weeks and months but for the rounding of the stored days.
     const QString once = dir.path() + "/once";
     QCOMPARE(run(optionsFor(server, once, o.lastDay), summary, error), 0);
-    QCOMPARE(storeBars(data + "/market.db"), storeBars(once + "/market.db"));
+    const QString difference = storeDifference(storeBars(data + "/market.db"), storeBars(once + "/market.db"), 1);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestUpdateRun::planWindow_data()
