@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <locale.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -24,6 +26,43 @@ std::string reason(archive* a)
 }
 
 const char* bombGuard = "a guard against decompression bombs";
+
+// libarchive gives entry names in the thread's locale charset; under the C
+// locale (no LANG, as under cron) a name flagged UTF-8 cannot be given at all.
+// Headers are read with a UTF-8 character type, the rest of the locale as it is.
+class Utf8Names {
+public:
+    Utf8Names()
+    {
+        if (const locale_t base = ::duplocale(::uselocale(locale_t(nullptr))))
+            if (!(utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", base)))
+                ::freelocale(base);
+    }
+    ~Utf8Names()
+    {
+        if (utf8_)
+            ::freelocale(utf8_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+    template <typename Step>
+    auto with(Step step)
+    {
+        struct Restore {
+            locale_t before;
+            ~Restore()
+            {
+                if (before)
+                    ::uselocale(before);
+            }
+        } restore{utf8_ ? ::uselocale(utf8_) : locale_t(nullptr)};
+        return step();
+    }
+
+private:
+    locale_t utf8_ = nullptr;
+};
 
 // The entry's path as UTF-8: names without the zip's UTF-8 flag are taken as
 // the Windows tools that write them do (CP932), as the readers take texts.
@@ -59,6 +98,7 @@ std::string readZipEntries(std::string_view zip, const ZipLimits& limits,
                            const std::function<bool(const std::string& path, std::string_view bytes)>& onEntry,
                            const std::function<bool(const LeftOut& entry)>& onLeftOut)
 {
+    Utf8Names names;
     ArchivePtr a(archive_read_new());
     if (!a)
         return "cannot read: out of memory";
@@ -70,12 +110,12 @@ std::string readZipEntries(std::string_view zip, const ZipLimits& limits,
     std::string bytes;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int header = archive_read_next_header(a.get(), &entry);
+        const int header = names.with([&] { return archive_read_next_header(a.get(), &entry); });
         if (header == ARCHIVE_EOF)
             break;
         if (header < ARCHIVE_WARN)
             return "cannot read: " + reason(a.get());
-        const std::string path = entryPath(entry);
+        const std::string path = names.with([&] { return entryPath(entry); });
         if (archive_entry_filetype(entry) == AE_IFDIR)
             continue;
         if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) {

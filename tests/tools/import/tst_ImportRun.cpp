@@ -12,6 +12,7 @@
 #include <archive_entry.h>
 #include <csignal>
 #include <atomic>
+#include <clocale>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
@@ -855,7 +856,13 @@ void TestImportRun::fullDiskIsNamed()
 
 void TestImportRun::archiveReadsAsItsFiles()
 {
-    const QList<ZipEntry> entries = stooqEntries();
+    // With a one-issue file whose code comes from its name, in a folder named
+    // in Japanese (flagged UTF-8 in the zip).
+    const QList<ZipEntry> entries = stooqEntries()
+                                    + QList<ZipEntry>{{"日本株/6758.T.csv",
+                                                       "Date,Open,High,Low,Close,Volume\n"
+                                                       "2026-04-30,3500,3550,3480,3520,5000000\n",
+                                                       {}}};
     for (const ZipEntry& e : entries)
         writeText(dir_->filePath("folder/" + e.path), e.bytes);
     const QString zip = dir_->filePath("d_jp_txt.zip");
@@ -874,14 +881,20 @@ void TestImportRun::archiveReadsAsItsFiles()
         options.dataFolder = data_.toStdString();
         options.paths = {archive.toStdString()};
         std::string error;
-        QCOMPARE(runImport(options, fromZip, error), 0);
+        // Under the C locale (no LANG, as under cron) as well.
+        const std::string locale = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, archive == zip ? "C" : locale.c_str());
+        const int status = runImport(options, fromZip, error);
+        std::setlocale(LC_ALL, locale.c_str());
+        QCOMPARE(status, 0);
         QCOMPARE(storeImage(data_), folderImage);
         QCOMPARE(fromZip.rows, fromFolder.rows);
-        QCOMPARE(fromZip.issues, 4);
+        QCOMPARE(fromZip.issues, 5);
         QCOMPARE(fromZip.log.count(Reject::UnknownFormat), 1);
         const QString summary = QString::fromStdString(summaryText(fromZip, options.dataFolder));
         for (const QString& line :
              {"  " + archive + ":data/daily/jp/tse stocks/2/7203.jp.txt: daily prices, many issues (<TICKER>,",
+              "  " + archive + ":日本株/6758.T.csv: daily prices, one issue (Date,",
               "  " + archive + ":data/readme.txt: unknown format (the header matches no known format)\n",
               "  left out: " + archive + ":data/daily/jp/latest.txt (not a regular file (a link))\n",
               "Imported into " + data_ + "\n"})
