@@ -170,33 +170,30 @@ struct ZipEntry {
 // Writes a zip with libarchive's writer, the entries deflated or stored.
 void writeZip(const QString& path, const QList<ZipEntry>& entries, const char* compression = "deflate")
 {
-    archive* a = archive_write_new();
+    const std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
     QVERIFY(a);
-    QCOMPARE(archive_write_set_format_zip(a), ARCHIVE_OK);
-    QCOMPARE(archive_write_set_format_option(a, "zip", "compression", compression), ARCHIVE_OK);
-    QCOMPARE(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    QCOMPARE(archive_write_set_format_zip(a.get()), ARCHIVE_OK);
+    QCOMPARE(archive_write_set_format_option(a.get(), "zip", "compression", compression), ARCHIVE_OK);
+    QCOMPARE(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const ZipEntry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        const QByteArray name = e.path.toUtf8();
-        archive_entry_set_pathname_utf8(entry, name.constData());
+        const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), e.path.toUtf8().constData());
         if (e.link.isEmpty()) {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, e.bytes.size());
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_size(entry.get(), e.bytes.size());
         } else {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, e.link.toUtf8().constData());
+            archive_entry_set_filetype(entry.get(), AE_IFLNK);
+            archive_entry_set_symlink(entry.get(), e.link.toUtf8().constData());
         }
-        archive_entry_set_perm(entry, 0644);
-        const bool written = archive_write_header(a, entry) == ARCHIVE_OK
-                             && (e.bytes.isEmpty() || archive_write_data(a, e.bytes.constData(), size_t(e.bytes.size())) == e.bytes.size());
-        archive_entry_free(entry);
-        QVERIFY2(written, archive_error_string(a));
+        archive_entry_set_perm(entry.get(), 0644);
+        QVERIFY2(archive_write_header(a.get(), entry.get()) == ARCHIVE_OK, archive_error_string(a.get()));
+        if (!e.bytes.isEmpty())
+            QCOMPARE(archive_write_data(a.get(), e.bytes.constData(), size_t(e.bytes.size())), la_ssize_t(e.bytes.size()));
     }
-    QCOMPARE(archive_write_close(a), ARCHIVE_OK);
-    archive_write_free(a);
+    QCOMPARE(archive_write_close(a.get()), ARCHIVE_OK);
 }
 
-// Stooq's per-issue files: 20 daily rows each, from a base price.
+// Stooq's per-issue files: the weekdays of April 2026, from a base price.
 QByteArray stooqFile(int code, int base)
 {
     QByteArray text = "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\r\n";
@@ -975,11 +972,11 @@ void TestImportRun::oversizedArchive_data()
                               << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not read, a guard against "
                                  "decompression bombs)"
                               << 4;
-    // The large entry comes third: the first two are read, nothing from it on.
     QTest::newRow("an entry of no given size") << quint64(16 * 1024) << (quint64(1) << 30) << true
                                                << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not "
                                                   "read, a guard against decompression bombs)"
                                                << 4;
+    // The large entry comes third: the first two are read, nothing from it on.
     QTest::newRow("in all") << (quint64(1) << 30) << 3 * file << false
                             << "ZIP (unpacks to more than " + QString::number(3 * file)
                                    + " bytes in all: not read from data/big/9984.jp.txt on, a guard against "
