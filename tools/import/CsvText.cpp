@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include <QString>
 #include <QStringDecoder>
@@ -269,6 +270,15 @@ std::string toCp932Name(const std::string& utf8, size_t maxBytes)
         i += step;
     }
     return out;
+}
+
+std::string byteSizeText(uint64_t bytes)
+{
+    for (const auto& [unit, name] : {std::pair{uint64_t(1) << 30, " GiB"}, {uint64_t(1) << 20, " MiB"},
+                                     {uint64_t(1) << 10, " KiB"}})
+        if (bytes >= unit && bytes % unit == 0)
+            return std::to_string(bytes / unit) + name;
+    return std::to_string(bytes) + " bytes";
 }
 
 } // namespace importer

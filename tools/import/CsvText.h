@@ -63,4 +63,7 @@ std::string toCp932Name(const std::string& utf8, size_t maxBytes);
 
 std::string_view trimmed(std::string_view text);
 
+// A size for messages: "1 GiB", "256 MiB", "4 KiB", else "1000 bytes".
+std::string byteSizeText(uint64_t bytes);
+
 } // namespace importer

@@ -4,6 +4,7 @@
 
 #include "CsvText.h"
 #include "IssueCodes.h"
+#include "ZipEntries.h"
 
 namespace importer {
 
@@ -95,6 +96,19 @@ Formats (CSV, UTF-8 or CP932; blank lines are ignored):
   Splits:  Code,Date,Ratio      Ratio 1:2 (or 2) splits one share into two,
                                 10:1 (or 0.1) joins ten into one
 
+Archives and spreadsheets, told by their content, not their name:
+  .zip (Stooq's bulk download, e.g. d_jp_txt.zip with
+      data/daily/jp/tse stocks/1/1301.jp.txt): every file in it is read as the
+      same file in a folder would be, in memory, and named ARCHIVE.zip:PATH.
+      Links in it are left out (listed). An entry that unpacks to more than
+      )" + byteSizeText(ZipLimits().entryBytes) + ", or an archive to more than " + byteSizeText(ZipLimits().totalBytes)
+           + R"( in all, is not read (a guard
+      against decompression bombs). A damaged archive: the files before the
+      damage are read, and the archive is listed as not read, with the reason.
+  .xls (the exchange's data_j.xls, Excel 97-2003): its first sheet is read
+      as the CSV it shows would be; numbers such as 1301 or 20260130 and texts
+      such as 130A are taken as they stand.
+
 Splits: a factor column, a Stock Splits column or a splits file sets the
 ex-date's adjustment, so the list's change and year window treat it as a split.
 
@@ -119,7 +133,8 @@ other encoding is rejected the same way, never stored garbled.
 Folders are read at any depth and links followed. Every entry that is not
 read is listed with the reason: FIFOs, devices and sockets, a link back to a
 folder already read, and whatever cannot be read (with the system's reason,
-e.g. "Permission denied"); the rest is imported. A PATH that is itself not a
+e.g. "Permission denied", or why an archive or workbook is damaged); the rest
+is imported. A PATH that is itself not a
 regular file or folder, or cannot be found, stops the import.
 
 Safety: the new store is written beside the old one (market.db.import) and

@@ -8,6 +8,7 @@
 #include "MarketBuild.h"
 #include "MarketReplace.h"
 #include "PriceParsers.h"
+#include "XlsSheet.h"
 
 namespace fs = std::filesystem;
 
@@ -77,17 +78,21 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     std::map<uint16_t, ListedIssue> listed;
     std::map<uint16_t, int> margins;
     bool splitsRead = false;
-    for (const std::string& file : files) {
-        InputFile bytes(file);
-        if (!bytes.ok()) {
-            summary.leftOut.push_back({file, "cannot read: " + bytes.why(), true});
-            if (options.strict)
-                return strictStop();
-            ++progress.files;
-            continue;
+    // One input (a file, or an entry of an archive) through detection and its
+    // reader. False when --strict stops: at a bad row (log.stopped()) or at an
+    // input that cannot be read.
+    const auto readInput = [&](const std::string& name, std::string_view bytes) {
+        std::string sheet;
+        if (isXls(bytes)) {
+            std::string why;
+            if (!xlsFirstSheetAsCsv(bytes, sheet, why)) {
+                summary.leftOut.push_back({name, "cannot read: " + why, true});
+                return !options.strict;
+            }
+            bytes = sheet;
         }
-        const Detected d = detectFormat(bytes.bytes());
-        summary.files.emplace_back(file, d.format);
+        const Detected d = detectFormat(bytes);
+        summary.files.emplace_back(name, d.format);
         const int64_t before = rowCount(prices);
         const int64_t shownBefore = progress.rows;
         log.onRows([&](int64_t rows) {
@@ -97,38 +102,68 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         });
         switch (d.format) {
         case InputFormat::ListedIssues:
-            parseListedIssues(bytes.bytes(), file, listed, log);
+            parseListedIssues(bytes, name, listed, log);
             break;
         case InputFormat::MarginList:
-            parseMarginList(bytes.bytes(), file, margins, log);
+            parseMarginList(bytes, name, margins, log);
             break;
         case InputFormat::Splits:
-            parseSplits(bytes.bytes(), file, prices, log);
+            parseSplits(bytes, name, prices, log);
             splitsRead = true;
             break;
         case InputFormat::ManyIssuesShort:
         case InputFormat::ManyIssuesLong:
-            parseManyIssuePrices(bytes.bytes(), file, prices, log);
+            parseManyIssuePrices(bytes, name, prices, log);
             break;
         case InputFormat::TickerRows:
-            parseTickerRows(bytes.bytes(), file, prices, log);
+            parseTickerRows(bytes, name, prices, log);
             break;
         case InputFormat::Unknown:
-            log.reject(Reject::UnknownFormat, file, 0, unknownFormatText(d));
+            log.reject(Reject::UnknownFormat, name, 0, unknownFormatText(d));
             break;
         default:
-            parseSingleIssuePrices(bytes.bytes(), file, options.code, prices, log);
+            parseSingleIssuePrices(bytes, name, options.code, prices, log);
             break;
         }
         log.onRows(nullptr);
         progress.rows = shownBefore + (rowCount(prices) - before);
         progress.issues = int(prices.size());
+        return !log.stopped();
+    };
+    // An archive's entries are named ARCHIVE:path/in/archive; what it leaves
+    // out, and the archive itself when it cannot be read to its end, are
+    // listed like the entries of a folder.
+    const auto readArchive = [&](const std::string& file, std::string_view bytes) {
+        bool go = true;
+        const std::string stopped = readZipEntries(
+            bytes, options.zipLimits,
+            [&](const std::string& path, std::string_view entry) { return go = readInput(file + ":" + path, entry); },
+            [&](const LeftOut& entry) {
+                summary.leftOut.push_back({file + ":" + entry.path, entry.why, entry.unreadable});
+                return go = !(options.strict && entry.unreadable);
+            });
+        if (!stopped.empty())
+            summary.leftOut.push_back({file, stopped, true});
+        return go && !(options.strict && !stopped.empty());
+    };
+    for (const std::string& file : files) {
+        InputFile bytes(file);
+        if (!bytes.ok()) {
+            summary.leftOut.push_back({file, "cannot read: " + bytes.why(), true});
+            if (options.strict)
+                return strictStop();
+            ++progress.files;
+            continue;
+        }
+        const bool go = isZip(bytes.bytes()) ? readArchive(file, bytes.bytes()) : readInput(file, bytes.bytes());
         ++progress.files;
         report("reading");
-        if (log.stopped()) {
+        if (!go && log.stopped()) {
             error = "stopped at the first bad input (--strict); nothing was replaced";
             return NothingReplaced;
         }
+        if (!go)
+            return strictStop();
     }
     summary.rows = progress.rows;
     summary.listedIssues = int(listed.size());

@@ -13,6 +13,7 @@
 #include "ImportTypes.h"
 #include "InputFiles.h"
 #include "InputFormat.h"
+#include "ZipEntries.h"
 
 namespace importer {
 
@@ -28,11 +29,12 @@ struct ImportOptions {
     std::vector<std::string> paths; // files, or folders of files
     bool strict = false;
     std::optional<uint16_t> code;   // the issue of single-issue files
+    ZipLimits zipLimits;            // how far an archive's entries are unpacked
     std::function<void(const Progress&)> progress;
 };
 
 struct ImportSummary {
-    std::vector<std::pair<std::string, InputFormat>> files; // each file read and its format
+    std::vector<std::pair<std::string, InputFormat>> files; // each file (or ARCHIVE:entry) read and its format
     int64_t rows = 0;            // price rows read
     int issues = 0;              // issues with bars in the new store
     int listedIssues = 0;        // issues named by a listed-issues table

@@ -71,7 +71,8 @@ void TestImportCommand::helpNamesEveryFormat()
         QVERIFY2(help.contains(header), qPrintable(header));
     }
     for (const char* part : {"Price,Close,High,Low,Open,Volume", "Ticker,7203.T", "Date,,,,,", "--strict",
-                             "--code CODE", "--data DIR", "130A", "65535", "halves to even"})
+                             "--code CODE", "--data DIR", "130A", "65535", "halves to even", ".zip", "ARCHIVE.zip:PATH",
+                             "1 GiB", "8 GiB", ".xls", "data_j.xls"})
         QVERIFY2(help.contains(QString::fromUtf8(part)), part);
 }
 

@@ -10,6 +10,7 @@
 #include "MarketMap.h"
 #include "MembershipFiles.h"
 #include "PriceParsers.h"
+#include "XlsSheet.h"
 #include "suitelibs/pquorreg/Cp932.h"
 
 using namespace importer;
@@ -41,6 +42,12 @@ bool readPrices(const std::string& bytes, const std::string& name, PriceTable& o
     }
 }
 
+std::string resource(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
 } // namespace
 
 class TestImportReaders : public QObject {
@@ -51,6 +58,9 @@ private slots:
     void japaneseHeaderInCp932();
     void listedIssuesCp932();
     void listedIssuesUtf8WithMargins();
+    void listedIssuesXlsReadsAsItsCsv();
+    void xlsThatCannotBeRead_data();
+    void xlsThatCannotBeRead();
     void lineInAnotherEncodingIsRejected();
     void longHeaderIsRefused_data();
     void longHeaderIsRefused();
@@ -202,6 +212,63 @@ void TestImportReaders::listedIssuesUtf8WithMargins()
     QCOMPARE(listed[7203].margin, int(MarginLending));
     QCOMPARE(listed[3000].margin, int(MarginTrading));
     QCOMPARE(listed[4000].margin, int(NoMargin));
+}
+
+void TestImportReaders::listedIssuesXlsReadsAsItsCsv()
+{
+    // One table as the exchange's .xls and as its CP932 CSV (fixtures/make_listed_issues.py).
+    const std::string xls = resource(":/fixtures/listed_issues.xls");
+    QVERIFY(isXls(xls));
+    std::string csv, why;
+    QVERIFY2(xlsFirstSheetAsCsv(xls, csv, why), why.c_str());
+    std::map<uint16_t, ListedIssue> fromXls, fromCsv;
+    ParseLog xlsLog, csvLog;
+    QVERIFY(parseListedIssues(csv, "data_j.xls", fromXls, xlsLog));
+    QVERIFY(parseListedIssues(resource(":/fixtures/listed_issues_cp932.csv"), "data_j.csv", fromCsv, csvLog));
+    QCOMPARE(xlsLog.total(), 0);
+    QCOMPARE(csvLog.total(), 0);
+    QCOMPARE(xlsLog.skippedCodes(), std::set<std::string>{"130A"});
+    QCOMPARE(csvLog.skippedCodes(), xlsLog.skippedCodes());
+    QCOMPARE(fromXls.size(), size_t(6)); // 1301, 8233, 1332 (a text), 9990, 1305 and 2914 (doubles)
+    QCOMPARE(fromCsv.size(), fromXls.size());
+    for (const auto& [code, issue] : fromCsv) {
+        const ListedIssue& other = fromXls[code];
+        QCOMPARE(other.code, code);
+        QCOMPARE(QString::fromStdString(other.name), QString::fromStdString(issue.name));
+        QCOMPARE(QString::fromStdString(other.market), QString::fromStdString(issue.market));
+        QCOMPARE(QString::fromStdString(other.sizeClass), QString::fromStdString(issue.sizeClass));
+        QCOMPARE(other.margin, issue.margin);
+    }
+    QCOMPARE(QString::fromStdString(fromXls[8233].name), QStringLiteral("髙島屋"));
+    QCOMPARE(QString::fromStdString(fromXls[1332].name), QStringLiteral("㈱テスト～水産"));
+    QCOMPARE(QString::fromStdString(fromXls[9990].name), QStringLiteral("ABC, \"Q\" HD"));
+    QCOMPARE(QString::fromStdString(fromXls[2914].sizeClass), QStringLiteral("TOPIX Large70"));
+    QCOMPARE(fromXls[1301].margin, int(MarginLending));
+    QCOMPARE(fromXls[9990].margin, int(MarginTrading));
+    QCOMPARE(fromXls[1305].margin, int(NoMargin));
+}
+
+void TestImportReaders::xlsThatCannotBeRead_data()
+{
+    QTest::addColumn<int>("keep"); // bytes of the fixture kept; -1 all
+    QTest::addColumn<int>("maxText");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("cut short") << 2048 << int(kMaxSheetText) << "the OLE2 container is damaged";
+    QTest::newRow("text over the bound") << -1 << 512 << "the first sheet's text is larger than 512 bytes";
+}
+
+void TestImportReaders::xlsThatCannotBeRead()
+{
+    QFETCH(int, keep);
+    QFETCH(int, maxText);
+    QFETCH(QString, why);
+    std::string xls = resource(":/fixtures/listed_issues.xls");
+    if (keep >= 0)
+        xls.resize(size_t(keep));
+    std::string csv = "left over", reason;
+    QVERIFY(!xlsFirstSheetAsCsv(xls, csv, reason, size_t(maxText)));
+    QCOMPARE(QString::fromStdString(reason), why);
+    QVERIFY(csv.empty());
 }
 
 void TestImportReaders::lineInAnotherEncodingIsRejected()

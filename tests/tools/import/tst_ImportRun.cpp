@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <archive.h>
+#include <archive_entry.h>
 #include <csignal>
 #include <atomic>
+#include <clocale>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
@@ -157,6 +160,64 @@ Outcome importUnprivileged(const ImportOptions& options, const QString& reach)
     return o;
 }
 
+// An entry of a zip the test writes: a file, or a link when link is set.
+struct ZipEntry {
+    QString path;
+    QByteArray bytes;
+    QString link;
+};
+
+// Writes a zip with libarchive's writer, the entries deflated or stored.
+void writeZip(const QString& path, const QList<ZipEntry>& entries, const char* compression = "deflate")
+{
+    const std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
+    QVERIFY(a);
+    QCOMPARE(archive_write_set_format_zip(a.get()), ARCHIVE_OK);
+    QCOMPARE(archive_write_set_format_option(a.get(), "zip", "compression", compression), ARCHIVE_OK);
+    QCOMPARE(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const ZipEntry& e : entries) {
+        const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), e.path.toUtf8().constData());
+        if (e.link.isEmpty()) {
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_size(entry.get(), e.bytes.size());
+        } else {
+            archive_entry_set_filetype(entry.get(), AE_IFLNK);
+            archive_entry_set_symlink(entry.get(), e.link.toUtf8().constData());
+        }
+        archive_entry_set_perm(entry.get(), 0644);
+        QVERIFY2(archive_write_header(a.get(), entry.get()) == ARCHIVE_OK, archive_error_string(a.get()));
+        if (!e.bytes.isEmpty())
+            QCOMPARE(archive_write_data(a.get(), e.bytes.constData(), size_t(e.bytes.size())), la_ssize_t(e.bytes.size()));
+    }
+    QCOMPARE(archive_write_close(a.get()), ARCHIVE_OK);
+}
+
+// Stooq's per-issue files: the weekdays of April 2026, from a base price.
+QByteArray stooqFile(int code, int base)
+{
+    QByteArray text = "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\r\n";
+    const std::vector<int32_t> days = weekdays(20260401, 20260430);
+    for (size_t i = 0; i < days.size(); ++i) {
+        const int p = base + int(i) * 3;
+        text += QString::asprintf("%d.JP,D,%d,000000,%d,%d,%d,%d,%d,0\r\n", code, days[i], p, p + 10, p - 5, p + 4,
+                                  100000 + int(i) * 1000)
+                    .toLatin1();
+    }
+    return text;
+}
+
+// Stooq's bulk download in small: issues and an ETF in nested folders, with a
+// note that is no price file.
+QList<ZipEntry> stooqEntries()
+{
+    return {{"data/daily/jp/tse stocks/1/1301.jp.txt", stooqFile(1301, 3000), {}},
+            {"data/daily/jp/tse stocks/1/1332.jp.txt", stooqFile(1332, 800), {}},
+            {"data/daily/jp/tse stocks/2/7203.jp.txt", stooqFile(7203, 2800), {}},
+            {"data/daily/jp/tse etfs/1305.jp.txt", stooqFile(1305, 2900), {}},
+            {"data/readme.txt", "Stooq daily data\n", {}}};
+}
+
 void setMode(const QString& path, mode_t mode)
 {
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
@@ -189,6 +250,12 @@ private slots:
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
     void fullDiskIsNamed();
+    void archiveReadsAsItsFiles();
+    void damagedArchive_data();
+    void damagedArchive();
+    void oversizedArchive_data();
+    void oversizedArchive();
+    void xlsListedIssuesImportAsTheirCsv();
 
 private:
     int import(const QStringList& paths, ImportSummary& summary, bool strict = false);
@@ -782,6 +849,210 @@ void TestImportRun::fullDiskIsNamed()
              "cannot write " + data_ + "/Data/MEISYO.DAT.new: No space left on device; nothing was replaced");
     QVERIFY(QString::fromStdString(o.summary).contains("Import failed: nothing in " + data_ + " was changed\n"));
     QCOMPARE(storeImage(data_), before);
+}
+
+void TestImportRun::archiveReadsAsItsFiles()
+{
+    // With a one-issue file whose code comes from its name, in a folder named
+    // in Japanese (flagged UTF-8 in the zip).
+    const QList<ZipEntry> entries = stooqEntries()
+                                    + QList<ZipEntry>{{"日本株/6758.T.csv",
+                                                       "Date,Open,High,Low,Close,Volume\n"
+                                                       "2026-04-30,3500,3550,3480,3520,5000000\n",
+                                                       {}}};
+    for (const ZipEntry& e : entries)
+        writeText(dir_->filePath("folder/" + e.path), e.bytes);
+    const QString zip = dir_->filePath("d_jp_txt.zip");
+    writeZip(zip, entries + QList<ZipEntry>{{"data/daily/jp/latest.txt", {}, "tse stocks/1/1301.jp.txt"}});
+    // Told by its content, not its name.
+    const QString renamed = dir_->filePath("download");
+    QVERIFY(QFile::copy(zip, renamed));
+
+    ImportSummary fromFolder;
+    QCOMPARE(import({dir_->filePath("folder")}, fromFolder), 0);
+    const QByteArray folderImage = storeImage(data_);
+    for (const QString& archive : {zip, renamed}) {
+        QVERIFY(QDir(data_).removeRecursively());
+        ImportSummary fromZip;
+        ImportOptions options;
+        options.dataFolder = data_.toStdString();
+        options.paths = {archive.toStdString()};
+        std::string error;
+        // Under the C locale (no LANG, as under cron) as well.
+        const std::string locale = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, archive == zip ? "C" : locale.c_str());
+        const int status = runImport(options, fromZip, error);
+        std::setlocale(LC_ALL, locale.c_str());
+        QCOMPARE(status, 0);
+        QCOMPARE(storeImage(data_), folderImage);
+        QCOMPARE(fromZip.rows, fromFolder.rows);
+        QCOMPARE(fromZip.issues, 5);
+        QCOMPARE(fromZip.log.count(Reject::UnknownFormat), 1);
+        const QString summary = QString::fromStdString(summaryText(fromZip, options.dataFolder));
+        for (const QString& line :
+             {"  " + archive + ":data/daily/jp/tse stocks/2/7203.jp.txt: daily prices, many issues (<TICKER>,",
+              "  " + archive + ":日本株/6758.T.csv: daily prices, one issue (Date,",
+              "  " + archive + ":data/readme.txt: unknown format (the header matches no known format)\n",
+              "  left out: " + archive + ":data/daily/jp/latest.txt (not a regular file (a link))\n",
+              "Imported into " + data_ + "\n"})
+            QVERIFY2(summary.contains(line), qPrintable(summary));
+    }
+}
+
+void TestImportRun::damagedArchive_data()
+{
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<QList<int>>("imported"); // the codes read
+    QTest::addColumn<QString>("leftOut");     // the line's start (ZIP: the archive)
+    // Cut inside the third entry's data, as a download that broke off: the
+    // entries before it are read, the archive is listed.
+    QTest::newRow("cut short") << "deflate" << QList<int>{1301, 1332} << "ZIP (cannot read: ";
+    // Changed bytes in a stored entry: its checksum fails, the others are read.
+    QTest::newRow("changed bytes") << "store" << QList<int>{1301, 1332, 1305}
+                                   << "ZIP:data/daily/jp/tse stocks/2/7203.jp.txt (cannot read: ";
+}
+
+void TestImportRun::damagedArchive()
+{
+    QFETCH(QString, compression);
+    QFETCH(QList<int>, imported);
+    QFETCH(QString, leftOut);
+    const QString zip = dir_->filePath("d_jp_txt.zip");
+    writeZip(zip, stooqEntries(), qPrintable(compression));
+    QByteArray bytes = readBytes(zip);
+    const qsizetype third = bytes.indexOf("data/daily/jp/tse stocks/2/7203.jp.txt") + 100;
+    QVERIFY(third > 100);
+    if (compression == "deflate") {
+        bytes.truncate(third);
+    } else {
+        for (qsizetype i = third; i < third + 16; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+    }
+    writeText(zip, bytes);
+    writeText(dir_->filePath("old/9984.jp.txt"), stooqFile(9984, 5000));
+    ImportSummary s;
+    QCOMPARE(import({dir_->filePath("old")}, s), 0);
+    const QByteArray before = storeImage(data_);
+
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {zip.toStdString()};
+    options.strict = true;
+    const Outcome strict = importAs(options);
+    QCOMPARE(strict.status, int(NothingReplaced));
+    QCOMPARE(QString::fromStdString(strict.error),
+             "stopped at the first entry that could not be read (--strict); nothing was replaced");
+    QCOMPARE(storeImage(data_), before);
+
+    options.strict = false;
+    const Outcome o = importAs(options);
+    const QString summary = QString::fromStdString(o.summary);
+    QVERIFY2(o.status == ImportedWithoutSome, qPrintable(summary + QString::fromStdString(o.error)));
+    QVERIFY2(summary.contains("Imported into " + data_ + ", without 1 entry that could not be read (listed above)\n"),
+             qPrintable(summary));
+    QVERIFY2(summary.contains("  left out: " + leftOut.replace("ZIP", zip)), qPrintable(summary));
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    for (int code : {1301, 1332, 7203, 1305}) {
+        quor::IndexRecord index{};
+        const bool read = db->indexRecord(uint16_t(code), index) == 0 && index.DataNo > 0;
+        QVERIFY2(read == imported.contains(code), qPrintable(QString::number(code)));
+    }
+}
+
+void TestImportRun::oversizedArchive_data()
+{
+    QTest::addColumn<quint64>("entryBytes");
+    QTest::addColumn<quint64>("totalBytes");
+    QTest::addColumn<bool>("sizeUnknown"); // read as a stream: the large entry's size is not given
+    QTest::addColumn<QString>("leftOut");
+    QTest::addColumn<int>("issues");
+    const quint64 file = quint64(stooqFile(1301, 3000).size());
+    QTest::newRow("an entry") << quint64(16 * 1024) << (quint64(1) << 30) << false
+                              << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not read, a guard against "
+                                 "decompression bombs)"
+                              << 4;
+    QTest::newRow("an entry of no given size") << quint64(16 * 1024) << (quint64(1) << 30) << true
+                                               << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not "
+                                                  "read, a guard against decompression bombs)"
+                                               << 4;
+    // The large entry comes third: the first two are read, nothing from it on.
+    QTest::newRow("in all") << (quint64(1) << 30) << 3 * file << false
+                            << "ZIP (unpacks to more than " + QString::number(3 * file)
+                                   + " bytes in all: not read from data/big/9984.jp.txt on, a guard against "
+                                     "decompression bombs)"
+                            << 2;
+}
+
+void TestImportRun::oversizedArchive()
+{
+    QFETCH(quint64, entryBytes);
+    QFETCH(quint64, totalBytes);
+    QFETCH(bool, sizeUnknown);
+    QFETCH(QString, leftOut);
+    QFETCH(int, issues);
+    QByteArray big = stooqFile(9984, 5000);
+    while (big.size() < 64 * 1024)
+        big += big.mid(big.indexOf('\n') + 1); // repeated days, deflated to little
+    QList<ZipEntry> entries = stooqEntries();
+    entries.insert(2, {"data/big/9984.jp.txt", big, {}});
+    const QString zip = dir_->filePath("d_jp_txt.zip");
+    writeZip(zip, entries);
+    QVERIFY(QFileInfo(zip).size() < 16 * 1024);
+    if (sizeUnknown) {
+        // Without its central directory the archive is read entry by entry,
+        // and an entry with a data descriptor gives its size only after its data.
+        QByteArray bytes = readBytes(zip);
+        const qsizetype local = bytes.indexOf("data/big/9984.jp.txt") - 30;
+        QVERIFY(local >= 0 && (bytes[local + 6] & 0x08));
+        bytes.replace(local + 22, 4, QByteArray(4, '\0'));
+        bytes.truncate(bytes.indexOf("PK\x01\x02"));
+        writeText(zip, bytes);
+    }
+
+    ImportOptions options;
+    options.dataFolder = data_.toStdString();
+    options.paths = {zip.toStdString()};
+    options.zipLimits.entryBytes = entryBytes;
+    options.zipLimits.totalBytes = totalBytes;
+    ImportSummary summary;
+    std::string error;
+    const int status = runImport(options, summary, error);
+    const QString text = QString::fromStdString(summaryText(summary, options.dataFolder));
+    QVERIFY2(status == ImportedWithoutSome, qPrintable(text + QString::fromStdString(error)));
+    QCOMPARE(summary.issues, issues);
+    QVERIFY2(text.contains("  left out: " + QString(leftOut).replace("ZIP", zip) + "\n"), qPrintable(text));
+}
+
+void TestImportRun::xlsListedIssuesImportAsTheirCsv()
+{
+    // The exchange's table as .xls and as CSV (fixtures/make_listed_issues.py),
+    // each with the same prices: the same names, markets and margin marks.
+    QByteArray images[2];
+    const QString tables[2] = {":/fixtures/listed_issues.xls", ":/fixtures/listed_issues_cp932.csv"};
+    for (int i = 0; i < 2; ++i) {
+        const QString in = dir_->filePath(QString("in%1").arg(i));
+        const QString table = in + "/data_j." + QFileInfo(tables[i]).suffix();
+        writeText(table, readBytes(tables[i]));
+        for (int code : {1301, 8233, 1332, 9990, 1305, 2914})
+            writeText(in + QString("/%1.jp.txt").arg(code), stooqFile(code, 1000 + code % 100));
+        QVERIFY(QDir(data_).removeRecursively());
+        ImportSummary s;
+        QCOMPARE(import({in}, s), 0);
+        QCOMPARE(s.listedIssues, 6);
+        QCOMPARE(s.log.skippedCodes(), std::set<std::string>{"130A"});
+        QCOMPARE(s.files.back().first, table.toStdString());
+        QCOMPARE(s.files.back().second, InputFormat::ListedIssues);
+        images[i] = storeImage(data_);
+    }
+    QCOMPARE(images[0], images[1]);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    char name[21] = {};
+    db->name(8233, name);
+    QCOMPARE(QByteArray(name), QByteArray("\xFB\xFC\x93\x87\x89\xAE")); // 髙島屋
+    QCOMPARE(int(db->attributes().Attributes[8233]), -22);                // 中, lendable
+    QCOMPARE(int(db->attributes().Attributes[9990]), -4);                 // ２, margin trading
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)
