@@ -6,7 +6,7 @@
 // same requests (calendar, every day's bars, the listed issues) fetched and
 // parsed as many at once, without building or writing a store. --delay adds
 // a latency to every answer. Memory: the process's PSS after each run and
-// its peak resident size.
+// its peak resident size, and the time of each stage of the new day.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -159,6 +159,12 @@ int main(int argc, char** argv)
     // The next evening: one new day.
     server.setLastPublished(trading.last());
     const std::vector<int32_t> newDay{days.back()};
+    // Where the new day's time goes: the moment each stage starts.
+    std::vector<std::pair<std::string, Clock::time_point>> stages;
+    options.progress = [&](const update::UpdateProgress& p) {
+        if (stages.empty() || stages.back().first != p.stage)
+            stages.emplace_back(p.stage, Clock::now());
+    };
     const double dayFloor = floorRun(options.client.baseUrl, newDay, days.back(), days.back(), options.parallel, floorRows);
     start = Clock::now();
     if (update::runUpdate(options, summary, error) != 0) {
@@ -166,9 +172,19 @@ int main(int argc, char** argv)
         return 1;
     }
     const double oneDay = since(start);
+    const auto end = Clock::now();
+    std::string breakdown;
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const auto until = i + 1 < stages.size() ? stages[i + 1].second : end;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.2f s", i ? ", " : "", stages[i].first.c_str(),
+                      std::chrono::duration<double>(until - stages[i].second).count());
+        breakdown += part;
+    }
     std::printf("new day    %4d days %9lld rows  %7.2f s   floor %7.2f s   ratio %5.2f   PSS %6.1f MB\n",
                 summary.daysAdded, static_cast<long long>(summary.rows), oneDay, dayFloor, oneDay / dayFloor,
                 procMegabytes("/proc/self/smaps_rollup", "Pss:"));
+    std::printf("new day by stage: %s\n", breakdown.c_str());
     std::printf("peak resident %.1f MB, requests served %d\n", procMegabytes("/proc/self/status", "VmHWM:"),
                 server.requests());
     return 0;
