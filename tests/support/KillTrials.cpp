@@ -1,6 +1,8 @@
 #include "tests/support/KillTrials.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 
 #include <algorithm>
@@ -132,6 +134,33 @@ QString fastFolder()
     if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK | X_OK) == 0)
         return QStringLiteral("/dev/shm");
     return QDir::tempPath();
+}
+
+FolderFiles readFolder(const QString& folder, const QString& leaveOut)
+{
+    FolderFiles out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        QFile file(path);
+        if (!relative.contains(leaveOut) && file.open(QIODevice::ReadOnly))
+            out.insert(relative, file.readAll());
+    }
+    return out;
+}
+
+bool restoreFolder(const QString& folder, const FolderFiles& files)
+{
+    QDir(folder).removeRecursively();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = folder + "/" + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
 }
 
 Snapshot filesSnapshot(const QStringList& paths)

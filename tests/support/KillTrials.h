@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,14 @@ QString fastFolder();
 using Snapshot = std::vector<std::optional<QByteArray>>;
 
 Snapshot filesSnapshot(const QStringList& paths);
+
+// A folder's files by path relative to it, with their bytes, leaving out
+// those whose path contains leaveOut (what a killed writer may leave behind
+// for the next one to clear).
+using FolderFiles = QMap<QString, QByteArray>;
+FolderFiles readFolder(const QString& folder, const QString& leaveOut);
+// The folder emptied and filled with exactly these files.
+bool restoreFolder(const QString& folder, const FolderFiles& files);
 
 struct Writer {
     std::function<void()> prepare;  // in this process, before every run

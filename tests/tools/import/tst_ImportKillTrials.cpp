@@ -58,21 +58,6 @@ int importInto(const QString& data, const QString& input)
     return runImport(options, summary, error);
 }
 
-// Every file below the folder, relative, except what a killed import may
-// leave behind for the next one to clear (its lock and unfinished files).
-QStringList dataFiles(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString rel = QDir(folder).relativeFilePath(it.next());
-        if (!rel.contains(".import"))
-            out << rel;
-    }
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 void TestImportKillTrials::importKilledAtRandom()
@@ -87,31 +72,21 @@ void TestImportKillTrials::importKilledAtRandom()
 
     // The old folder, kept as bytes so that each trial starts from it.
     QCOMPARE(importInto(data, oldInput), 0);
-    QStringList oldFiles = dataFiles(data);
+    const killtrials::FolderFiles oldFiles = killtrials::readFolder(data, ".import");
     QVERIFY(oldFiles.contains("market.db"));
-    QHash<QString, QByteArray> oldBytes;
-    for (const QString& f : oldFiles) {
-        QFile file(data + "/" + f);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        oldBytes.insert(f, file.readAll());
-    }
 
     // The files either version may hold.
     QDir(data).removeRecursively();
     QCOMPARE(importInto(data, newInput), 0);
-    QStringList paths = dataFiles(data);
-    for (const QString& f : oldFiles)
+    QStringList paths = killtrials::readFolder(data, ".import").keys();
+    for (const QString& f : oldFiles.keys())
         if (!paths.contains(f))
             paths << f;
     for (QString& p : paths)
         p = data + "/" + p;
 
     killtrials::Writer writer;
-    writer.prepare = [&] {
-        QDir(data).removeRecursively();
-        for (auto it = oldBytes.cbegin(); it != oldBytes.cend(); ++it)
-            writeFile(data + "/" + it.key(), it.value());
-    };
+    writer.prepare = [&] { killtrials::restoreFolder(data, oldFiles); };
     writer.write = [&] { return importInto(data, newInput) == 0; };
     writer.snapshot = [&] { return killtrials::filesSnapshot(paths); };
     const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 200, 20261216u, std::chrono::seconds(8));

@@ -1,7 +1,6 @@
 // An update killed at random moments, many times over: the store and every
 // membership file are afterwards exactly the old or exactly the new version.
 #include <QDir>
-#include <QDirIterator>
 #include <QtTest>
 
 #include "MarketDatabase.h"
@@ -15,30 +14,6 @@ class TestUpdateKillTrials : public QObject {
 private slots:
     void updateKilledAtRandom();
 };
-
-namespace {
-
-QStringList dataFiles(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString rel = QDir(folder).relativeFilePath(it.next());
-        if (!rel.contains(".import"))
-            out << rel;
-    }
-    out.sort();
-    return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 void TestUpdateKillTrials::updateKilledAtRandom()
 {
@@ -58,24 +33,15 @@ void TestUpdateKillTrials::updateKilledAtRandom()
     // The old folder: all but the last three days.
     server.setLastPublished(days[days.size() - 4]);
     QCOMPARE(run(optionsFor(server, data, o.lastDay), summary, error), 0);
-    QHash<QString, QByteArray> oldBytes;
-    const QStringList oldFiles = dataFiles(data);
-    for (const QString& f : oldFiles) {
-        QFile file(data + "/" + f);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        oldBytes.insert(f, file.readAll());
-    }
+    const killtrials::FolderFiles oldFiles = killtrials::readFolder(data, ".import");
+    QVERIFY(oldFiles.contains("market.db"));
     server.setLastPublished(days.last());
-    QStringList paths = oldFiles;
+    QStringList paths = oldFiles.keys();
     for (QString& p : paths)
         p = data + "/" + p;
 
     killtrials::Writer writer;
-    writer.prepare = [&] {
-        QDir(data).removeRecursively();
-        for (auto it = oldBytes.cbegin(); it != oldBytes.cend(); ++it)
-            writeFile(data + "/" + it.key(), it.value());
-    };
+    writer.prepare = [&] { killtrials::restoreFolder(data, oldFiles); };
     writer.write = [&] {
         update::UpdateSummary s;
         std::string e;
