@@ -31,7 +31,7 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::TForm1>()),
       env_(std::move(environment)),
-      tables_(std::make_unique<market::StartupTables>())
+      tables_(std::make_shared<market::StartupTables>())
 {
     ui->setupUi(this);
     QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
@@ -46,6 +46,10 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
     buildBars();
 
     FormCreate();
+    // From here on the tables belong to the market: freed once no list and
+    // no newer market needs them.
+    market_ = std::make_unique<market::CurrentMarket>(env_.procedures.market, suite::fromCp932(suite_.DataRoot),
+                                                      std::move(tables_));
     if (!startupAborted_)
         registerEndpoint();
 }

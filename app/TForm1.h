@@ -18,6 +18,7 @@
 #include "app/SettingsStore.h"
 #include "state/SuiteState.h"
 #include "app/WindowPlacement.h"
+#include "market/CurrentMarket.h"
 #include "market/StartupTables.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/ListWindowHost.h"
@@ -82,9 +83,12 @@ public:
     // Shows the frame at the place start-up chose, maximised when the rule says so.
     void showAtStart();
 
-    // Shared state. The start-up tables are written only by FormCreate; every
-    // other reader, the list windows' workers included, gets them read-only.
-    const market::StartupTables& startupTables() const override { return *tables_; }
+    // Shared state. The start-up tables are written only by FormCreate (and
+    // read anew with a new store, see runCommand); every other reader, the
+    // list windows' workers included, gets them read-only. These are the
+    // tables of the market a new list reads.
+    const market::StartupTables& startupTables() const { return *market_->current()->tables; }
+    market::MarketSnapshotRef listMarket() const override { return market_->current(); }
     const suite::MarketDataProcedures& marketProcedures() const override { return env_.procedures.market; }
     app::AppSettings& settings() override { return settings_; }
     const app::AppSettings& settings() const { return settings_; }
@@ -201,7 +205,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     app::FrameEnvironment env_;
-    std::unique_ptr<market::StartupTables> tables_;
+    std::shared_ptr<market::StartupTables> tables_; // filled by FormCreate, then handed to market_
+    std::unique_ptr<market::CurrentMarket> market_;
     app::AppSettings settings_;
     app::SuiteState suite_;
     app::FrameState state_;

@@ -195,6 +195,10 @@ void TForm1::runCommand()
         state_.SelectionDialogOpen = false;
         return;
     }
+    // A new store renamed over the one opened is opened now, before the
+    // dialog builds the request and caption from its tables; the list then
+    // reads the market the dialog saw.
+    market_->renew();
     std::unique_ptr<app::SelectionDialog> dialog =
         env_.selectionDialog ? env_.selectionDialog(*this) : app::makeStartDialog(*this);
     openDialog_ = dialog.get();

@@ -34,7 +34,8 @@ void TForm1::chartCommand()
     const std::optional<uint16_t> code = app::issueCode(grid.Cells(listwin::ColCode, grid.Row()));
     if (!code)
         return;
-    const bool hasData = tables_->hasData[*code] == 1;
+    // As the list's own tables have it (a newer store may have opened since).
+    const bool hasData = child->Market() && child->Market()->tables->hasData[*code] == 1;
     if (!chartLauncher_) {
         const QString program = env_.chartProgram.isEmpty() ? app::ChartLauncher::defaultProgram() : env_.chartProgram;
         // The chart reads the market this frame shows.

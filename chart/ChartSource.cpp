@@ -5,6 +5,7 @@
 
 #include "market/MarketFiles.h"
 #include "suite/Cp932.h"
+#include "suite/StoreHolds.h"
 
 namespace chart {
 
@@ -36,11 +37,17 @@ QString loadMessage(LoadStatus status, uint16_t code, uint8_t barPeriod)
 }
 
 ChartSource::ChartSource(const suite::MarketDataProcedures& procedures, const QString& dataRoot)
-    : procedures_(procedures), tables_(std::make_unique<market::StartupTables>())
+    : procedures_(procedures), dataRoot_(dataRoot)
 {
+    readTables();
+}
+
+void ChartSource::readTables()
+{
+    tables_ = std::make_unique<market::StartupTables>();
     procedures_.GetRegulateCodeEx(&tables_->priceLimits);
-    if (!dataRoot.isEmpty()) // without a data folder no issue uses the second band set
-        market::LoadMarketTables(dataRoot, tables_->markets);
+    if (!dataRoot_.isEmpty()) // without a data folder no issue uses the second band set
+        market::LoadMarketTables(dataRoot_, tables_->markets);
     auto attributes = std::make_unique<quor::AttributeRecord>();
     if (procedures_.GetZokuseiDataEx(attributes.get()) == 0)
         std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), tables_->attributes.begin());
@@ -48,6 +55,9 @@ ChartSource::ChartSource(const suite::MarketDataProcedures& procedures, const QS
 
 LoadResult ChartSource::load(uint16_t code, uint8_t barPeriod)
 {
+    if (suite::renewStore(procedures_))
+        readTables();
+
     LoadResult result;
     result.issue.code = code;
     result.issue.barPeriod = barPeriod;

@@ -30,15 +30,20 @@ QString loadMessage(LoadStatus status, uint16_t code, uint8_t barPeriod);
 class ChartSource {
 public:
     // The market tables come from `dataRoot`; price limits and attributes are
-    // read once here. The store's files must be open.
+    // read here, and again when a new store is opened. The store's files must
+    // be open.
     ChartSource(const suite::MarketDataProcedures& procedures, const QString& dataRoot);
 
-    // The date table is read again for each issue, so that bars stored since
-    // the start still fall on their dates.
+    // A new store renamed over the one opened is opened first, with its
+    // tables. The date table is read again for each issue, so that bars
+    // stored since the start still fall on their dates.
     LoadResult load(uint16_t code, uint8_t barPeriod);
 
 private:
+    void readTables();
+
     const suite::MarketDataProcedures procedures_;
+    const QString dataRoot_;
     std::unique_ptr<market::StartupTables> tables_;
 };
 

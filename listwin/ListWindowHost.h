@@ -8,7 +8,7 @@
 
 #include "state/AppSettings.h"
 #include "state/FrameState.h"
-#include "market/StartupTables.h"
+#include "market/MarketSnapshot.h"
 #include "selection/DisplayRequest.h"
 #include "suite/BoundProcedures.h"
 
@@ -23,8 +23,9 @@ public:
     virtual app::FrameState& frameState() = 0;
     virtual app::AppSettings& settings() = 0;
     virtual const selection::DisplayRequest& displayRequest() const = 0;
-    // What the row builder reads: the start-up tables and the store's procedures.
-    virtual const market::StartupTables& startupTables() const = 0;
+    // What the row builder reads: the market a list starting now reads (the
+    // store and the start-up tables read from it), and the store's procedures.
+    virtual market::MarketSnapshotRef listMarket() const = 0;
     virtual const suite::MarketDataProcedures& marketProcedures() const = 0;
 
     // The exit button (ToolbarButton973): disabled while an exit is pending.

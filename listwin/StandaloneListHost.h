@@ -17,7 +17,7 @@ public:
     app::FrameState state;
     app::AppSettings appSettings;
     selection::DisplayRequest request;
-    std::unique_ptr<market::StartupTables> tables = std::make_unique<market::StartupTables>();
+    std::shared_ptr<market::StartupTables> tables = std::make_shared<market::StartupTables>();
     suite::MarketDataProcedures procedures = suite::linkedProcedures().market;
     int listsDone = 0;
 
@@ -29,7 +29,12 @@ public:
     app::FrameState& frameState() override { return state; }
     app::AppSettings& settings() override { return appSettings; }
     const selection::DisplayRequest& displayRequest() const override { return request; }
-    const market::StartupTables& startupTables() const override { return *tables; }
+    // The tables with a hold on the store opened now.
+    market::MarketSnapshotRef listMarket() const override
+    {
+        return std::make_shared<const market::MarketSnapshot>(
+            market::MarketSnapshot{tables, suite::holdStore(procedures, nullptr)});
+    }
     const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
     bool exitButtonEnabled() const override { return true; }
     void runExitCommand() override {}

@@ -123,8 +123,10 @@ void TFmChild::StartWorker()
         slot = state.RunningWorkerSlots.begin() + (state.RunningWorkerCount - 1);
     *slot = 1;
     WorkerSlot = int32_t(slot - state.RunningWorkerSlots.begin()) + 1;
+    // The list reads one store to its end through a hold of its own.
+    market_ = market::holdForOneReader(host_.marketProcedures(), *host_.listMarket());
     Worker = rows::TDispKabu::Create(gridRows_.get(), BarPeriod, host_.displayRequest(), host_.marketProcedures(),
-                                     host_.startupTables());
+                                     market_);
     connect(Worker, &rows::TDispKabu::finished, this, &TFmChild::WorkerEnded);
     Timer1.setInterval(timerIntervalFor(settings.MilliSecPerRow));
     Timer1.start();

@@ -38,6 +38,10 @@ public:
     bool ClosePending = false;
     int32_t WorkerSlot = 0;
 
+    // The store and the start-up tables this list reads, held from the start
+    // of its load for the window's life; null before.
+    const market::MarketSnapshotRef& Market() const { return market_; }
+
     void FormActivate();
     bool FormCloseQuery();
     void StartWorker();
@@ -70,6 +74,7 @@ private:
     void jumpToTypedCode(char digit);
 
     ListWindowHost& host_;
+    market::MarketSnapshotRef market_;
     std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
     TypedCode typed_;

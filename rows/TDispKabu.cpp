@@ -29,7 +29,7 @@ constexpr std::array<int, 19> kUpdateOrder = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
 } // namespace
 
 TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
-                     const suite::MarketDataProcedures& procedures, const market::StartupTables& tables,
+                     const suite::MarketDataProcedures& procedures, market::MarketSnapshotRef market,
                      QObject* parent)
     : QObject(parent),
       BarPeriod(barPeriod),
@@ -38,11 +38,19 @@ TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayR
       UseCodeList(request.UseCodeList),
       grid_(grid),
       procedures_(procedures),
-      tables_(tables),
-      rowTables_{tables.dates, tables.attributes, tables.priceLimits, tables.markets.TentouTable},
+      market_(std::move(market)),
+      rowTables_{market_->tables->dates, market_->tables->attributes, market_->tables->priceLimits,
+                 market_->tables->markets.TentouTable},
       ownerThread_(std::this_thread::get_id())
 {
     liveWorkers().insert(this);
+}
+
+TDispKabu::TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
+                     const suite::MarketDataProcedures& procedures, const market::StartupTables& tables,
+                     QObject* parent)
+    : TDispKabu(grid, barPeriod, request, procedures, market::borrowedSnapshot(tables), parent)
+{
 }
 
 TDispKabu::~TDispKabu()
@@ -90,12 +98,18 @@ void TDispKabu::threadEnded()
 }
 
 TDispKabu* TDispKabu::Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
-                             const suite::MarketDataProcedures& procedures, const market::StartupTables& tables)
+                             const suite::MarketDataProcedures& procedures, market::MarketSnapshotRef market)
 {
-    auto* worker = new TDispKabu(grid, barPeriod, request, procedures, tables);
+    auto* worker = new TDispKabu(grid, barPeriod, request, procedures, std::move(market));
     worker->freeOnTerminate_ = true;
     worker->start();
     return worker;
+}
+
+TDispKabu* TDispKabu::Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
+                             const suite::MarketDataProcedures& procedures, const market::StartupTables& tables)
+{
+    return Create(grid, barPeriod, request, procedures, market::borrowedSnapshot(tables));
 }
 
 void TDispKabu::endAll()
@@ -139,6 +153,7 @@ void TDispKabu::runPendingStep()
 
 void TDispKabu::Execute()
 {
+    const suite::StoreUse use(procedures_, market_->store.get());
     RowNo = 0;
     for (int i = 0; i < quor::kCodeSpace; ++i) {
         if (Terminated())

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "market/MarketSnapshot.h"
 #include "market/StartupTables.h"
 #include "quor/records.h"
 #include "rows/CellTexts.h"
@@ -32,8 +33,13 @@ class TDispKabu : public QObject {
     Q_OBJECT
 public:
     // Copies the request, so that a later selection never changes this list.
-    // `grid` and `tables` must outlive the worker or be detached first
-    // (detachGrid; tables are the frame's, which ends every worker first).
+    // The worker holds `market` (its tables and store) for its life; its
+    // thread reads the held store, never a newer one. `grid` must outlive the
+    // worker or be detached first (detachGrid).
+    TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
+              const suite::MarketDataProcedures& procedures, market::MarketSnapshotRef market,
+              QObject* parent = nullptr);
+    // With tables the caller keeps for the worker's life, on the store opened.
     TDispKabu(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
               const suite::MarketDataProcedures& procedures, const market::StartupTables& tables,
               QObject* parent = nullptr);
@@ -41,6 +47,8 @@ public:
 
     // Creates a worker that starts at once and frees itself when it has ended
     // (after `finished`).
+    static TDispKabu* Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
+                             const suite::MarketDataProcedures& procedures, market::MarketSnapshotRef market);
     static TDispKabu* Create(RowGrid* grid, uint8_t barPeriod, const selection::DisplayRequest& request,
                              const suite::MarketDataProcedures& procedures, const market::StartupTables& tables);
 
@@ -113,7 +121,7 @@ private:
 
     RowGrid* grid_;
     const suite::MarketDataProcedures procedures_;
-    const market::StartupTables& tables_;
+    const market::MarketSnapshotRef market_;
     const RowTables rowTables_;
     std::thread thread_;
     std::atomic<bool> threadDone_{false};

@@ -174,9 +174,7 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
         caption += u(periods[choice.barItem]);
     caption += u("足");
     caption += QLatin1Char(' ') + r.firstText + u("～") + r.lastText;
-    const QString d = QString::number(tables.dates.dayDate(0));
-    caption += QLatin1Char('[') + d.mid(0, 4) + u("年") + d.mid(4, 2) + u("月") + d.mid(6, 2) + u("日")
-               + QLatin1Char(']');
+    caption += captionDate(tables.dates);
     listCaption = caption;
 
     for (int c = 0; c < quor::kCodeSpace; ++c)
@@ -198,6 +196,12 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
     request.CodeCount = count;
     r.result = issueListed ? ModalResult::Ok : ModalResult::Cancel;
     return r;
+}
+
+QString captionDate(const market::DateTable& dates)
+{
+    const QString d = QString::number(dates.dayDate(0));
+    return QLatin1Char('[') + d.mid(0, 4) + u("年") + d.mid(4, 2) + u("月") + d.mid(6, 2) + u("日") + QLatin1Char(']');
 }
 
 bool keepCodesWithData(DisplayRequest& request, const GetIndexDataFn& getIndexData)

@@ -76,6 +76,10 @@ constexpr std::size_t kMaxListCodes = quor::kCodeSpace;
 OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInputs& inputs,
                                  DisplayRequest& request, QString& listCaption);
 
+// The end of a list caption: the data date, the newest day of `dates`
+// ("[2024年06月14日]").
+QString captionDate(const market::DateTable& dates);
+
 // The frame's check of an ordered request after the dialog closed with OK: a
 // slot whose code has no data becomes empty in place. True when a slot from 0
 // to 9998 still holds a code.

@@ -16,6 +16,10 @@ BoundProcedures linkedProcedures()
     p.market.GetRegulateCodeEx = &::GetRegulateCodeEx;
     p.market.GetQuorFileInfo = &::GetQuorFileInfo;
     p.market.CregistAddition2 = &::CregistAddition2;
+    p.market.RenewMarketStore = &::RenewMarketStore;
+    p.market.HoldMarketStore = &::HoldMarketStore;
+    p.market.ReleaseMarketStore = &::ReleaseMarketStore;
+    p.market.UseMarketStore = &::UseMarketStore;
     p.registry.GetQuorAppHandle = &::GetQuorAppHandle;
     p.registry.GetQuorPath = &::GetQuorPath;
     return p;

@@ -20,6 +20,12 @@ struct MarketDataProcedures {
     quor::GetRegulateCodeExProc GetRegulateCodeEx;
     quor::GetQuorFileInfoProc GetQuorFileInfo;
     quor::CregistAddition2Proc CregistAddition2;
+    // Renewing the store and holding one for a list (suite/StoreHolds.h);
+    // null in fakes without a store.
+    quor::RenewMarketStoreProc RenewMarketStore;
+    quor::HoldMarketStoreProc HoldMarketStore;
+    quor::ReleaseMarketStoreProc ReleaseMarketStore;
+    quor::UseMarketStoreProc UseMarketStore;
 };
 
 struct RegistryProcedures {

@@ -130,6 +130,8 @@ struct MarketDatabase::Reader {
     }
 };
 
+void MarketDatabase::ReaderDeleter::operator()(Reader* reader) const { delete reader; }
+
 MarketDatabase::~MarketDatabase() = default;
 
 int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
@@ -154,7 +156,7 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
-    std::unique_ptr<Reader> reader;
+    ReaderPtr reader;
     if (store->takeReader(reader) != quor::Ok)
         return quor::ErrDatabaseDamaged;
     if (int rc = store->load(reader->db); rc != quor::Ok)
@@ -297,7 +299,7 @@ int MarketDatabase::load(sqlite3* db)
     return quor::Ok;
 }
 
-int MarketDatabase::takeReader(std::unique_ptr<Reader>& reader) const
+int MarketDatabase::takeReader(ReaderPtr& reader) const
 {
     reader.reset();
     {
@@ -312,7 +314,7 @@ int MarketDatabase::takeReader(std::unique_ptr<Reader>& reader) const
     // the name led to the opened file before and after it was made.
     if (int rc = identity_.check(path_); rc != quor::Ok)
         return rc;
-    auto made = std::make_unique<Reader>();
+    ReaderPtr made(new Reader);
     made->db = openReadOnly(path_);
     if (!made->db)
         return quor::ErrDatabaseDamaged;
@@ -328,11 +330,34 @@ int MarketDatabase::takeReader(std::unique_ptr<Reader>& reader) const
     return quor::Ok;
 }
 
-void MarketDatabase::giveBack(std::unique_ptr<Reader> reader) const
+void MarketDatabase::giveBack(ReaderPtr reader) const
 {
     std::lock_guard lock(poolMutex_);
-    if (pool_.size() < kPoolLimit)
+    if (reader && pool_.size() < kPoolLimit)
         pool_.push_back(std::move(reader));
+}
+
+bool MarketDatabase::replaced() const
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    return identity_.replacedAt(path_, dev, ino);
+}
+
+bool MarketDatabase::replacedByStore() const
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (!identity_.replacedAt(path_, dev, ino))
+        return false;
+    std::lock_guard lock(successorMutex_);
+    if (!successor_ || successor_->dev != dev || successor_->ino != ino) {
+        // A copy that does not open (damaged, half written) is no new store:
+        // the old one counts as taken away, as it would without holders.
+        std::shared_ptr<const MarketDatabase> probe;
+        successor_ = Successor{dev, ino, open(path_, probe) == quor::Ok};
+    }
+    return successor_->isStore;
 }
 
 int MarketDatabase::indexRecord(uint16_t code, quor::IndexRecord& record) const
@@ -354,18 +379,22 @@ int MarketDatabase::name(uint16_t code, char* buffer20) const
 }
 
 int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capacity,
-                         uint16_t& count) const
+                         uint16_t& count, Reader* own) const
 {
     count = 0;
     std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
     if (dataNo < 1 || size_t(dataNo) >= dataNoKnown_.size() || !dataNoKnown_[size_t(dataNo)])
         return quor::ErrUnknownCode;
-    if (int rc = identity_.check(path_); rc != quor::Ok)
+    if (int rc = identity_.check(path_); rc != quor::Ok
+        && !(rc == quor::ErrDatabaseDamaged && own && replacedByStore()))
         return rc;
 
-    std::unique_ptr<Reader> reader;
-    if (int rc = takeReader(reader); rc != quor::Ok)
-        return rc;
+    ReaderPtr pooled;
+    if (!own) {
+        if (int rc = takeReader(pooled); rc != quor::Ok)
+            return rc;
+    }
+    Reader* reader = own ? own : pooled.get();
     sqlite3_stmt* q = reader->bars;
     const int64_t rowId = barsRowId(dataNo, period);
     sqlite3_bind_int64(q, 1, rowId);
@@ -391,9 +420,9 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     if (result == quor::ErrDatabaseDamaged || result == quor::ErrDatabasePartDamaged) {
         std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
         count = 0;
-        return result; // the reader is dropped, not pooled
+        return result; // a pooled reader is dropped, not pooled again
     }
-    giveBack(std::move(reader));
+    giveBack(std::move(pooled));
     return result;
 }
 

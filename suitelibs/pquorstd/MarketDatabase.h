@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ namespace quorstd {
 
 class MarketDatabase {
 public:
+    // One read-only connection to the file opened. It reads that file as
+    // long as it is open, also after another file took the name.
+    struct Reader;
+    struct ReaderDeleter {
+        void operator()(Reader* reader) const;
+    };
+    using ReaderPtr = std::unique_ptr<Reader, ReaderDeleter>;
+
     ~MarketDatabase();
     MarketDatabase(const MarketDatabase&) = delete;
     MarketDatabase& operator=(const MarketDatabase&) = delete;
@@ -37,14 +46,28 @@ public:
     // back damaged from the file opened (a malformed page, a checksum that does
     // not match, or, in a checked store, the row of a known DataNo missing) gives
     // ErrDatabasePartDamaged, never ErrNoData.
-    int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count) const;
+    //
+    // `own` is a connection its caller keeps across reads (taken with
+    // takeReader). Through it, a file that a new store replaced is read on:
+    // whoever holds one reads the store it started with to its end. Without
+    // it a pooled connection is used, and a replaced file is not read.
+    int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count,
+             Reader* own = nullptr) const;
+
+    // A connection from the pool, or a new one while the name leads to the
+    // file opened; Ok, or the code of the failure (no reader then).
+    int takeReader(ReaderPtr& reader) const;
+    void giveBack(ReaderPtr reader) const;
+
+    // True when a regular file other than the one opened stands at its name.
+    bool replaced() const;
+    const std::string& path() const { return path_; }
 
     const quor::DateTableRecord& dates() const { return *dates_; }
     const quor::AttributeRecord& attributes() const { return *attributes_; }
     const quor::PriceLimitTable& priceLimits() const { return limits_; }
 
 private:
-    struct Reader;
     struct Issue {
         quor::IndexRecord index{};
         std::array<char, 20> name{};
@@ -53,9 +76,8 @@ private:
 
     MarketDatabase() = default;
     int load(sqlite3* db);
-    // Ok with a reader, or the code of the failure (no reader then).
-    int takeReader(std::unique_ptr<Reader>& reader) const;
-    void giveBack(std::unique_ptr<Reader> reader) const;
+    // True when the file that took the name opens as a store (asked once per file).
+    bool replacedByStore() const;
 
     std::string path_;
     // Before the connections: it closes its descriptor of the file after them.
@@ -68,7 +90,15 @@ private:
     bool checked_ = false;             // the store has checksums: every read verifies them
 
     mutable std::mutex poolMutex_;
-    mutable std::vector<std::unique_ptr<Reader>> pool_;
+    mutable std::vector<ReaderPtr> pool_;
+
+    struct Successor {
+        dev_t dev;
+        ino_t ino;
+        bool isStore;
+    };
+    mutable std::mutex successorMutex_;
+    mutable std::optional<Successor> successor_;
 };
 
 } // namespace quorstd

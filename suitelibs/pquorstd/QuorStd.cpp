@@ -49,12 +49,12 @@ int32_t periodBars(quorstd::Part part, int period, int16_t dataNo, quor::BarReco
     }
     return guarded([&] {
         *count = 0;
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(part, database); rc != quor::Ok) {
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(part, store); rc != quor::Ok) {
             std::memset(static_cast<void*>(bars), 0, sizeof(quor::BarRecord) * size_t(capacity));
             return rc;
         }
-        return database->bars(dataNo, period, bars, capacity, *count);
+        return store.database->bars(dataNo, period, bars, capacity, *count, store.reader);
     });
 }
 
@@ -83,10 +83,10 @@ QUOR_API int32_t GetIndexData(uint16_t code, quor::IndexRecord* record)
         return quor::ErrBadArgument;
     return guarded([&] {
         *record = {};
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartIndex, database); rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartIndex, store); rc != quor::Ok)
             return rc;
-        return database->indexRecord(code, *record);
+        return store.database->indexRecord(code, *record);
     });
 }
 
@@ -114,18 +114,17 @@ QUOR_API int32_t GetUserInputDataEx(uint16_t code, int32_t barPeriod, quor::User
         std::memset(static_cast<void*>(record), 0, sizeof *record);
         if (code < 1281 || code > 1300 || barPeriod < 1 || barPeriod > 3)
             return int(quor::ErrBadArgument);
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartShinData, database);
-            rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartShinData, store); rc != quor::Ok)
             return rc;
         quor::IndexRecord index{};
-        if (int rc = database->indexRecord(code, index); rc != quor::Ok)
+        if (int rc = store.database->indexRecord(code, index); rc != quor::Ok)
             return rc;
         if (index.DataNo < 1)
             return int(quor::ErrNoData);
         const int capacity = barPeriod == quorstd::PeriodDay ? quor::kDayBars : quor::kWeekBars;
         uint16_t count = 0;
-        const int rc = database->bars(index.DataNo, barPeriod, record->Bars, capacity, count);
+        const int rc = store.database->bars(index.DataNo, barPeriod, record->Bars, capacity, count, store.reader);
         record->Count = count;
         return rc;
     });
@@ -137,10 +136,10 @@ QUOR_API int32_t GetMeigaraName(uint16_t code, char* name)
         return quor::ErrBadArgument;
     return guarded([&] {
         std::memset(name, 0, 20);
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, database); rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
             return rc;
-        return database->name(code, name);
+        return store.database->name(code, name);
     });
 }
 
@@ -150,10 +149,10 @@ QUOR_API int32_t GetKabuDateEx(quor::DateTableRecord* dates)
         return quor::ErrBadArgument;
     return guarded([&] {
         std::memset(dates, 0, sizeof *dates);
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartDay, database); rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartDay, store); rc != quor::Ok)
             return rc;
-        *dates = database->dates();
+        *dates = store.database->dates();
         return int(quor::Ok);
     });
 }
@@ -164,10 +163,10 @@ QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes)
         return quor::ErrBadArgument;
     return guarded([&] {
         std::memset(attributes, 0, sizeof *attributes);
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, database); rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
             return rc;
-        *attributes = database->attributes();
+        *attributes = store.database->attributes();
         return int(quor::Ok);
     });
 }
@@ -178,12 +177,49 @@ QUOR_API int32_t GetRegulateCodeEx(quor::PriceLimitTable* table)
         return quor::ErrBadArgument;
     return guarded([&] {
         std::memset(table, 0, sizeof *table);
-        std::shared_ptr<const quorstd::MarketDatabase> database;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartKenri, database); rc != quor::Ok)
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartKenri, store); rc != quor::Ok)
             return rc;
-        *table = database->priceLimits();
+        *table = store.database->priceLimits();
         return int(quor::Ok);
     });
+}
+
+QUOR_API int32_t RenewMarketStore(uint8_t* renewed)
+{
+    if (!renewed)
+        return quor::ErrBadArgument;
+    return guarded([&] {
+        bool opened = false;
+        const int rc = StoreRegistry::instance().renew(opened);
+        *renewed = opened ? 1 : 0;
+        return rc;
+    });
+}
+
+QUOR_API int32_t HoldMarketStore(const quor::StoreHold* from, quor::StoreHold** hold)
+{
+    if (!hold)
+        return quor::ErrBadArgument;
+    return guarded([&] {
+        *hold = nullptr;
+        std::unique_ptr<quor::StoreHold> made;
+        const int rc = StoreRegistry::instance().hold(from, made);
+        *hold = made.release();
+        return rc;
+    });
+}
+
+QUOR_API int32_t ReleaseMarketStore(quor::StoreHold* hold)
+{
+    delete hold;
+    return quor::Ok;
+}
+
+QUOR_API int32_t UseMarketStore(const quor::StoreHold* hold)
+{
+    StoreRegistry::use(hold);
+    return quor::Ok;
 }
 
 QUOR_API int32_t GetQuorFileInfo(const char* path, quor::ListFileInfo* info)

@@ -43,4 +43,14 @@ int StoreFileIdentity::check(const std::string& path) const
     return quor::Ok;
 }
 
+bool StoreFileIdentity::replacedAt(const std::string& path, dev_t& dev, ino_t& ino) const
+{
+    struct stat st {};
+    if (!taken_ || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_dev == dev_ && st.st_ino == ino_))
+        return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+}
+
 } // namespace quorstd

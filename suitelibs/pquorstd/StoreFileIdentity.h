@@ -30,6 +30,10 @@ public:
     // be read, ErrDatabaseDamaged when something else stands in its place.
     int check(const std::string& path) const;
 
+    // True when path names a regular file other than the one taken (a store
+    // renamed over it), with that file's device and inode.
+    bool replacedAt(const std::string& path, dev_t& dev, ino_t& ino) const;
+
 private:
     int fd_ = -1;
     dev_t dev_ = 0;

@@ -73,7 +73,7 @@ public:
     app::FrameState& frameState() override { return state; }
     app::AppSettings& settings() override { return appSettings; }
     const selection::DisplayRequest& displayRequest() const override { return request; }
-    const market::StartupTables& startupTables() const override { return *tables; }
+    market::MarketSnapshotRef listMarket() const override { return market::borrowedSnapshot(*tables); }
     const suite::MarketDataProcedures& marketProcedures() const override { return procedures; }
     bool exitButtonEnabled() const override { return exitEnabled; }
     void runExitCommand() override { ++exitRuns; }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DemoMarket.h"
+#include "selection/RequestBuilder.h"
 #include "suite/Cp932.h"
 
 namespace stresstest {
@@ -45,7 +46,10 @@ public:
         }
         frame_.settings().DWM = nextDwm;
         static const char* const captions[] = {"全銘柄 日足", "全銘柄 週足", "全銘柄 月足"};
-        frame_.frameState().ListCaption = suite::cp932(captions[nextDwm % 3]);
+        // Dated as the selection dialog dates a caption: from the tables the request was built on.
+        frame_.frameState().ListCaption =
+            suite::toCp932(QString::fromUtf8(captions[nextDwm % 3])
+                           + selection::captionDate(frame_.startupTables().dates));
         return ModalOk;
     }
     void RefreshSiblingList(uint64_t, int64_t) override {}
@@ -59,18 +63,37 @@ private:
 QString dataFolder() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velkora"); }
 QString storeFile() { return dataFolder() + QStringLiteral("/market.db"); }
 
+namespace {
+
+bool generate(const QString& folder, const demo::DemoOptions& options, QString* error)
+{
+    QDir(folder).removeRecursively();
+    std::string message;
+    const bool ok = demo::generateDemoMarket(folder.toStdString(), options, nullptr, &message);
+    if (!ok && error)
+        *error = QString::fromStdString(message);
+    return ok;
+}
+
+} // namespace
+
 bool makeDemoMarket(int issues, int days, QString* error)
 {
-    QDir(dataFolder()).removeRecursively();
     demo::DemoOptions options;
     options.seed = 15;
     options.issues = issues;
     options.days = days;
-    std::string message;
-    const bool ok = demo::generateDemoMarket(dataFolder().toStdString(), options, nullptr, &message);
-    if (!ok && error)
-        *error = QString::fromStdString(message);
-    return ok;
+    return generate(dataFolder(), options, error);
+}
+
+bool makeOtherMarket(const QString& folder, int issues, int days, int32_t lastDate, QString* error)
+{
+    demo::DemoOptions options;
+    options.seed = 16;
+    options.issues = issues;
+    options.days = days;
+    options.lastDate = lastDate;
+    return generate(folder, options, error);
 }
 
 void holdCode(uint16_t code) { heldCode = code; }

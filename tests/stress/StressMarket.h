@@ -17,6 +17,8 @@ namespace stresstest {
 QString dataFolder();
 QString storeFile(); // market.db in it
 bool makeDemoMarket(int issues, int days, QString* error);
+// Another demo market (another seed, its newest day `lastDate`) in `folder`.
+bool makeOtherMarket(const QString& folder, int issues, int days, int32_t lastDate, QString* error);
 
 // The code whose index call waits in a worker while the hold is on (the
 // frame's own calls run in the main thread and never wait).
@@ -27,7 +29,7 @@ int waitingWorkers();
 
 // The frame's environment: the linked store with the hold in its index call,
 // and a selection dialog that lists every code with data for the bar period
-// nextPeriod() gives (DWM 0, 1, 2).
+// nextPeriod() gives (DWM 0, 1, 2), its caption ending in the data date.
 app::FrameEnvironment frameEnvironment();
 void setNextPeriod(int dwm);
 

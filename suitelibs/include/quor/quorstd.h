@@ -4,6 +4,10 @@
 #include "quor/export.h"
 #include "quor/records.h"
 
+namespace quor {
+struct StoreHold; // opaque: a hold on one opened store
+}
+
 QUOR_API int32_t OpenIndexFile(void);
 QUOR_API int32_t OpenMeigaraFile(void);
 QUOR_API int32_t OpenShinIndexFile(void);
@@ -39,6 +43,22 @@ QUOR_API int32_t GetCregistFileInfo(quor::ListDirectory* directory);
 // Adds the request's codes to individual-registration list request->ListNo.
 QUOR_API int32_t CregistAddition2(const quor::RegistrationRequest* request, uint8_t mode);
 
+// A new store renamed over the one opened (an import, the daily update) is
+// read only after RenewMarketStore, which opens it (*renewed = 1) when another
+// file stands at the opened one's name; the queries then read it. A file that
+// does not open leaves the store opened as it is (its code is returned).
+QUOR_API int32_t RenewMarketStore(uint8_t* renewed);
+// A hold keeps one store for a reader that must not switch (a list): `from`
+// null holds the store opened now, else the store `from` holds. Each hold has
+// a connection of its own, so that a thread using it reads its store to the
+// end even after a new store took the name. Released by ReleaseMarketStore.
+QUOR_API int32_t HoldMarketStore(const quor::StoreHold* from, quor::StoreHold** hold);
+QUOR_API int32_t ReleaseMarketStore(quor::StoreHold* hold);
+// The calling thread's queries read the held store until the thread uses
+// another hold or null (the store opened). One thread at a time per hold; the
+// hold must not be released while a thread uses it.
+QUOR_API int32_t UseMarketStore(const quor::StoreHold* hold);
+
 namespace quor {
 using StatusProc = int32_t (*)();
 using GetIndexDataProc = int32_t (*)(uint16_t, IndexRecord*);
@@ -51,4 +71,8 @@ using GetRegulateCodeExProc = int32_t (*)(PriceLimitTable*);
 using GetQuorFileInfoProc = int32_t (*)(const char*, ListFileInfo*);
 using GetDirectoryProc = int32_t (*)(ListDirectory*);
 using CregistAddition2Proc = int32_t (*)(const RegistrationRequest*, uint8_t);
+using RenewMarketStoreProc = int32_t (*)(uint8_t*);
+using HoldMarketStoreProc = int32_t (*)(const StoreHold*, StoreHold**);
+using ReleaseMarketStoreProc = int32_t (*)(StoreHold*);
+using UseMarketStoreProc = int32_t (*)(const StoreHold*);
 } // namespace quor

@@ -17,13 +17,13 @@ QString databasePath()
     return dataRoot() + QStringLiteral("/market.db");
 }
 
-bool generateSmallMarket(uint64_t seed)
+bool generateSmallMarket(uint64_t seed, const QString& folder)
 {
     demo::DemoOptions options;
     options.seed = seed;
     options.issues = 200;
     options.days = 300;
-    return demo::generateDemoMarket(QFile::encodeName(dataRoot()).toStdString(), options);
+    return demo::generateDemoMarket(QFile::encodeName(folder).toStdString(), options);
 }
 
 } // namespace storefixture

@@ -10,7 +10,7 @@ namespace storefixture {
 
 QString dataRoot();
 QString databasePath();
-// Writes the folder: 200 issues, 300 trading days.
-bool generateSmallMarket(uint64_t seed = 7);
+// Writes the folder (DataRoot unless another is named): 200 issues, 300 trading days.
+bool generateSmallMarket(uint64_t seed = 7, const QString& folder = dataRoot());
 
 } // namespace storefixture

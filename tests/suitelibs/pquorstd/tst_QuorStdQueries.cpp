@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -93,6 +94,8 @@ private slots:
     void userSeriesArguments();
     void priceLimits();
     void closeEndsQueries();
+    void renewOpensOnlyANewStore_data();
+    void renewOpensOnlyANewStore();
 
 private:
     QByteArray goodDatabase_;
@@ -418,6 +421,55 @@ void TestQuorStdQueries::closeEndsQueries()
     QCOMPARE(GetMeigaraName(1, name), int32_t(ErrNotOpen));
     QCOMPARE(demo::openStoreFiles(), 0); // and open again
     QCOMPARE(GetIndexData(1, &index), 0);
+}
+
+void TestQuorStdQueries::renewOpensOnlyANewStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("renewed");
+    QTest::addColumn<int>("barsAfter"); // an unheld day-bar read after the renew
+    QTest::newRow("unchanged") << "none" << 0 << 0 << 0;
+    QTest::newRow("written in place") << "in place" << 0 << 0 << 0;
+    QTest::newRow("a new store renamed over it") << "store" << 0 << 1 << 0;
+    QTest::newRow("a damaged copy renamed over it") << "damaged" << int(ErrDatabaseDamaged) << 0
+                                                    << int(ErrDatabaseDamaged);
+    QTest::newRow("removed") << "removed" << 0 << 0 << int(ErrNoDatabase);
+}
+
+void TestQuorStdQueries::renewOpensOnlyANewStore()
+{
+    QFETCH(QString, change);
+    QFETCH(int, result);
+    QFETCH(int, renewed);
+    QFETCH(int, barsAfter);
+    QCOMPARE(demo::openStoreFiles(), 0);
+    IndexRecord index{};
+    for (uint16_t code = 0; code < kCodeSpace && index.DataNo < 1; ++code)
+        GetIndexData(code, &index);
+    QVERIFY(index.DataNo >= 1);
+    const QString path = storefixture::databasePath();
+    const QString beside = path + QStringLiteral(".new");
+    if (change == "in place") {
+        QVERIFY(writeBytes(path, goodDatabase_));
+    } else if (change == "store" || change == "damaged") {
+        QByteArray bytes = goodDatabase_;
+        if (change == "damaged")
+            for (qsizetype i = 100; i < bytes.size(); i += 7)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+        QVERIFY(writeBytes(beside, bytes));
+        QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+    uint8_t opened = 9;
+    QCOMPARE(RenewMarketStore(&opened), result);
+    QCOMPARE(int(opened), renewed);
+    std::vector<BarRecord> bars(kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(GetDayKabuDataEx(index.DataNo, bars.data(), &count), barsAfter);
+    QCOMPARE(count > 0, barsAfter == 0);
+    QCOMPARE(RenewMarketStore(nullptr), int32_t(ErrBadArgument));
 }
 
 QTEST_GUILESS_MAIN(TestQuorStdQueries)

@@ -1,7 +1,10 @@
 // Nine workers read bars, index records, series and names at once while the
 // main thread keeps calling other procedures; every result must equal the
-// single-thread reading. Also run under ThreadSanitizer.
+// single-thread reading. Workers holding the store read it to the end while
+// a new store is renamed over it and opened. Also run under ThreadSanitizer.
+#include <QFile>
 #include <QtTest>
+#include <cstdio>
 
 #include <atomic>
 #include <cstring>
@@ -78,6 +81,7 @@ private slots:
     void initTestCase();
     void nineWorkersAgreeWithOne();
     void closeWhileWorkersRead();
+    void heldStoresAreReadToTheEndAcrossARenew();
 };
 
 void TestQuorStdThreads::initTestCase()
@@ -151,6 +155,59 @@ void TestQuorStdThreads::closeWhileWorkersRead()
     for (auto& t : workers)
         t.join();
     QCOMPARE(bad.load(), 0);
+}
+
+void TestQuorStdThreads::heldStoresAreReadToTheEndAcrossARenew()
+{
+    const QString other = qEnvironmentVariable("VELKORA_TEST_TMP") + QStringLiteral("/other");
+    QVERIFY(storefixture::generateSmallMarket(8, other));
+    QCOMPARE(demo::openStoreFiles(), 0);
+    Reading before;
+    readAll(before, 0);
+    QCOMPARE(before.failures, 0);
+
+    // Each worker holds the store (as a list does from its start) and reads
+    // everything twice; the new store comes after every first pass.
+    std::vector<StoreHold*> holds(9, nullptr);
+    for (StoreHold*& hold : holds)
+        QCOMPARE(HoldMarketStore(nullptr, &hold), 0);
+    std::vector<Reading> first(9), second(9);
+    std::atomic<int> firstPasses{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 9; ++w)
+        workers.emplace_back([&, w] {
+            UseMarketStore(holds[size_t(w)]);
+            readAll(first[size_t(w)], w * 1111);
+            ++firstPasses;
+            readAll(second[size_t(w)], w * 777);
+            UseMarketStore(nullptr);
+        });
+    while (firstPasses < 9)
+        std::this_thread::yield();
+    const QByteArray store = QFile::encodeName(storefixture::databasePath());
+    QCOMPARE(std::rename(QFile::encodeName(other + QStringLiteral("/market.db")).constData(), store.constData()), 0);
+    uint8_t renewed = 0;
+    QCOMPARE(RenewMarketStore(&renewed), 0);
+    QCOMPARE(renewed, uint8_t(1));
+    Reading after; // the main thread holds nothing: the new store
+    readAll(after, 0);
+    for (auto& t : workers)
+        t.join();
+    for (StoreHold* hold : holds)
+        QCOMPARE(ReleaseMarketStore(hold), 0);
+
+    for (int w = 0; w < 9; ++w) {
+        QCOMPARE(first[size_t(w)].failures, 0);
+        QCOMPARE(second[size_t(w)].failures, 0);
+        QVERIFY2(first[size_t(w)].perCode == before.perCode, qPrintable(QString::number(w)));
+        QVERIFY2(second[size_t(w)].perCode == before.perCode, qPrintable(QString::number(w)));
+    }
+    QCOMPARE(after.failures, 0);
+    QVERIFY(after.perCode != before.perCode);
+    // Nothing newer: the store stays.
+    QCOMPARE(RenewMarketStore(&renewed), 0);
+    QCOMPARE(renewed, uint8_t(0));
+    demo::closeStoreFiles();
 }
 
 QTEST_GUILESS_MAIN(TestQuorStdThreads)
