@@ -48,15 +48,22 @@ QByteArray runPath(const QString& file)
     return {};
 }
 
-QMap<QByteArray, QByteArray> desktopEntry(const QString& path)
+// The keys of one group of a desktop entry ("[Desktop Entry]", or an
+// action's "[Desktop Action NAME]").
+QMap<QByteArray, QByteArray> desktopEntry(const QString& path, const QByteArray& group = "[Desktop Entry]")
 {
     QMap<QByteArray, QByteArray> fields;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fields;
+    bool inGroup = false;
     for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('[')) {
+            inGroup = line.trimmed() == group;
+            continue;
+        }
         const int eq = line.indexOf('=');
-        if (eq > 0 && !line.startsWith('#'))
+        if (inGroup && eq > 0 && !line.startsWith('#'))
             fields.insert(line.left(eq), line.mid(eq + 1));
     }
     return fields;
@@ -87,6 +94,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         for (const char* f : {"bin/velkora-kabuka", "bin/velkora-start", "bin/velkora-demo-market", "bin/velkora-rows",
+                              "bin/velkora-update", "bin/velkora-update-in-terminal",
                               "lib/velkora/libpquorreg.so", "lib/velkora/libpquorstd.so", "lib/velkora/libpquormsg.so",
                               "lib/velkora/libvelkora_platform.so", "share/applications/velkora-kabuka.desktop",
                               "share/icons/hicolor/scalable/apps/velkora-kabuka.svg"})
@@ -104,7 +112,9 @@ private slots:
         QCOMPARE(QDir(tree_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{"bin", "lib", "share"}));
         QCOMPARE(QDir(tree_ + QStringLiteral("/lib")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"velkora"});
+                 (QStringList{"systemd", "velkora"}));
+        QCOMPARE(QDir(tree_ + QStringLiteral("/lib/systemd/user")).entryList(QDir::Files),
+                 (QStringList{"velkora-update.service", "velkora-update.timer"}));
         const QStringList libs = QDir(tree_ + QStringLiteral("/lib/velkora")).entryList(QDir::Files);
         for (const QString& lib : libs)
             QVERIFY2(!lib.contains(QLatin1String("recording")) && !lib.contains(QLatin1String("stub")), qPrintable(lib));
@@ -136,6 +146,12 @@ private slots:
         QCOMPARE(entry.value("Categories"), QByteArray("Office;Finance;"));
         QCOMPARE(entry.value("Icon"), QByteArray("velkora-kabuka"));
         QVERIFY(QFileInfo(tree_ + QStringLiteral("/bin/") + QString::fromUtf8(entry.value("Exec"))).isExecutable());
+        // The action "市場データを更新" runs the update in a terminal.
+        QCOMPARE(entry.value("Actions"), QByteArray("update-market;"));
+        const auto action = desktopEntry(tree_ + QStringLiteral("/share/applications/velkora-kabuka.desktop"),
+                                         "[Desktop Action update-market]");
+        QCOMPARE(QString::fromUtf8(action.value("Name")), QStringLiteral("市場データを更新"));
+        QVERIFY(QFileInfo(tree_ + QStringLiteral("/bin/") + QString::fromUtf8(action.value("Exec"))).isExecutable());
         QFile icon(tree_ + QStringLiteral("/share/icons/hicolor/scalable/apps/velkora-kabuka.svg"));
         QVERIFY(icon.open(QIODevice::ReadOnly));
         QVERIFY(icon.readAll().contains("<svg"));
