@@ -129,7 +129,7 @@ std::string summaryText(const UpdateSummary& s, const std::string& dataFolder, b
         out += "  history starts at " + isoDate(s.planFrom) + ": your plan reaches no further back\n";
     if (s.planTo)
         out += "  your plan ends at " + isoDate(s.planTo) + ": later days need another plan\n";
-    out += "  requests: " + grouped(s.requests) + ", rows read: " + grouped(s.rows) + "\n";
+    out += "  requests: " + grouped(s.requests) + ", rows kept: " + grouped(s.rows) + "\n";
     out += importer::parseLogText(s.log);
     if (s.unknownMarkets)
         out += "  unknown market codes (filed as 小): " + grouped(s.unknownMarkets) + "\n";
