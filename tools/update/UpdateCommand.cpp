@@ -117,6 +117,8 @@ std::string summaryText(const UpdateSummary& s, const std::string& dataFolder, b
         out += dataFolder + " is up to date (newest day " + isoDate(s.newestDay) + ")\n";
         if (!s.unpublished.empty())
             out += "  not published yet: " + dayList(s.unpublished) + "\n";
+        if (s.planTo)
+            out += "  your plan ends at " + isoDate(s.planTo) + ": later days need another plan\n";
         return out;
     }
     out += "Updated " + dataFolder + " from the data service\n";

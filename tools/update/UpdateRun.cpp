@@ -274,11 +274,14 @@ int Run::go()
     importer::OldStore old;
     if (!importer::readOldStore(folder, prices_, old, error_))
         return 1;
-    summary_.firstFill = !old.ours;
+    // A store of ours without days (an import of the listed issues alone)
+    // gets the whole history as an empty folder does.
+    const bool addingDays = old.ours && old.lastDay;
+    summary_.firstFill = !addingDays;
     summary_.replacedOtherStore = old.present && !old.ours;
 
     int32_t to = options_.to ? options_.to : options_.today ? options_.today : tokyoToday();
-    int32_t from = options_.from ? options_.from : old.ours ? addDays(old.lastDay, 1) : addYears(to, -2);
+    int32_t from = options_.from ? options_.from : addingDays ? addDays(old.lastDay, 1) : addYears(to, -2);
     summary_.from = from;
     summary_.to = to;
     const auto upToDate = [&] {
@@ -287,7 +290,7 @@ int Run::go()
         return 0;
     };
     if (from > to) {
-        if (old.ours && !options_.from)
+        if (addingDays && !options_.from)
             return upToDate();
         return fail("--from " + isoDate(from) + " is after the last day " + isoDate(to));
     }
@@ -321,7 +324,7 @@ int Run::go()
         }
     }
     if (!newest) {
-        if (old.ours && !options_.from)
+        if (addingDays && !options_.from)
             return upToDate();
         return fail("the service has no bars from " + range(from, to) + " yet; try again later");
     }

@@ -26,7 +26,8 @@ private slots:
     void faults_data();
     void faults();
     void noServiceAtAll();
-    void demoStoreIsReplacedWhole();
+    void storeWithoutDaysFillsWhole_data();
+    void storeWithoutDaysFillsWhole();
 
 private:
     static FakeMarketOptions market()
@@ -307,22 +308,47 @@ void TestUpdateRun::noServiceAtAll()
     QVERIFY(!QFile::exists(dir.path() + "/market.db"));
 }
 
-// A store the updater did not write (the demo market) is replaced by the
-// whole history, not added to.
-void TestUpdateRun::demoStoreIsReplacedWhole()
+// A store the updater cannot add days to gets the whole history: one it did
+// not write (the demo market), or one of ours without days (the listed issues
+// imported alone).
+void TestUpdateRun::storeWithoutDaysFillsWhole_data()
 {
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("a store of another writer") << false;
+    QTest::newRow("a store of ours without days") << true;
+}
+
+void TestUpdateRun::storeWithoutDaysFillsWhole()
+{
+    QFETCH(bool, ours);
     FakeMarketOptions o = market();
     FakeJQuants server(o, kKey);
     QVERIFY(server.start());
     QTemporaryDir dir;
-    QFile other(dir.path() + "/market.db");
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("not a store of ours");
-    other.close();
-    update::UpdateSummary summary;
     std::string error;
+    if (ours) {
+        const QString csv = dir.path() + "/data_j.csv";
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分\n"
+                "20250106,1301,極洋,プライム（内国株式）,50,水産・農林業,1,食品,7,TOPIX Small 2\n");
+        f.close();
+        importer::ImportOptions importOptions;
+        importOptions.dataFolder = dir.path().toStdString();
+        importOptions.paths = {csv.toStdString()};
+        importer::ImportSummary importSummary;
+        QCOMPARE(importer::runImport(importOptions, importSummary, error), 0);
+        QCOMPARE(importSummary.days, 0);
+    } else {
+        QFile other(dir.path() + "/market.db");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not a store of ours");
+        other.close();
+    }
+    update::UpdateSummary summary;
     QCOMPARE(run(optionsFor(server, dir.path(), o.lastDay), summary, error), 0);
-    QVERIFY(summary.replacedOtherStore);
+    QVERIFY2(error.empty(), error.c_str());
+    QCOMPARE(summary.replacedOtherStore, !ours);
     QVERIFY(summary.firstFill);
     QCOMPARE(summary.daysAdded, int(server.tradingDays().size()));
 }
