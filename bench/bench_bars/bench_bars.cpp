@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,14 +80,39 @@ int main(int argc, char** argv)
 
     int issues = 0;
     timed(1, issues); // warm the page cache and the connection pool
+    double oneThread = 0;
     for (int threads : {1, 2}) {
         double best = 1e300;
         for (int round = 0; round < 5; ++round)
             best = std::min(best, timed(threads, issues));
         std::printf("%d thread%s: %d issues in %.1f ms, %.2f us per issue (best of 5)\n", threads,
                     threads == 1 ? "" : "s", issues, best / 1000, best / issues);
+        if (threads == 1)
+            oneThread = best / issues;
     }
     demo::closeStoreFiles();
+
+    // The floor of a read: the same bytes (a full day series per issue, each
+    // from its own place in memory, as the page cache holds them) copied and
+    // their checksum verified, on one thread.
+    {
+        const size_t bytes = size_t(quor::kDayBars) * sizeof(quor::BarRecord);
+        std::vector<unsigned char> source(bytes * size_t(issues), 1);
+        std::vector<unsigned char> target(bytes);
+        uint64_t sink = 0;
+        double best = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < issues; ++i) {
+                std::memcpy(target.data(), source.data() + bytes * size_t(i), bytes);
+                sink += quorstd::barsChecksum(i, target.data(), bytes);
+            }
+            best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+        const double floor = best / issues;
+        std::printf("floor: copy and checksum of a day series, %.2f us per issue; reads at %.2fx the floor "
+                    "(sink %llu)\n", floor, oneThread / floor, (unsigned long long)(sink & 0xFF));
+    }
 
     // Every bar read verifies its series: the figure to keep near a microsecond.
     std::vector<quor::BarRecord> series(quor::kDayBars);

@@ -69,6 +69,11 @@ sqlite3* openReadOnly(const std::string& path)
     // whole file, and nine loading lists would hold the store resident many
     // times over. Reads go through SQLite's small page cache instead.
     sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    // The file opened is never written in place (a new store is renamed over
+    // its name), so the shared lock taken by the first read is kept: without
+    // it every read would lock and unlock the file and read its header again
+    // to learn whether another process changed it.
+    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     return db;
 }
 
