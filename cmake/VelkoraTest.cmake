@@ -5,6 +5,12 @@ function(velkora_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  # The list and print libraries call the suite's message boxes without naming
+  # which library answers them; a test names the recording one early on its
+  # line, where Debian's default --as-needed would drop it.
+  if(pquormsg_recording IN_LIST T_LIBS)
+    target_link_options(${T_NAME} PRIVATE LINKER:--no-as-needed)
+  endif()
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME ${T_NAME}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh $<TARGET_FILE:${T_NAME}>)
