@@ -2,8 +2,9 @@
 // A list window of every issue with data, shown offscreen at its own size, from
 // FormShow to WorkerEnded, for day, week and month bars; beside it the floor:
 // as many empty blocking hand-offs (two per issue) from a thread to the idle
-// main thread. With --memory: nine such windows loading at once, then the peak
-// resident memory of the process.
+// main thread. With --memory: nine such windows loading at once, then the
+// proportional set size (PSS: a page shared by several mappings counts once in
+// all) with the nine lists open, and the peak resident memory of the process.
 // Without a DataRoot a full demo market is generated in a temporary folder.
 // Build in Release; prints times and ratios.
 #include <QApplication>
@@ -54,9 +55,9 @@ double floorMs(int handOffs)
     return ms;
 }
 
-long statusKb(const char* field)
+long statusKb(const char* field, const char* file = "/proc/self/status")
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QString::fromLatin1(file));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -132,6 +133,10 @@ int main(int argc, char** argv)
         int rows = 0;
         const double ms = fill(host, area, 9, 0, &rows);
         std::printf("anonymous %ld kB, file-backed %ld kB\n", statusKb("RssAnon:"), statusKb("RssFile:"));
+        const char* rollup = "/proc/self/smaps_rollup";
+        std::printf("proportional set size with nine lists open: %ld kB (%.1f MB; anonymous %ld kB, file %ld kB)\n",
+                    statusKb("Pss:", rollup), double(statusKb("Pss:", rollup)) / 1024.0,
+                    statusKb("Pss_Anon:", rollup), statusKb("Pss_File:", rollup));
         std::printf("nine full lists (%d rows each): loaded in %.0f ms; resident %ld kB before, %ld kB after, "
                     "peak %ld kB (%.1f MB)\n",
                     rows, ms, before, statusKb("VmRSS:"), statusKb("VmHWM:"), double(statusKb("VmHWM:")) / 1024.0);

@@ -11,6 +11,7 @@
 
 #include "BarBlob.h"
 #include "StoreChecksums.h"
+#include "StoreFileMap.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
 
@@ -59,16 +60,15 @@ sqlite3* openReadOnly(const std::string& path)
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (the pool hands it out),
     // so SQLite's own mutexes are not needed.
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, mappedReadVfs())
         != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    // No memory map: every connection (one per worker thread) would map the
-    // whole file, and nine loading lists would hold the store resident many
-    // times over. Reads go through SQLite's small page cache instead.
-    sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    // Pages come from the process's maps of the store once they are attached
+    // (StoreFileMap), never from a map per connection.
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     // The file opened is never written in place (a new store is renamed over
     // its name), so the shared lock taken by the first read is kept: without
     // it every read would lock and unlock the file and read its header again
@@ -161,6 +161,8 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
+    // After the upgrade, the one writing this process does in place.
+    store->map_ = StoreFileMap::make(store->identity_.fd());
     ReaderPtr reader;
     if (store->takeReader(reader) != quor::Ok)
         return quor::ErrDatabaseDamaged;
@@ -325,6 +327,8 @@ int MarketDatabase::takeReader(ReaderPtr& reader) const
         return quor::ErrDatabaseDamaged;
     if (int rc = identity_.check(path_); rc != quor::Ok)
         return rc;
+    if (map_)
+        attachStoreFileMap(made->db, map_);
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
                                : "SELECT bars, NULL FROM bars WHERE id = ?1";
     if (sqlite3_prepare_v3(made->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &made->bars, nullptr) != SQLITE_OK)
@@ -387,17 +391,21 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
                          uint16_t& count, Reader* own) const
 {
     count = 0;
-    std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
+    // decodeBarsBlob zeroes what it does not fill; every other answer is all zero.
+    const auto zeroed = [&](int rc) {
+        std::memset(static_cast<void*>(out), 0, sizeof(quor::BarRecord) * size_t(capacity));
+        return rc;
+    };
     if (dataNo < 1 || size_t(dataNo) >= dataNoKnown_.size() || !dataNoKnown_[size_t(dataNo)])
-        return quor::ErrUnknownCode;
+        return zeroed(quor::ErrUnknownCode);
     if (int rc = identity_.check(path_); rc != quor::Ok
         && !(rc == quor::ErrDatabaseDamaged && own && replacedByStore()))
-        return rc;
+        return zeroed(rc);
 
     ReaderPtr pooled;
     if (!own) {
         if (int rc = takeReader(pooled); rc != quor::Ok)
-            return rc;
+            return zeroed(rc);
     }
     Reader* reader = own ? own : pooled.get();
     sqlite3_stmt* q = reader->bars;
@@ -417,9 +425,9 @@ int MarketDatabase::bars(int dataNo, int period, quor::BarRecord* out, int capac
     } else if (rc == SQLITE_DONE) {
         // Both writers store all three series of every DataNo an issue owns;
         // a store without checksums may come from elsewhere.
-        result = checked_ ? quor::ErrDatabasePartDamaged : quor::ErrNoData;
+        result = zeroed(checked_ ? quor::ErrDatabasePartDamaged : quor::ErrNoData);
     } else {
-        result = isCorruption(rc) ? quor::ErrDatabasePartDamaged : quor::ErrDatabaseDamaged;
+        result = zeroed(isCorruption(rc) ? quor::ErrDatabasePartDamaged : quor::ErrDatabaseDamaged);
     }
     sqlite3_reset(q);
     if (result == quor::ErrDatabaseDamaged || result == quor::ErrDatabasePartDamaged) {

@@ -5,6 +5,7 @@
 // away, and only the next start would tell. A read asks this first.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
@@ -15,6 +16,13 @@ namespace quorstd {
 // to another file while it is compared. A connection opened later is used only
 // while the name leads here as well, so a store renamed over this one (a new
 // import) is never read with the tables read at open.
+//
+// A check walks the path twice (stat, access), which cost as much as a bar
+// read itself. Where the kernel can tell (a local file system, a path without
+// links), inotify watches the file and every folder above it: a change there
+// is queued before the call that made it returns, so a check that finds the
+// queue empty may answer from the last walk, and a store taken away still
+// stops the very next read.
 class StoreFileIdentity {
 public:
     StoreFileIdentity() = default;
@@ -34,8 +42,18 @@ public:
     // renamed over it), with that file's device and inode.
     bool replacedAt(const std::string& path, dev_t& dev, ino_t& ino) const;
 
+    // The file taken, open read-only (-1 before take()).
+    int fd() const { return fd_; }
+
 private:
+    int walk(const std::string& path) const;
+    void watch(const std::string& path);
+    bool drainEvents() const;
+
     int fd_ = -1;
+    int notifyFd_ = -1;
+    mutable std::mutex checkMutex_;
+    mutable bool lastWalkOk_ = false; // guarded by checkMutex_
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     bool taken_ = false;

@@ -10,6 +10,7 @@
 // the damaged copy stand for a store this process can no longer use.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QtTest>
 #include <unistd.h>
@@ -63,12 +64,20 @@ bool takeStoreAway(const QString& fault, const QByteArray& good)
     }
     if (fault == "unreadable")
         return QFile::setPermissions(store, QFileDevice::Permissions());
+    if (fault == "folder moved") {
+        // The file itself untouched: its path no longer leads to it.
+        const QString folder = QFileInfo(store).absolutePath();
+        return QDir().rename(folder, folder + QStringLiteral(".moved"));
+    }
     return false;
 }
 
 bool restoreStore(const QByteArray& good)
 {
     const QString store = stresstest::storeFile();
+    const QString folder = QFileInfo(store).absolutePath();
+    if (QFileInfo::exists(folder + QStringLiteral(".moved")) && !QDir().rename(folder + QStringLiteral(".moved"), folder))
+        return false;
     QDir(store).removeRecursively();
     QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(store);
@@ -83,6 +92,7 @@ void faultRows()
     QTest::newRow("replaced by a folder") << "folder" << int(quor::ErrDatabaseDamaged);
     QTest::newRow("replaced by a damaged copy") << "damaged copy" << int(quor::ErrDatabaseDamaged);
     QTest::newRow("made unreadable") << "unreadable" << int(quor::ErrDatabaseDenied);
+    QTest::newRow("its folder moved away") << "folder moved" << int(quor::ErrNoDatabase);
 }
 
 bool rootMayRead(const QString& fault) { return fault == "unreadable" && ::geteuid() == 0; }
