@@ -11,7 +11,7 @@
 
 #include "BarBlob.h"
 #include "StoreChecksums.h"
-#include "StoreFileMap.h"
+#include "StorePageCache.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
 
@@ -60,14 +60,14 @@ sqlite3* openReadOnly(const std::string& path)
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (the pool hands it out),
     // so SQLite's own mutexes are not needed.
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, mappedReadVfs())
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sharedPagesVfs())
         != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    // Pages come from the process's maps of the store once they are attached
-    // (StoreFileMap), never from a map per connection.
+    // Pages come from the process's one cache of the store once it is attached
+    // (StorePageCache); SQLite fetches them from there as from a memory map.
     sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     // The file opened is never written in place (a new store is renamed over
     // its name), so the shared lock taken by the first read is kept: without
@@ -162,7 +162,7 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         store->checked_ = version == kSchemaVersion;
     }
     // After the upgrade, the one writing this process does in place.
-    store->map_ = StoreFileMap::make(store->identity_.fd());
+    store->pages_ = StorePageCache::make(store->identity_.fd());
     ReaderPtr reader;
     if (store->takeReader(reader) != quor::Ok)
         return quor::ErrDatabaseDamaged;
@@ -327,8 +327,8 @@ int MarketDatabase::takeReader(ReaderPtr& reader) const
         return quor::ErrDatabaseDamaged;
     if (int rc = identity_.check(path_); rc != quor::Ok)
         return rc;
-    if (map_)
-        attachStoreFileMap(made->db, map_);
+    if (pages_)
+        attachStorePageCache(made->db, pages_);
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
                                : "SELECT bars, NULL FROM bars WHERE id = ?1";
     if (sqlite3_prepare_v3(made->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &made->bars, nullptr) != SQLITE_OK)

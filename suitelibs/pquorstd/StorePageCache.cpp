@@ -1,8 +1,9 @@
-#include "StoreFileMap.h"
+#include "StorePageCache.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,25 +11,33 @@ namespace quorstd {
 
 namespace {
 
-// A private file-control code of this VFS (SQLite's own codes stay far below).
-constexpr int kAttachMapOp = 0x56454c4b;
+// SQLite's page sizes are powers of two from 512; aligned_alloc wants a
+// multiple of the alignment.
+constexpr size_t kPageAlignment = 512;
 
-struct MappedFile {
+// Enough for every day series of a full market (about 4,000 pages of 16 KB)
+// and the tree above them; lists of other periods read the rest as before.
+constexpr size_t kMaxBytes = size_t(64) << 20;
+
+// A private file-control code of this VFS (SQLite's own codes stay far below).
+constexpr int kAttachCacheOp = 0x56454c4b;
+
+struct SharedPagesFile {
     sqlite3_file base;
-    std::shared_ptr<const StoreFileMap>* map; // owned; null until attached
+    std::shared_ptr<const StorePageCache>* cache; // owned; null until attached
     // The default VFS's file follows this header in the same allocation.
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-static_assert(sizeof(MappedFile) % 8 == 0, "the default VFS's file must stay aligned");
+static_assert(sizeof(SharedPagesFile) % 8 == 0, "the default VFS's file must stay aligned");
 
-MappedFile* mapped(sqlite3_file* file) { return reinterpret_cast<MappedFile*>(file); }
-sqlite3_file* real(sqlite3_file* file) { return mapped(file)->real(); }
+SharedPagesFile* shared(sqlite3_file* file) { return reinterpret_cast<SharedPagesFile*>(file); }
+sqlite3_file* real(sqlite3_file* file) { return shared(file)->real(); }
 
 int fileClose(sqlite3_file* file)
 {
     const int rc = real(file)->pMethods->xClose(real(file));
-    delete mapped(file)->map;
-    mapped(file)->map = nullptr;
+    delete shared(file)->cache;
+    shared(file)->cache = nullptr;
     return rc;
 }
 int fileRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), p, n, o); }
@@ -51,21 +60,21 @@ int fileShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xS
 
 int fileControl(sqlite3_file* f, int op, void* arg)
 {
-    if (op == kAttachMapOp) {
-        const auto& map = *static_cast<const std::shared_ptr<const StoreFileMap>*>(arg);
-        delete mapped(f)->map;
-        mapped(f)->map = map ? new std::shared_ptr<const StoreFileMap>(map) : nullptr;
+    if (op == kAttachCacheOp) {
+        const auto& cache = *static_cast<const std::shared_ptr<const StorePageCache>*>(arg);
+        delete shared(f)->cache;
+        shared(f)->cache = cache ? new std::shared_ptr<const StorePageCache>(cache) : nullptr;
         return SQLITE_OK;
     }
     return real(f)->pMethods->xFileControl(real(f), op, arg);
 }
 
-// A page beyond the map (or before a map is attached) is read as usual.
+// A page the cache cannot give (or any before a cache is attached) is read as usual.
 int fileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
 {
     *out = nullptr;
-    if (const std::shared_ptr<const StoreFileMap>* map = mapped(f)->map)
-        *out = const_cast<unsigned char*>((*map)->page(offset, amount));
+    if (const std::shared_ptr<const StorePageCache>* cache = shared(f)->cache)
+        *out = const_cast<unsigned char*>((*cache)->page(offset, amount));
     return SQLITE_OK;
 }
 int fileUnfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
@@ -80,9 +89,9 @@ const sqlite3_io_methods kMethods = {
 int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     auto* realVfs = static_cast<sqlite3_vfs*>(vfs->pAppData);
-    MappedFile* f = mapped(file);
+    SharedPagesFile* f = shared(file);
     f->base.pMethods = nullptr;
-    f->map = nullptr;
+    f->cache = nullptr;
     const int rc = realVfs->xOpen(realVfs, name, f->real(), flags, outFlags);
     // Only a file whose methods have every entry ours forward to is wrapped.
     if (f->real()->pMethods && f->real()->pMethods->iVersion >= 3)
@@ -101,10 +110,10 @@ sqlite3_vfs* registeredVfs()
     std::call_once(once, [] {
         sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
         vfs = *base;
-        vfs.zName = "velkora-mapped";
+        vfs.zName = "velkora-shared-pages";
         vfs.pNext = nullptr;
         vfs.pAppData = base;
-        vfs.szOsFile = int(sizeof(MappedFile)) + base->szOsFile;
+        vfs.szOsFile = int(sizeof(SharedPagesFile)) + base->szOsFile;
         vfs.xOpen = vfsOpen;
         sqlite3_vfs_register(&vfs, 0);
     });
@@ -113,7 +122,7 @@ sqlite3_vfs* registeredVfs()
 
 } // namespace
 
-std::shared_ptr<const StoreFileMap> StoreFileMap::make(int fd)
+std::shared_ptr<const StorePageCache> StorePageCache::make(int fd)
 {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
@@ -121,56 +130,66 @@ std::shared_ptr<const StoreFileMap> StoreFileMap::make(int fd)
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return nullptr;
-    return std::shared_ptr<const StoreFileMap>(new StoreFileMap(own, size_t(st.st_size)));
+    return std::shared_ptr<const StorePageCache>(new StorePageCache(own, size_t(st.st_size)));
 }
 
-bool StoreFileMap::sizePages(int size) const
+bool StorePageCache::sizePages(int size) const
 {
     std::call_once(sized_, [&] {
-        const long osPage = ::sysconf(_SC_PAGESIZE);
-        if (size <= 0 || osPage <= 0 || size % osPage != 0)
+        if (size < int(kPageAlignment) || size % int(kPageAlignment) != 0)
             return;
         pageSize_ = size_t(size);
         pageCount_ = fileSize_ / pageSize_;
-        pages_ = std::make_unique<std::atomic<const unsigned char*>[]>(pageCount_);
+        pages_ = std::make_unique<std::atomic<unsigned char*>[]>(pageCount_);
     });
     return pageSize_ != 0 && size_t(size) == pageSize_;
 }
 
-const unsigned char* StoreFileMap::page(int64_t offset, int size) const
+const unsigned char* StorePageCache::page(int64_t offset, int size) const
 {
     if (offset < 0 || !sizePages(size) || size_t(offset) % pageSize_ != 0)
         return nullptr;
     const size_t index = size_t(offset) / pageSize_;
     if (index >= pageCount_)
         return nullptr;
-    std::atomic<const unsigned char*>& slot = pages_[index];
-    if (const unsigned char* mapped = slot.load(std::memory_order_acquire))
-        return mapped;
-    void* made = ::mmap(nullptr, pageSize_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, off_t(offset));
-    if (made == MAP_FAILED)
+    std::atomic<unsigned char*>& slot = pages_[index];
+    if (unsigned char* kept = slot.load(std::memory_order_acquire))
+        return kept;
+    if (kept_.load(std::memory_order_relaxed) >= kMaxBytes / pageSize_)
+        return nullptr; // full: the connection reads and caches the page itself
+    auto* made = static_cast<unsigned char*>(std::aligned_alloc(kPageAlignment, pageSize_));
+    if (!made)
         return nullptr;
-    const unsigned char* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, static_cast<const unsigned char*>(made), std::memory_order_acq_rel))
-        return static_cast<const unsigned char*>(made);
-    ::munmap(made, pageSize_); // another connection mapped it first
+    size_t got = 0;
+    while (got < pageSize_) {
+        const ssize_t n = ::pread(fd_, made + got, pageSize_ - got, off_t(offset) + off_t(got));
+        if (n <= 0 && !(n < 0 && errno == EINTR))
+            break;
+        if (n > 0)
+            got += size_t(n);
+    }
+    unsigned char* expected = nullptr;
+    if (got == pageSize_ && slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        kept_.fetch_add(1, std::memory_order_relaxed);
+        return made;
+    }
+    std::free(made); // cut short, or another connection read it first
     return expected;
 }
 
-StoreFileMap::~StoreFileMap()
+StorePageCache::~StorePageCache()
 {
     for (size_t i = 0; i < pageCount_; ++i)
-        if (const unsigned char* mapped = pages_[i].load(std::memory_order_relaxed))
-            ::munmap(const_cast<unsigned char*>(mapped), pageSize_);
+        std::free(pages_[i].load(std::memory_order_relaxed));
     ::close(fd_);
 }
 
-const char* mappedReadVfs() { return registeredVfs()->zName; }
+const char* sharedPagesVfs() { return registeredVfs()->zName; }
 
-void attachStoreFileMap(sqlite3* db, const std::shared_ptr<const StoreFileMap>& map)
+void attachStorePageCache(sqlite3* db, const std::shared_ptr<const StorePageCache>& cache)
 {
-    auto copy = map;
-    sqlite3_file_control(db, "main", kAttachMapOp, &copy);
+    auto copy = cache;
+    sqlite3_file_control(db, "main", kAttachCacheOp, &copy);
 }
 
 } // namespace quorstd
