@@ -153,8 +153,18 @@ const unsigned char* StorePageCache::page(int64_t offset, int size) const
     if (index >= pageCount_)
         return nullptr;
     std::atomic<unsigned char*>& slot = pages_[index];
-    if (unsigned char* kept = slot.load(std::memory_order_acquire))
-        return kept;
+    unsigned char* seen = slot.load(std::memory_order_acquire);
+    if (seen && seen != seenOnce())
+        return seen;
+    // A page is kept once it is asked for a second time: a program that reads
+    // the store once through (velkora-rows, a single list) would only pay for
+    // fresh memory, while the lists after the first find their pages here.
+    if (!seen) {
+        slot.compare_exchange_strong(seen, seenOnce(), std::memory_order_acq_rel);
+        if (!seen || seen == seenOnce())
+            return nullptr;
+        return seen;
+    }
     if (kept_.load(std::memory_order_relaxed) >= kMaxBytes / pageSize_)
         return nullptr; // full: the connection reads and caches the page itself
     auto* made = static_cast<unsigned char*>(std::aligned_alloc(kPageAlignment, pageSize_));
@@ -168,19 +178,20 @@ const unsigned char* StorePageCache::page(int64_t offset, int size) const
         if (n > 0)
             got += size_t(n);
     }
-    unsigned char* expected = nullptr;
+    unsigned char* expected = seenOnce();
     if (got == pageSize_ && slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
         kept_.fetch_add(1, std::memory_order_relaxed);
         return made;
     }
     std::free(made); // cut short, or another connection read it first
-    return expected;
+    return got == pageSize_ && expected != seenOnce() ? expected : nullptr;
 }
 
 StorePageCache::~StorePageCache()
 {
     for (size_t i = 0; i < pageCount_; ++i)
-        std::free(pages_[i].load(std::memory_order_relaxed));
+        if (unsigned char* kept = pages_[i].load(std::memory_order_relaxed); kept != seenOnce())
+            std::free(kept);
     ::close(fd_);
 }
 

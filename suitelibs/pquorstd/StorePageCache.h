@@ -29,8 +29,9 @@ public:
 
     // The bytes [offset, offset + size) of the file, or null when they are not
     // one whole aligned page of the file's page size (the first size asked)
-    // or cannot be read whole, or the cache is full (64 MB). A page stays
-    // from its first request on: the file is never written in place (a new
+    // or cannot be read whole, or the cache is full (64 MB), or it is asked
+    // for the first time. A page stays from its second request on: the
+    // file is never written in place (a new
     // store is renamed over it), and every connection holds its shared lock,
     // which keeps SQLite from writing it.
     const unsigned char* page(int64_t offset, int size) const;
@@ -38,6 +39,9 @@ public:
 private:
     StorePageCache(int fd, size_t fileSize) : fd_(fd), fileSize_(fileSize) {}
     bool sizePages(int size) const;
+    // Marks a slot whose page was asked for once and not kept.
+    static unsigned char* seenOnce() { return reinterpret_cast<unsigned char*>(&seenOnceMark_); }
+    static inline char seenOnceMark_ = 0;
 
     const int fd_;
     const size_t fileSize_;

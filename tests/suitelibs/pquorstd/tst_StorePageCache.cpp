@@ -43,11 +43,14 @@ private slots:
         const Fd file(writePages(dir, 3));
         const auto cache = StorePageCache::make(file.fd);
         QVERIFY(cache);
+        // Asked once, a page is left to the connection: a single pass over
+        // the store keeps nothing.
+        QCOMPARE(cache->page(kPage, kPage), nullptr);
         const unsigned char* second = cache->page(kPage, kPage);
         QVERIFY(second);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(second), kPage), QByteArray(kPage, 'b'));
         QCOMPARE(cache->page(kPage, kPage), second); // kept, not read again
-        QVERIFY(cache->page(0, kPage) != second);
+        QCOMPARE(cache->page(2 * kPage, kPage), nullptr);
         QCOMPARE(char(cache->page(2 * kPage, kPage)[kPage - 1]), 'c');
     }
 
@@ -67,7 +70,9 @@ private slots:
         QTemporaryDir dir;
         const Fd file(writePages(dir, 3));
         const auto cache = StorePageCache::make(file.fd);
-        QVERIFY(cache->page(kPage, kPage)); // the page size is the first asked
+        cache->page(kPage, kPage); // the page size is the first asked
+        QVERIFY(cache->page(kPage, kPage));
+        cache->page(offset, size);
         QCOMPARE(cache->page(offset, size), nullptr);
     }
 
@@ -80,6 +85,8 @@ private slots:
         const QString path = writePages(dir, 3);
         const Fd file(path);
         const auto cache = StorePageCache::make(file.fd);
+        for (int p = 0; p < 3; ++p)
+            cache->page(p * kPage, kPage);
         QVERIFY(cache->page(0, kPage));
         QVERIFY(::truncate(QFile::encodeName(path).constData(), kPage + 10) == 0);
         QCOMPARE(cache->page(kPage, kPage), nullptr);
@@ -96,7 +103,8 @@ private slots:
     }
 
     // Through the VFS, a connection with the cache attached reads the same
-    // rows as one without.
+    // rows as one without, on its first pass and on its second, which finds
+    // the pages in the cache.
     void connectionsReadThroughIt()
     {
         QTemporaryDir dir;
@@ -121,16 +129,21 @@ private slots:
                 quorstd::attachStorePageCache(db, cache);
             sqlite3_stmt* q = nullptr;
             sqlite3_prepare_v2(db, "SELECT b FROM t ORDER BY id", -1, &q, nullptr);
-            QByteArray all;
-            while (sqlite3_step(q) == SQLITE_ROW)
-                all.append(static_cast<const char*>(sqlite3_column_blob(q, 0)), sqlite3_column_bytes(q, 0));
+            QList<QByteArray> passes;
+            for (int pass = 0; pass < 2; ++pass) {
+                QByteArray all;
+                while (sqlite3_step(q) == SQLITE_ROW)
+                    all.append(static_cast<const char*>(sqlite3_column_blob(q, 0)), sqlite3_column_bytes(q, 0));
+                sqlite3_reset(q);
+                passes.append(all);
+            }
             sqlite3_finalize(q);
             sqlite3_close(db);
-            return all;
+            return passes;
         };
-        const QByteArray plain = sums(false);
+        const QByteArray plain = sums(false).at(0);
         QCOMPARE(plain.size(), 200 * 3000);
-        QCOMPARE(sums(true), plain);
+        QCOMPARE(sums(true), (QList<QByteArray>{plain, plain}));
     }
 };
 
