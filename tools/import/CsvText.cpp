@@ -85,9 +85,48 @@ std::string fieldText(std::string_view field)
     return out;
 }
 
+namespace {
+
+// The plain spellings of prices and volumes ("1234", "-12.5") of at most 15
+// digits: the digits as an integer are exact in a double and so is 10^k, so
+// one division gives the correctly rounded value, bit for bit what
+// std::from_chars gives, at a fraction of its cost. False for anything else.
+bool plainDecimal(std::string_view text, double& out)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const size_t integerStart = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        mantissa = mantissa * 10 + uint64_t(text[i] - '0');
+    if (i == integerStart)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        const size_t fractionStart = ++i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            mantissa = mantissa * 10 + uint64_t(text[i] - '0');
+        fraction = int(i - fractionStart);
+        if (fraction == 0)
+            return false;
+    }
+    if (i != text.size() || digits > 15)
+        return false;
+    const double value = double(mantissa) / kPowers[fraction];
+    out = negative ? -value : value;
+    return true;
+}
+
+} // namespace
+
 NumberResult parseNumber(std::string_view field, double& out)
 {
     field = trimmed(field);
+    if (plainDecimal(field, out))
+        return NumberResult::Ok;
     if (field.empty() || field == "-" || field == "--")
         return NumberResult::Empty;
     if (field.front() == '+')
@@ -143,6 +182,18 @@ bool parseDate(std::string_view field, int32_t& ymd)
     field = trimmed(field);
     int y = 0, m = 0, d = 0;
     size_t pos = 0;
+    const auto digitAt = [&field](size_t i) { return field[i] >= '0' && field[i] <= '9'; };
+    // The usual spelling, 2026-05-27, without the general walk below.
+    if (field.size() == 10 && field[4] == '-' && field[7] == '-' && digitAt(0) && digitAt(1) && digitAt(2)
+        && digitAt(3) && digitAt(5) && digitAt(6) && digitAt(8) && digitAt(9)) {
+        y = (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
+        m = (field[5] - '0') * 10 + (field[6] - '0');
+        d = (field[8] - '0') * 10 + (field[9] - '0');
+        if (!validDate(y, m, d))
+            return false;
+        ymd = y * 10000 + m * 100 + d;
+        return true;
+    }
     if (field.size() >= 8 && field.find_first_not_of("0123456789") >= 8
         && (field.size() == 8 || field[8] == ' ' || field[8] == 'T')) {
         if (!digits(field, pos, 4, y) || !digits(field, pos, 2, m) || !digits(field, pos, 2, d))

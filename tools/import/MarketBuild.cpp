@@ -1,6 +1,7 @@
 #include "MarketBuild.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "CsvText.h"
@@ -59,16 +60,23 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
 {
     const std::map<uint16_t, KnownIssue>& known = knownStore.issues;
     BuiltMarket out;
-    std::vector<int32_t> allDays;
+    // Every issue's dates merged into one ascending list: a merge per issue
+    // that adds no date costs a comparison per day, not a sort of all rows.
+    std::vector<int32_t> allDays, issueDays, merged;
     for (auto& [code, series] : prices) {
-        std::stable_sort(series.rows.begin(), series.rows.end(),
-                         [](const DayRow& a, const DayRow& b) { return a.date < b.date; });
+        const auto byDate = [](const DayRow& a, const DayRow& b) { return a.date < b.date; };
+        if (!std::is_sorted(series.rows.begin(), series.rows.end(), byDate))
+            std::stable_sort(series.rows.begin(), series.rows.end(), byDate);
+        issueDays.clear();
         for (const DayRow& row : series.rows)
-            if (allDays.empty() || allDays.back() != row.date)
-                allDays.push_back(row.date);
+            if (issueDays.empty() || issueDays.back() != row.date)
+                issueDays.push_back(row.date);
+        if (std::includes(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end()))
+            continue;
+        merged.clear();
+        std::set_union(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end(), std::back_inserter(merged));
+        allDays.swap(merged);
     }
-    std::sort(allDays.begin(), allDays.end());
-    allDays.erase(std::unique(allDays.begin(), allDays.end()), allDays.end());
     const Calendar calendar = Calendar::build(std::move(allDays));
     // Weeks and months the old store held before the calendar's first are kept.
     auto periodDates = [](const std::vector<int32_t>& old, const std::vector<int32_t>& rebuilt, size_t& carried) {
