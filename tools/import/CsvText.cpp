@@ -63,15 +63,6 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     }
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string fieldText(std::string_view field)
 {
     field = trimmed(field);
@@ -85,44 +76,7 @@ std::string fieldText(std::string_view field)
     return out;
 }
 
-namespace {
-
-// The plain spellings of prices and volumes ("1234", "-12.5") of at most 15
-// digits: the digits as an integer are exact in a double and so is 10^k, so
-// one division gives the correctly rounded value, bit for bit what
-// std::from_chars gives, at a fraction of its cost. False for anything else.
-bool plainDecimal(std::string_view text, double& out)
-{
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    i += negative;
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    const size_t integerStart = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-        mantissa = mantissa * 10 + uint64_t(text[i] - '0');
-    if (i == integerStart)
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        const size_t fractionStart = ++i;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-            mantissa = mantissa * 10 + uint64_t(text[i] - '0');
-        fraction = int(i - fractionStart);
-        if (fraction == 0)
-            return false;
-    }
-    if (i != text.size() || digits > 15)
-        return false;
-    const double value = double(mantissa) / kPowers[fraction];
-    out = negative ? -value : value;
-    return true;
-}
-
-} // namespace
-
-NumberResult parseNumber(std::string_view field, double& out)
+NumberResult parseNumberInGeneral(std::string_view field, double& out)
 {
     field = trimmed(field);
     if (plainDecimal(field, out))
