@@ -94,40 +94,25 @@ public:
     void handOut(std::vector<std::unique_ptr<FileIssue>>& byCode) const
     {
         // Each issue's rows as positions in the file's order (a counting sort).
-        struct Target {
-            std::vector<DayRow>* rows;
-            size_t begin, end;
-        };
-        std::vector<Target> targets;
         std::vector<size_t> next(byCode.size(), 0);
         size_t total = 0;
         for (size_t code = 0; code < byCode.size(); ++code)
-            if (byCode[code] && byCode[code]->rows > 0) {
+            if (byCode[code]) {
                 next[code] = total;
-                targets.push_back({&byCode[code]->series->rows, total, total + byCode[code]->rows});
                 total += byCode[code]->rows;
             }
-        std::vector<uint32_t> order(codes_.size());
+        std::vector<size_t> order(codes_.size());
         for (size_t i = 0; i < codes_.size(); ++i)
-            order[next[codes_[i]]++] = uint32_t(i);
-        for (const Target& t : targets) {
-            t.rows->reserve(t.rows->size() + (t.end - t.begin));
-            populate(t.rows->data() + t.rows->size(), t.rows->data() + t.rows->capacity());
-        }
-        // A few issues at a time, a row of each in turn: a file of many
-        // issues lists a day's rows together, so the rows read in one round
-        // lie side by side.
-        constexpr size_t kBlock = 32;
-        for (size_t b = 0; b < targets.size(); b += kBlock) {
-            const size_t blockEnd = std::min(targets.size(), b + kBlock);
-            for (size_t k = 0, open = blockEnd - b; open > 0; ++k) {
-                open = 0;
-                for (size_t t = b; t < blockEnd; ++t)
-                    if (targets[t].begin + k < targets[t].end) {
-                        targets[t].rows->push_back(rows_[order[targets[t].begin + k]]);
-                        ++open;
-                    }
-            }
+            order[next[codes_[i]]++] = i;
+        const size_t* position = order.data();
+        for (const std::unique_ptr<FileIssue>& issue : byCode) {
+            if (!issue || issue->rows == 0)
+                continue;
+            std::vector<DayRow>& to = issue->series->rows;
+            to.reserve(to.size() + issue->rows);
+            populate(to.data() + to.size(), to.data() + to.capacity());
+            for (size_t k = 0; k < issue->rows; ++k)
+                to.push_back(rows_[*position++]);
         }
     }
 
