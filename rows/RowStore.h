@@ -24,6 +24,8 @@ public:
     int RowCount() const override { return int(rows_.size()); }
     // Shrinking drops the cells of the rows cut off.
     void setRowCount(int rows) override { rows_.resize(size_t(std::max(rows, 1))); }
+    // Room for `rows` rows, so a grid grown a row at a time is not copied on the way.
+    void reserve(int rows) { rows_.reserve(size_t(std::max(rows, 1))); }
 
     QByteArray Cells(int col, int row) const
     {

@@ -63,15 +63,6 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     }
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string fieldText(std::string_view field)
 {
     field = trimmed(field);
@@ -85,9 +76,11 @@ std::string fieldText(std::string_view field)
     return out;
 }
 
-NumberResult parseNumber(std::string_view field, double& out)
+NumberResult parseNumberInGeneral(std::string_view field, double& out)
 {
     field = trimmed(field);
+    if (plainDecimal(field, out))
+        return NumberResult::Ok;
     if (field.empty() || field == "-" || field == "--")
         return NumberResult::Empty;
     if (field.front() == '+')
@@ -143,6 +136,18 @@ bool parseDate(std::string_view field, int32_t& ymd)
     field = trimmed(field);
     int y = 0, m = 0, d = 0;
     size_t pos = 0;
+    const auto digitAt = [&field](size_t i) { return field[i] >= '0' && field[i] <= '9'; };
+    // The usual spelling, 2026-05-27, without the general walk below.
+    if (field.size() == 10 && field[4] == '-' && field[7] == '-' && digitAt(0) && digitAt(1) && digitAt(2)
+        && digitAt(3) && digitAt(5) && digitAt(6) && digitAt(8) && digitAt(9)) {
+        y = (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
+        m = (field[5] - '0') * 10 + (field[6] - '0');
+        d = (field[8] - '0') * 10 + (field[9] - '0');
+        if (!validDate(y, m, d))
+            return false;
+        ymd = y * 10000 + m * 100 + d;
+        return true;
+    }
     if (field.size() >= 8 && field.find_first_not_of("0123456789") >= 8
         && (field.size() == 8 || field[8] == ' ' || field[8] == 'T')) {
         if (!digits(field, pos, 4, y) || !digits(field, pos, 2, m) || !digits(field, pos, 2, d))

@@ -31,8 +31,45 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields);
 std::string fieldText(std::string_view field);
 
 enum class NumberResult { Ok, Empty, Bad };
+// The plain spellings of prices and volumes ("1234", "-12.5") of at most 15
+// digits: the digits as an integer are exact in a double and so is 10^k, so
+// one division gives the correctly rounded value, bit for bit what
+// std::from_chars gives, at a fraction of its cost. False for anything else.
+inline bool plainDecimal(std::string_view text, double& out)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const size_t integerStart = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        mantissa = mantissa * 10 + uint64_t(text[i] - '0');
+    if (i == integerStart)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        const size_t fractionStart = ++i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            mantissa = mantissa * 10 + uint64_t(text[i] - '0');
+        fraction = int(i - fractionStart);
+        if (fraction == 0)
+            return false;
+    }
+    if (i != text.size() || digits > 15)
+        return false;
+    const double value = double(mantissa) / kPowers[fraction];
+    out = negative ? -value : value;
+    return true;
+}
+// Every other spelling parseNumber() takes.
+NumberResult parseNumberInGeneral(std::string_view field, double& out);
 // "1,234.5", " 12 ", "-3". An empty field, "-" and "--" give Empty.
-NumberResult parseNumber(std::string_view field, double& out);
+inline NumberResult parseNumber(std::string_view field, double& out)
+{
+    return plainDecimal(field, out) ? NumberResult::Ok : parseNumberInGeneral(field, out);
+}
 
 // 2026-05-27, 2026-05-27 00:00:00+09:00, 2026/5/27, 20260527 as YYYYMMDD; false
 // for anything else or a day that does not exist.
@@ -61,7 +98,14 @@ bool isUtf8(std::string_view bytes);
 // CP932 cannot hold becomes '?'.
 std::string toCp932Name(const std::string& utf8, size_t maxBytes);
 
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
 
 // A size for messages: "1 GiB", "256 MiB", "4 KiB", else "1000 bytes".
 std::string byteSizeText(uint64_t bytes);

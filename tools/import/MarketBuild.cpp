@@ -1,7 +1,9 @@
 #include "MarketBuild.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <span>
 
 #include "CsvText.h"
 #include "MarketMap.h"
@@ -16,12 +18,13 @@ namespace {
 // The newest `capacity` bars of an issue whose first bar sits at calendar
 // index first, as records newest first; bars older than the window's start
 // (calendar index windowStart) are left out.
-std::vector<RawBar> window(const std::vector<RawBar>& bars, size_t first, size_t windowStart)
+std::span<const RawBar> window(const std::vector<RawBar>& bars, size_t first, size_t windowStart)
 {
+    const std::span<const RawBar> all(bars);
     if (first >= windowStart)
-        return bars;
+        return all;
     const size_t skip = windowStart - first;
-    return skip >= bars.size() ? std::vector<RawBar>() : std::vector<RawBar>(bars.begin() + long(skip), bars.end());
+    return skip >= all.size() ? std::span<const RawBar>() : all.subspan(skip);
 }
 
 // An issue whose rebuilt bars begin with the calendar's first group takes
@@ -59,16 +62,23 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
 {
     const std::map<uint16_t, KnownIssue>& known = knownStore.issues;
     BuiltMarket out;
-    std::vector<int32_t> allDays;
+    // Every issue's dates merged into one ascending list: a merge per issue
+    // that adds no date costs a comparison per day, not a sort of all rows.
+    std::vector<int32_t> allDays, issueDays, merged;
     for (auto& [code, series] : prices) {
-        std::stable_sort(series.rows.begin(), series.rows.end(),
-                         [](const DayRow& a, const DayRow& b) { return a.date < b.date; });
+        const auto byDate = [](const DayRow& a, const DayRow& b) { return a.date < b.date; };
+        if (!std::is_sorted(series.rows.begin(), series.rows.end(), byDate))
+            std::stable_sort(series.rows.begin(), series.rows.end(), byDate);
+        issueDays.clear();
         for (const DayRow& row : series.rows)
-            if (allDays.empty() || allDays.back() != row.date)
-                allDays.push_back(row.date);
+            if (issueDays.empty() || issueDays.back() != row.date)
+                issueDays.push_back(row.date);
+        if (std::includes(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end()))
+            continue;
+        merged.clear();
+        std::set_union(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end(), std::back_inserter(merged));
+        allDays.swap(merged);
     }
-    std::sort(allDays.begin(), allDays.end());
-    allDays.erase(std::unique(allDays.begin(), allDays.end()), allDays.end());
     const Calendar calendar = Calendar::build(std::move(allDays));
     // Weeks and months the old store held before the calendar's first are kept.
     auto periodDates = [](const std::vector<int32_t>& old, const std::vector<int32_t>& rebuilt, size_t& carried) {
@@ -130,6 +140,9 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
         size_t firstDay = 0, firstWeek = 0, firstMonth = 0;
         const std::vector<RawBar> days =
             p == prices.end() ? std::vector<RawBar>() : alignDays(p->second, calendar.days, firstDay);
+        // Its rows are done with: their memory serves the next issues' bars.
+        if (p != prices.end())
+            std::vector<DayRow>().swap(p->second.rows);
         if (!days.empty()) {
             std::vector<RawBar> weeks = groupBars(days, firstDay, calendar.weekOfDay, calendar.weeks, firstWeek);
             std::vector<RawBar> months = groupBars(days, firstDay, calendar.monthOfDay, calendar.months, firstMonth);
@@ -139,9 +152,9 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
                 carryOver(k->second.weeks, carriedWeeks, weeks, firstWeek);
                 carryOver(k->second.months, carriedMonths, months, firstMonth);
             }
-            const std::vector<RawBar> keptDays = window(days, firstDay, dayStart);
-            const std::vector<RawBar> keptWeeks = window(weeks, firstWeek, weekStart);
-            const std::vector<RawBar> keptMonths = window(months, firstMonth, monthStart);
+            const std::span<const RawBar> keptDays = window(days, firstDay, dayStart);
+            const std::span<const RawBar> keptWeeks = window(weeks, firstWeek, weekStart);
+            const std::span<const RawBar> keptMonths = window(months, firstMonth, monthStart);
             double maxPrice = 0, maxDay = 0, maxGroup = 0;
             for (const RawBar& b : keptDays) {
                 maxPrice = std::max(maxPrice, b.high);
@@ -156,7 +169,7 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
             issue.store.priceScale = fit.priceScale();
             issue.store.unitExponent = uint8_t(fit.unitExponent);
             bool saturated = false;
-            auto convert = [&](const std::vector<RawBar>& bars, bool group, std::vector<quor::BarRecord>& to) {
+            auto convert = [&](std::span<const RawBar> bars, bool group, std::vector<quor::BarRecord>& to) {
                 to.reserve(bars.size());
                 for (size_t i = bars.size(); i-- > 0;)
                     to.push_back(toRecord(bars[i], fit, group, saturated));

@@ -49,7 +49,8 @@ struct BuiltMarket {
 };
 
 // Rows of each issue are sorted by date here (stable: of equal dates the last
-// read counts, so newer files win over the old store).
+// read counts, so newer files win over the old store), and released once the
+// issue's bars are built: the table's rows are used up.
 BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue>& listed,
                         const std::map<uint16_t, int>& margins, const KnownStore& known);
 

@@ -6,6 +6,7 @@
 
 #include "CsvText.h"
 #include "IssueCodes.h"
+#include "LargeArray.h"
 #include "PeriodBars.h"
 
 namespace importer {
@@ -72,24 +73,70 @@ private:
 // An issue a file names: where its rows go, and the dates they had.
 struct FileIssue {
     IssueSeries* series = nullptr;
+    uint16_t code = 0;
     DaySet days;
+    size_t rows = 0; // kept from this file
 };
 
-// Reads the rows after the header. fixed: the one issue of the file, else the
-// code column names each row's issue.
-bool readRows(std::string_view bytes, const std::string& fileName, const Detected& d,
-              const std::optional<uint16_t>& fixed, PriceTable& out, ParseLog& log)
+// The rows a file gives, in the file's order, with the code of each. A file
+// of many issues interleaves them, and appending each row to its issue's own
+// array as it is read would touch a far place of memory per row; the rows
+// are collected in one run and handed to their issues at the end.
+class StagedRows {
+public:
+    void add(FileIssue& issue, const DayRow& row)
+    {
+        codes_.push_back(issue.code);
+        rows_.push_back(row);
+        ++issue.rows;
+    }
+    // Appends each issue's rows to its series, in the order the file gave them.
+    void handOut(std::vector<std::unique_ptr<FileIssue>>& byCode) const
+    {
+        // Each issue's rows as positions in the file's order (a counting sort).
+        std::vector<size_t> next(byCode.size(), 0);
+        size_t total = 0;
+        for (size_t code = 0; code < byCode.size(); ++code)
+            if (byCode[code]) {
+                next[code] = total;
+                total += byCode[code]->rows;
+            }
+        std::vector<size_t> order(codes_.size());
+        for (size_t i = 0; i < codes_.size(); ++i)
+            order[next[codes_[i]]++] = i;
+        const size_t* position = order.data();
+        for (const std::unique_ptr<FileIssue>& issue : byCode) {
+            if (!issue || issue->rows == 0)
+                continue;
+            std::vector<DayRow>& to = issue->series->rows;
+            to.reserve(to.size() + issue->rows);
+            populate(to.data() + to.size(), to.data() + to.capacity());
+            for (size_t k = 0; k < issue->rows; ++k)
+                to.push_back(rows_[*position++]);
+        }
+    }
+
+private:
+    LargeArray<uint16_t> codes_;
+    LargeArray<DayRow> rows_;
+};
+
+// Reads the rows after the header into staged. fixed: the one issue of the
+// file, else the code column names each row's issue.
+bool stageRows(std::string_view bytes, const std::string& fileName, const Detected& d,
+               const std::optional<uint16_t>& fixed, PriceTable& out, ParseLog& log,
+               std::vector<std::unique_ptr<FileIssue>>& byCode, StagedRows& staged)
 {
     const PriceColumns& c = d.prices;
     const int last = std::max({c.date, c.code, c.open, c.high, c.low, c.close, c.volume, c.factor,
                                c.splits, c.period});
     const bool adjusted = isSplitAdjusted(d.format);
-    std::vector<std::unique_ptr<FileIssue>> byCode(10000);
     auto issueOf = [&](uint16_t code) {
         std::unique_ptr<FileIssue>& issue = byCode[code];
         if (!issue) {
             issue = std::make_unique<FileIssue>();
             issue->series = &out[code];
+            issue->code = code;
         }
         return issue.get();
     };
@@ -209,11 +256,22 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
             if (parseNumber(f[size_t(c.splits)], split) == NumberResult::Ok && split > 0 && split != 1)
                 issue->series->splits.push_back({row.date, split});
         }
-        issue->series->rows.push_back(row);
+        staged.add(*issue, row);
         if ((++kept & 0xFFFF) == 0)
             log.rowsRead(kept);
     }
     return true;
+}
+
+// The rows after the header, added to their issues also when reading stops.
+bool readRows(std::string_view bytes, const std::string& fileName, const Detected& d,
+              const std::optional<uint16_t>& fixed, PriceTable& out, ParseLog& log)
+{
+    std::vector<std::unique_ptr<FileIssue>> byCode(10000);
+    StagedRows staged;
+    const bool read = stageRows(bytes, fileName, d, fixed, out, log, byCode, staged);
+    staged.handOut(byCode);
+    return read;
 }
 
 } // namespace

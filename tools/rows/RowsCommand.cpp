@@ -1,9 +1,9 @@
 #include "RowsCommand.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "selection/CodeListFile.h"
-#include "suite/Cp932.h"
 
 namespace rowstool {
 
@@ -230,6 +230,9 @@ std::optional<selection::DisplayRequest> buildRequest(const RowsOptions& options
 QByteArray rowsCsv(const rows::RowStore& grid)
 {
     QString text = cellNames().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    // One decoder for every cell (opening one costs more than a row), started
+    // afresh for each cell as a decoder of its own would be.
+    QStringDecoder decoder("windows-31j");
     for (int r = 1; r < grid.RowCount(); ++r) {
         const rows::RowStore::Row& row = grid.row(r);
         if (row[4].isEmpty())
@@ -237,7 +240,8 @@ QByteArray rowsCsv(const rows::RowStore& grid)
         for (int c = 0; c < rows::kRowCells; ++c) {
             if (c > 0)
                 text += QLatin1Char(',');
-            text += csvField(suite::fromCp932(row[size_t(c)]));
+            decoder.resetState();
+            text += csvField(decoder.decode(row[size_t(c)]));
         }
         text += QStringLiteral("\r\n");
     }

@@ -68,7 +68,9 @@ int main(int argc, char** argv)
         return fail(1, error);
     }
 
-    rows::RowStore grid(request->CodeCount > 1 ? request->CodeCount : 2);
+    // The row builder adds the rows one at a time, as a list window's grid.
+    rows::RowStore grid;
+    grid.reserve(request->CodeCount + 2);
     auto worker = std::make_unique<rows::TDispKabu>(&grid, options->barPeriod, *request, procedures, *tables);
     worker->runHere();
     const int32_t storeFault = worker->StoreFault();

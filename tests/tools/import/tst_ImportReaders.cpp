@@ -3,6 +3,9 @@
 // rejected, with its file and line.
 #include <QtTest>
 
+#include <charconv>
+#include <cstring>
+
 #include "CsvText.h"
 #include "InputFormat.h"
 #include "IssueCodes.h"
@@ -82,6 +85,7 @@ private slots:
     void dates();
     void numbers_data();
     void numbers();
+    void numbersAgreeWithFromChars();
 };
 
 void TestImportReaders::priceFormats_data()
@@ -660,6 +664,41 @@ void TestImportReaders::numbers()
     QCOMPARE(int(parseNumber(text.toStdString(), value)), result);
     if (result == int(NumberResult::Ok))
         QTEST(value, "value");
+}
+
+// Plain decimals take a short path of their own; it must give every bit of
+// what the general conversion gives, at the edges of its range too.
+void TestImportReaders::numbersAgreeWithFromChars()
+{
+    std::vector<std::string> texts = {"0", "-0", "0.0", "1.0", "0.5", "-12.25", "999999999999999",
+                                      "9999999999999999", "0.000000000000001", "123456789.012345",
+                                      "1234567890123456", "00012", "12.", ".5", "1e3", "1.2.3", "--1"};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int digits = 1 + int(state % 16);
+        const int fraction = int((state >> 8) % uint64_t(digits + 1));
+        std::string text = (state >> 20) % 5 == 0 ? "-" : "";
+        uint64_t bits = state >> 24;
+        for (int k = 0; k < digits; ++k, bits = bits * 6364136223846793005ull + 1442695040888963407ull) {
+            if (k == digits - fraction && fraction > 0)
+                text += k == 0 ? "0." : ".";
+            text += char('0' + (bits >> 60) % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool whole = ec == std::errc() && end == text.data() + text.size();
+        double value = 0;
+        const NumberResult result = parseNumber(text, value);
+        QVERIFY2((result == NumberResult::Ok) == whole, text.c_str());
+        if (whole)
+            QVERIFY2(std::memcmp(&value, &expected, sizeof value) == 0, text.c_str());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImportReaders)
