@@ -8,13 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -183,6 +183,7 @@ void removeEndpointFiles(const QString& folder, WindowHandle handle)
 {
     const QString base = folder + QLatin1Char('/') + endpointBaseName(handle);
     QFile::remove(base + QStringLiteral(".info"));
+    QFile::remove(base + QStringLiteral(".info.part"));
     QFile::remove(base);
 }
 
@@ -293,11 +294,25 @@ struct MessageEndpoint::Impl {
         QJsonObject o;
         o.insert(QStringLiteral("class"), windowClass);
         o.insert(QStringLiteral("caption"), caption);
-        QSaveFile file(infoPath());
-        if (!file.open(QIODevice::WriteOnly))
+        // Written beside and renamed over, so a reader sees the old caption or
+        // the new one, never half of one. Not synced to disk: the runtime folder
+        // does not outlive the session, and a sync would cost every start a
+        // disk flush.
+        const QString path = infoPath();
+        const QString partial = path + QStringLiteral(".part");
+        QFile file(partial);
+        const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+            file.close();
+            QFile::remove(partial);
             return false;
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-        return file.commit();
+        }
+        file.close();
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(partial);
+            return false;
+        }
+        return true;
     }
 
     void stopListening()
