@@ -7,15 +7,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
-#include <QSaveFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -23,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,9 +32,6 @@ namespace {
 
 constexpr int kCounterBits = 20;
 constexpr int kIncomingTimeoutMs = 5000; // a peer that sends no whole frame is dropped
-// Properties of an incoming socket: its handler runs; its peer closed meanwhile.
-constexpr const char* kHandling = "velkoraHandling";
-constexpr const char* kGone = "velkoraGone";
 
 // Endpoints of this process, so that a send to one of them is a plain call.
 std::mutex& registryMutex()
@@ -186,7 +183,96 @@ void removeEndpointFiles(const QString& folder, WindowHandle handle)
 {
     const QString base = folder + QLatin1Char('/') + endpointBaseName(handle);
     QFile::remove(base + QStringLiteral(".info"));
+    QFile::remove(base + QStringLiteral(".info.part"));
     QFile::remove(base);
+}
+
+// One incoming connection: reads one request frame, runs the handler, answers
+// and closes. A handler may run a nested event loop (a modal box) for longer
+// than the sender waits, or close the endpoint: the connection is out of the
+// endpoint's children while the handler runs and is deleted only afterwards.
+class IncomingConnection : public QObject {
+public:
+    IncomingConnection(int fd, MessageHandler handler, QObject* parent)
+        : QObject(parent), fd_(fd), handler_(std::move(handler)), notifier_(fd, QSocketNotifier::Read, this)
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, &IncomingConnection::readRequest);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &IncomingConnection::drop);
+        timer_.start(kIncomingTimeoutMs);
+    }
+
+private:
+    void drop()
+    {
+        notifier_.setEnabled(false);
+        timer_.stop();
+        deleteLater();
+    }
+
+    void readRequest()
+    {
+        // One byte beyond a frame is enough to tell an oversized request.
+        char chunk[frame::kRequestSize + 1];
+        const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk - size_t(received_.size()), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) { // the peer closed before a whole frame, or the socket failed
+            drop();
+            return;
+        }
+        received_.append(chunk, n);
+        if (received_.size() < frame::kRequestSize)
+            return;
+        notifier_.setEnabled(false);
+        timer_.stop();
+        // A sender writes one frame and waits: more bytes than a frame are no
+        // request of ours, and nothing of them is handled.
+        const auto request = received_.size() == frame::kRequestSize ? frame::decodeRequest(received_) : std::nullopt;
+        if (!request) {
+            deleteLater();
+            return;
+        }
+        QPointer<QObject> endpoint(parent());
+        setParent(nullptr);
+        const int64_t result = handler_ ? handler_(request->message, request->wParam, request->lParam) : 0;
+        if (endpoint) {
+            // A sender that stopped waiting has closed its end: the reply then
+            // goes nowhere, harmlessly.
+            const QByteArray reply = frame::encodeReply(result);
+            (void)::send(fd_.get(), reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        deleteLater();
+    }
+
+    Fd fd_;
+    MessageHandler handler_;
+    QSocketNotifier notifier_;
+    QTimer timer_;
+    QByteArray received_;
+};
+
+// A listening Unix socket at path, reachable by the user alone; -1 on failure.
+int listenAt(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= int(sizeof addr.sun_path))
+        return -1;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    // A file left by a crashed process whose pid came back would block the name.
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.constData(), 0600) != 0
+        || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -197,7 +283,8 @@ struct MessageEndpoint::Impl {
     MessageHandler handler;
     QString folder;
     WindowHandle handle = 0;
-    QLocalServer server;
+    std::unique_ptr<Fd> listener;
+    std::unique_ptr<QSocketNotifier> accepting;
 
     QString socketPath() const { return folder + QLatin1Char('/') + endpointBaseName(handle); }
     QString infoPath() const { return socketPath() + QStringLiteral(".info"); }
@@ -207,11 +294,34 @@ struct MessageEndpoint::Impl {
         QJsonObject o;
         o.insert(QStringLiteral("class"), windowClass);
         o.insert(QStringLiteral("caption"), caption);
-        QSaveFile file(infoPath());
-        if (!file.open(QIODevice::WriteOnly))
+        // Written beside and renamed over, so a reader sees the old caption or
+        // the new one, never half of one. Not synced to disk: the runtime folder
+        // does not outlive the session, and a sync would cost every start a
+        // disk flush.
+        const QString path = infoPath();
+        const QString partial = path + QStringLiteral(".part");
+        QFile file(partial);
+        const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+            file.close();
+            QFile::remove(partial);
             return false;
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-        return file.commit();
+        }
+        file.close();
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(partial);
+            return false;
+        }
+        return true;
+    }
+
+    void stopListening()
+    {
+        accepting.reset();
+        if (listener) {
+            listener.reset();
+            QFile::remove(socketPath());
+        }
     }
 };
 
@@ -231,78 +341,32 @@ MessageEndpoint::MessageEndpoint(const QString& windowClass, const QString& capt
     const WindowHandle handle = (WindowHandle(uint32_t(::getpid())) << kCounterBits) | n;
     d->handle = handle;
 
-    d->server.setSocketOptions(QLocalServer::UserAccessOption);
-    // A file left by a crashed process whose pid came back would block the name.
-    QLocalServer::removeServer(d->socketPath());
-    if (!d->server.listen(d->socketPath()) || !d->writeInfo()) {
-        d->server.close();
+    const int fd = listenAt(d->socketPath());
+    if (fd >= 0)
+        d->listener = std::make_unique<Fd>(fd);
+    if (fd < 0 || !d->writeInfo()) {
+        d->stopListening();
         QFile::remove(d->infoPath());
         d->handle = 0;
         return;
     }
 
-    Impl* impl = d.get();
-    QPointer<MessageEndpoint> self(this);
-    connect(&d->server, &QLocalServer::newConnection, this, [impl, self] {
-        while (QLocalSocket* socket = impl->server.nextPendingConnection()) {
-            // A handler may run a nested event loop (a modal box) for longer than
-            // the sender waits; the sender then closes its end. The socket must
-            // outlive the handler all the same: deleting it inside its own
-            // readyRead emission would leave Qt's read path on freed memory.
-            connect(socket, &QLocalSocket::disconnected, socket, [socket] {
-                if (socket->property(kHandling).toBool())
-                    socket->setProperty(kGone, true); // deleted once the handler has returned
-                else
-                    socket->deleteLater();
-            });
-            if (!uidOfPeerIsOurs(int(socket->socketDescriptor()))) {
-                socket->abort();
-                socket->deleteLater();
+    d->accepting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(d->accepting.get(), &QSocketNotifier::activated, this, [this, fd] {
+        for (;;) {
+            const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer < 0) {
+                if (errno == EINTR)
+                    continue;
+                return; // EAGAIN: none left; anything else: try on the next notice
+            }
+            if (!uidOfPeerIsOurs(peer)) {
+                ::close(peer);
                 continue;
             }
-            auto* timer = new QTimer(socket);
-            timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
-            timer->start(kIncomingTimeoutMs);
-            auto onReady = [impl, self, socket, timer] {
-                if (socket->property("velkoraAnswered").toBool() || socket->bytesAvailable() < frame::kRequestSize)
-                    return;
-                socket->setProperty("velkoraAnswered", true);
-                timer->stop();
-                // A sender writes one frame and waits: more bytes than a frame
-                // are no request of ours, and nothing of them is handled.
-                const bool oversized = socket->bytesAvailable() > frame::kRequestSize;
-                const auto request = frame::decodeRequest(socket->read(frame::kRequestSize));
-                if (!request || oversized) {
-                    socket->abort();
-                    socket->deleteLater();
-                    return;
-                }
-                const MessageHandler handler = impl->handler;
-                // Out of the server's children while the handler runs, so that
-                // an endpoint closed meanwhile does not delete it either.
-                socket->setProperty(kHandling, true);
-                socket->setParent(nullptr);
-                const int64_t result = handler ? handler(request->message, request->wParam, request->lParam) : 0;
-                socket->setProperty(kHandling, false);
-                if (!self) { // the endpoint went away while the handler ran
-                    socket->deleteLater();
-                    return;
-                }
-                socket->setParent(&impl->server);
-                if (socket->property(kGone).toBool() || socket->state() != QLocalSocket::ConnectedState) {
-                    socket->deleteLater(); // the sender stopped waiting: nobody to answer
-                    return;
-                }
-                socket->write(frame::encodeReply(result));
-                socket->flush();
-                socket->disconnectFromServer();
-            };
-            connect(socket, &QLocalSocket::readyRead, socket, onReady);
-            // Bytes that came with the connection are handled from the event
-            // loop too, never inside the server's own signal: a handler may
-            // close the endpoint and with it the server.
-            QMetaObject::invokeMethod(socket, onReady, Qt::QueuedConnection);
+            // Its first bytes are read from the event loop, never inside this
+            // notice: a handler may close the endpoint and with it the listener.
+            new IncomingConnection(peer, d->handler, this);
         }
     });
 
@@ -319,7 +383,7 @@ MessageEndpoint::~MessageEndpoint()
         localEndpoints().erase(d->handle);
     }
     QFile::remove(d->infoPath());
-    d->server.close(); // removes the socket file
+    d->stopListening(); // removes the socket file
 }
 
 bool MessageEndpoint::isListening() const { return d->handle != 0; }

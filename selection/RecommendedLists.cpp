@@ -72,6 +72,20 @@ int RecommendedLists::slot(int target, int kind, int condition)
     return ((target - 1) * kRecommendedKinds + (kind - 1)) * kRecommendedConditions + (condition - 1);
 }
 
+RecommendedLists::CodeList& RecommendedLists::listOf(int s)
+{
+    if (!codes_[s])
+        codes_[s] = std::make_unique<CodeList>();
+    return *codes_[s];
+}
+
+void RecommendedLists::empty(int s)
+{
+    counts_[s] = 0;
+    if (codes_[s])
+        codes_[s]->fill(0);
+}
+
 uint16_t RecommendedLists::count(int target, int kind, int condition) const
 {
     const int s = slot(target, kind, condition);
@@ -83,7 +97,7 @@ const std::array<uint16_t, kRecommendedCodes>& RecommendedLists::codes(int targe
 {
     static const std::array<uint16_t, kRecommendedCodes> none{};
     const int s = slot(target, kind, condition);
-    return s < 0 ? none : codes_[s];
+    return s < 0 || !codes_[s] ? none : *codes_[s];
 }
 
 ListFileStatus RecommendedLists::readList(const QByteArray& path, int target, int kind,
@@ -97,8 +111,7 @@ ListFileStatus RecommendedLists::readList(const QByteArray& path, int target, in
     if (opened == market::RegularFileOpen::Missing)
         return ListFileStatus::Missing;
     if (opened == market::RegularFileOpen::NotRegular) { // a FIFO would block: an empty list
-        counts_[s] = 0;
-        codes_[s].fill(0);
+        empty(s);
         return ListFileStatus::Damaged;
     }
     return readList(file, target, kind, condition, requiredDate);
@@ -110,8 +123,7 @@ ListFileStatus RecommendedLists::readList(QIODevice& file, int target, int kind,
     const int s = slot(target, kind, condition);
     if (s < 0)
         return ListFileStatus::Missing;
-    counts_[s] = 0;
-    codes_[s].fill(0);
+    empty(s);
     char header[kListHeaderSize];
     if (file.read(header, kListHeaderSize) != kListHeaderSize)
         return ListFileStatus::Damaged;
@@ -123,7 +135,7 @@ ListFileStatus RecommendedLists::readList(QIODevice& file, int target, int kind,
             return ListFileStatus::Stale;
     }
     // Collected apart, so that a damaged file leaves the list empty, not half read.
-    std::array<uint16_t, kRecommendedCodes>& list = codes_[s];
+    CodeList& list = listOf(s);
     int n = 0;
     char record[kRecordSize];
     while (n < kRecommendedCodes) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "selection/CodeListFile.h"
 
@@ -49,10 +50,17 @@ public:
                             std::optional<int32_t> requiredDate);
 
 private:
+    using CodeList = std::array<uint16_t, kRecommendedCodes>;
     static int slot(int target, int kind, int condition);
+    // The slot's codes, made (all zero) on first use.
+    CodeList& listOf(int s);
+    // Count 0, codes all zero.
+    void empty(int s);
     static constexpr int kSlots = kRecommendedTargets * kRecommendedKinds * kRecommendedConditions;
     std::array<uint16_t, kSlots> counts_{};
-    std::array<std::array<uint16_t, kRecommendedCodes>, kSlots> codes_{};
+    // Made when a list is first read: the whole table (4.9 MB) zeroed up front
+    // would cost every start its page faults, and most slots stay unused.
+    std::array<std::unique_ptr<CodeList>, kSlots> codes_;
 };
 
 // The one table of the run (it outlives every dialog).
