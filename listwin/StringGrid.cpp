@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QWheelEvent>
@@ -52,8 +53,11 @@ void StringGrid::setCells(int col, int row, const QByteArray& bytes)
 {
     // Any cell of a row may change how the row looks (the flag cells colour
     // the shown ones), so the whole row is repainted.
-    if (store_.setCell(col, row, bytes))
-        invalidateRows(row, row);
+    if (!store_.setCell(col, row, bytes))
+        return;
+    drawn_.drop(row);
+    drawingRowChanged_ = drawingRowChanged_ || row == drawingRow_;
+    invalidateRows(row, row);
 }
 
 QString StringGrid::CellText(int col, int row) const
@@ -68,8 +72,10 @@ void StringGrid::setRowCount(int rows)
     const int count = std::max(rows, 2);
     if (kept >= old && count == old)
         return;
-    if (kept < old)
+    if (kept < old) {
         store_.setRowCount(kept);
+        drawn_.dropFrom(kept);
+    }
     store_.setRowCount(count);
     invalidateRows(std::min(kept, old), std::max(old, count) - 1);
 
@@ -93,7 +99,7 @@ void StringGrid::setColCount(int cols)
         return;
     colWidths_.resize(size_t(cols), defaultColWidth_);
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 // ------------------------------------------------------- rows and selection
@@ -194,7 +200,7 @@ void StringGrid::setColWidths(int col, int width)
         return;
     colWidths_[size_t(col)] = width;
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::setDefaultRowHeight(int height)
@@ -205,7 +211,7 @@ void StringGrid::setDefaultRowHeight(int height)
     rowHeight_ = height;
     setTop(top_);
     scrollBarStale_ = true;
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::setDefaultColWidth(int width)
@@ -214,7 +220,7 @@ void StringGrid::setDefaultColWidth(int width)
     defaultColWidth_ = width;
     std::fill(colWidths_.begin(), colWidths_.end(), width);
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::recomputeColumns()
@@ -302,11 +308,13 @@ QColor StringGrid::WindowTextColor() const
 void StringGrid::setDrawCellHook(DrawCellHook hook)
 {
     drawCellHook_ = std::move(hook);
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::paintEvent(QPaintEvent* event)
 {
+    if (paintHook_)
+        paintHook_();
     if (paintedTop_ != top_) {
         // A paint before the frame's blit: the rows outside this event are
         // stale now, so the next frame repaints them all.
@@ -315,7 +323,10 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     painter.setFont(font());
-    const int ascent = fontMetrics().ascent();
+    if (painter.device()->logicalDpiY() != drawnDpi_) {
+        drawnDpi_ = painter.device()->logicalDpiY();
+        drawn_.clear();
+    }
     const QRect bounds = event->rect();
     const int width = viewport()->width();
     const QColor lineColor = palette().color(QPalette::Mid);
@@ -323,12 +334,22 @@ void StringGrid::paintEvent(QPaintEvent* event)
 
     const auto paintRow = [&](int row) {
         const int y = rowY(row);
-        for (int c = 0; c < ColCount(); ++c) {
-            const int x = colLeft_[size_t(c)];
-            if (x < 0 || x >= width || x > bounds.right() || x + colWidths_[size_t(c)] <= bounds.left())
-                continue;
-            paintCell(painter, c, row, QRect(x, y, colWidths_[size_t(c)], rowHeight_), ascent);
+        const DrawnRowState state = drawnState(row);
+        const DrawnRow* drawn = drawn_.find(row, state);
+        DrawnRow fresh;
+        if (!drawn) {
+            fresh = drawRow(painter, row, state);
+            // A row the hook changed while it was drawn is drawn again next time.
+            drawn = fresh.row == row ? &drawn_.keep(std::move(fresh)) : &fresh;
         }
+        const int dy = y - drawn->y;
+        if (dy != 0)
+            painter.translate(0, dy);
+        for (const CellDrawing& cell : drawn->cells)
+            if (cell.rect.left() <= bounds.right() && cell.rect.right() >= bounds.left())
+                cell.replay(painter);
+        if (dy != 0)
+            painter.translate(0, -dy);
         painter.setClipping(false);
         painter.fillRect(QRect(0, y + rowHeight_, columnsRight_, 1), lineColor);
         for (int c = 0; c < ColCount(); ++c)
@@ -348,6 +369,7 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const int endY = rowY(RowCount());
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
+    drawn_.keepOnly(top_, top_ + rowsInView() - 1);
 
     if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 2) {
         // A dotted frame around the current row. A pattern brush keeps its dots
@@ -362,12 +384,50 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
 }
 
-void StringGrid::paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent)
+void StringGrid::restyle()
+{
+    drawn_.clear();
+    invalidateAll();
+}
+
+DrawnRowState StringGrid::drawnState(int row) const
+{
+    DrawnRowState state;
+    if (row == 0)
+        return state;
+    state.selected = row >= SelectionTop() && row <= SelectionBottom();
+    state.current = row == row_;
+    state.focused = state.current && hasFocus();
+    return state;
+}
+
+DrawnRow StringGrid::drawRow(QPainter& painter, int row, const DrawnRowState& state)
+{
+    DrawnRow drawn;
+    drawn.row = row;
+    drawn.y = rowY(row);
+    drawn.state = state;
+    drawingRow_ = row;
+    drawingRowChanged_ = false;
+    const int width = viewport()->width();
+    for (int c = 0; c < ColCount(); ++c) {
+        const int x = colLeft_[size_t(c)];
+        if (x < 0 || x >= width)
+            continue;
+        drawn.cells.push_back(drawCell(painter, c, row, QRect(x, drawn.y, colWidths_[size_t(c)], rowHeight_), state));
+    }
+    if (drawingRowChanged_ || row >= RowCount())
+        drawn.row = -1; // not kept
+    drawingRow_ = -1;
+    return drawn;
+}
+
+CellDrawing StringGrid::drawCell(QPainter& painter, int col, int row, const QRect& rect, const DrawnRowState& rowState)
 {
     DrawCellState state;
     state.fixed = row == 0;
-    state.selected = !state.fixed && row >= SelectionTop() && row <= SelectionBottom();
-    state.focused = !state.fixed && row == row_ && col == 0 && hasFocus();
+    state.selected = rowState.selected;
+    state.focused = rowState.focused && col == 0;
     const QPalette& pal = palette();
     QColor brush;
     QColor fontColor;
@@ -381,18 +441,17 @@ void StringGrid::paintCell(QPainter& painter, int col, int row, const QRect& rec
         brush = WindowColor();
         fontColor = WindowTextColor();
     }
-    painter.setClipRect(rect);
-    painter.fillRect(rect, brush);
-    const QStringView text = store_.text(col, row);
-    if (!text.isEmpty()) {
-        painter.setPen(fontColor);
-        painter.drawText(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent),
-                         QString::fromRawData(text.constData(), text.size()));
-    }
+    CellDrawing drawing{rect, {}};
+    const QFont& font = painter.font();
+    const int ascent = painter.fontMetrics().ascent();
+    drawing.fill(brush);
+    drawing.text(font, painter.device(), QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent), fontColor,
+                 store_.text(col, row).toString());
     if (drawCellHook_) {
-        DrawCellArgs args{painter, col, row, rect, state, brush, fontColor, ascent};
+        DrawCellArgs args{drawing, font, painter.device(), col, row, rect, state, brush, fontColor, ascent};
         drawCellHook_(args);
     }
+    return drawing;
 }
 
 // ------------------------------------------------------- repaint schedule
@@ -506,6 +565,8 @@ void StringGrid::scrollContentsBy(int, int)
 void StringGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        drawn_.clear(); // the cells shown change
     setTop(top_); // the last rows fill the view when it grows
     syncScrollBar();
     // Qt repaints the resized viewport whole.
@@ -524,7 +585,7 @@ void StringGrid::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange)
-        invalidateAll();
+        restyle();
 }
 
 // ------------------------------------------------------------ user input

@@ -8,7 +8,9 @@
 // moves its current row up to once per millisecond, so repaints are coalesced:
 // changes wait for one single-shot timer per display frame, rows out of view
 // cost no repaint, moving the current row repaints only the rows that changed,
-// and scrolling blits the viewport and paints the rows it exposes.
+// and scrolling blits the viewport and paints the rows it exposes. The rows in
+// view keep their drawn pieces (see DrawnRows), so a repaint of a row that did
+// not change lays out no text and runs no hook.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "listwin/DrawCellArgs.h"
+#include "listwin/DrawnRows.h"
 #include "listwin/GridRowStore.h"
 
 namespace listwin {
@@ -28,6 +31,8 @@ class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
     using DrawCellHook = std::function<void(DrawCellArgs&)>;
+    // Runs at the start of every paint of the view, before any cell is drawn.
+    using PaintHook = std::function<void()>;
     // Gets the key and its modifiers first; returns true when it handled the key.
     using KeyDownHook = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
 
@@ -92,6 +97,9 @@ public:
     int MouseRow(const QPoint& viewportPos) const;
 
     void setDrawCellHook(DrawCellHook hook);
+    void setPaintHook(PaintHook hook) { paintHook_ = std::move(hook); }
+    // Rows whose drawn pieces are kept now (the header and rows in view at most).
+    int drawnRowCount() const { return drawn_.size(); }
     void setKeyDownHook(KeyDownHook hook) { keyDownHook_ = std::move(hook); }
 
 signals:
@@ -137,7 +145,12 @@ private:
     void flush();
     void syncScrollBar();
 
-    void paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent);
+    // Every pixel of the rows' cells depends on these; a change redraws all.
+    void restyle();
+    DrawnRowState drawnState(int row) const;
+    // The row's cells laid out (standard drawing, then the hook) for `painter`.
+    DrawnRow drawRow(QPainter& painter, int row, const DrawnRowState& state);
+    CellDrawing drawCell(QPainter& painter, int col, int row, const QRect& rect, const DrawnRowState& state);
 
     GridRowStore store_;
     mutable QStringDecoder decoder_; // for TextWidth
@@ -153,6 +166,11 @@ private:
     bool selecting_ = false; // a mouse drag is selecting
     int wheelRemainder_ = 0;
     DrawCellHook drawCellHook_;
+    PaintHook paintHook_;
+    DrawnRows drawn_;
+    int drawnDpi_ = 0;            // the resolution the kept rows were laid out for
+    int drawingRow_ = -1;         // the row being laid out now
+    bool drawingRowChanged_ = false; // ... whose cells changed while it was
     KeyDownHook keyDownHook_;
 
     QTimer frameTimer_;

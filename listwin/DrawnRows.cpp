@@ -1,0 +1,43 @@
+#include "listwin/DrawnRows.h"
+
+#include <algorithm>
+
+namespace listwin {
+
+const DrawnRow* DrawnRows::find(int row, const DrawnRowState& state) const
+{
+    for (const DrawnRow& drawn : rows_)
+        if (drawn.row == row)
+            return drawn.state == state ? &drawn : nullptr;
+    return nullptr;
+}
+
+const DrawnRow& DrawnRows::keep(DrawnRow drawn)
+{
+    for (DrawnRow& kept : rows_)
+        if (kept.row == drawn.row) {
+            kept = std::move(drawn);
+            return kept;
+        }
+    rows_.push_back(std::move(drawn));
+    return rows_.back();
+}
+
+void DrawnRows::drop(int row)
+{
+    std::erase_if(rows_, [row](const DrawnRow& drawn) { return drawn.row == row; });
+}
+
+void DrawnRows::dropFrom(int first)
+{
+    std::erase_if(rows_, [first](const DrawnRow& drawn) { return drawn.row >= first; });
+}
+
+void DrawnRows::keepOnly(int first, int last)
+{
+    std::erase_if(rows_, [first, last](const DrawnRow& drawn) {
+        return drawn.row != 0 && (drawn.row < first || drawn.row > last);
+    });
+}
+
+} // namespace listwin
