@@ -10,36 +10,47 @@ void CellDrawing::fill(const QColor& brush)
     // An opaque fill covers whatever was drawn in the cell before.
     if (brush.alpha() == 255)
         steps.clear();
-    steps.push_back(CellStep{brush, {}, {}});
+    steps.push_back(CellStep{brush, true, {}, {}, {}, {}});
 }
 
-void CellDrawing::text(const QFont& font, QPaintDevice* device, QPoint baseline, const QColor& pen,
-                       const QString& text)
+void CellDrawing::text(QPoint baseline, const QColor& pen, const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    // One unbounded line gives the glyphs QPainter::drawText places for the
-    // same text at the same baseline, pixel for pixel.
-    QTextLayout layout(text, font, device);
+    if (!text.isEmpty())
+        steps.push_back(CellStep{pen, false, baseline, text, {}, {}});
+}
+
+namespace {
+
+// One unbounded line gives the glyphs QPainter::drawText places for the same
+// text at the same baseline, pixel for pixel.
+void layOutText(CellStep& step, const QPainter& painter)
+{
+    QTextLayout layout(step.text, painter.font(), painter.device());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    QList<QGlyphRun> runs = layout.glyphRuns();
-    if (!runs.isEmpty()) // a step without runs is a fill
-        steps.push_back(CellStep{pen, QPointF(baseline) - QPointF(0, line.ascent()), std::move(runs)});
+    step.runs = layout.glyphRuns();
+    step.runsOrigin = QPointF(step.baseline) - QPointF(0, line.ascent());
+    step.text.clear();
 }
 
-void CellDrawing::replay(QPainter& painter) const
+} // namespace
+
+void CellDrawing::replay(QPainter& painter, bool layOut)
 {
     painter.setClipRect(rect);
-    for (const CellStep& step : steps) {
-        if (step.runs.isEmpty()) {
+    for (CellStep& step : steps) {
+        if (step.fill) {
             painter.fillRect(rect, step.colour);
             continue;
         }
         painter.setPen(step.colour);
+        if (layOut && !step.text.isEmpty())
+            layOutText(step, painter);
+        if (!step.text.isEmpty())
+            painter.drawText(step.baseline, step.text);
         for (const QGlyphRun& run : step.runs)
-            painter.drawGlyphRun(step.origin, run);
+            painter.drawGlyphRun(step.runsOrigin, run);
     }
 }
 

@@ -2,13 +2,12 @@
 // state and the canvas colours as the standard drawing left them. The hook may
 // change the colours and draws with them: fill() erases the cell with the
 // brush, textOut() writes a text whose top-left corner is at (x, y) in the font
-// colour. What it draws is kept as steps (texts already laid out) and replayed,
+// colour. What it draws is kept as steps and replayed,
 // clipped to the cell, until the row's cells, its state, the font, the palette
 // or the columns change; so what the hook draws must depend on those alone.
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
@@ -16,7 +15,6 @@
 #include <QString>
 #include <vector>
 
-class QPaintDevice;
 class QPainter;
 
 namespace listwin {
@@ -27,29 +25,31 @@ struct DrawCellState {
     bool fixed = false;    // the header row
 };
 
-// One step of a cell's drawing: a fill of the cell, or a laid-out text.
+// One step of a cell's drawing: a fill of the cell, or a text.
 struct CellStep {
-    QColor colour;         // brush of a fill, pen of a text
-    QPointF origin;        // a text's runs are placed from here
-    QList<QGlyphRun> runs; // empty for a fill
+    QColor colour;  // brush of a fill, pen of a text
+    bool fill = true;
+    QPoint baseline;       // a text's baseline starts here
+    QString text;          // a text not laid out yet
+    QList<QGlyphRun> runs; // a text laid out, placed from runsOrigin
+    QPointF runsOrigin;
 };
 
-// The steps of one cell, in drawing order.
+// The steps of one cell, in drawing order. A row seen once (the list moving
+// by) is drawn with its texts as they are; a row drawn again lays them out once
+// and then only places the glyphs.
 struct CellDrawing {
     QRect rect;
     std::vector<CellStep> steps;
 
     void fill(const QColor& brush);
-    // `baseline` is the left end of the text's baseline.
-    void text(const QFont& font, QPaintDevice* device, QPoint baseline, const QColor& pen, const QString& text);
-    // Clipped to the cell.
-    void replay(QPainter& painter) const;
+    void text(QPoint baseline, const QColor& pen, const QString& text);
+    // Clipped to the cell; `layOut`: keep the texts' glyphs for the next time.
+    void replay(QPainter& painter, bool layOut);
 };
 
 struct DrawCellArgs {
     CellDrawing& drawing;
-    const QFont& font;      // the grid's font, as its painter has it
-    QPaintDevice* device;   // the painter's device, for the font's resolution
     int col;
     int row;
     QRect rect; // the cell, without its grid lines
@@ -61,7 +61,7 @@ struct DrawCellArgs {
     void fill() { drawing.fill(brush); }
     void textOut(int x, int y, const QString& text)
     {
-        drawing.text(font, device, QPoint(x, y + ascent), fontColor, text);
+        drawing.text(QPoint(x, y + ascent), fontColor, text);
     }
 };
 

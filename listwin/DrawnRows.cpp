@@ -4,15 +4,15 @@
 
 namespace listwin {
 
-const DrawnRow* DrawnRows::find(int row, const DrawnRowState& state) const
+DrawnRow* DrawnRows::find(int row, const DrawnRowState& state)
 {
-    for (const DrawnRow& drawn : rows_)
+    for (DrawnRow& drawn : rows_)
         if (drawn.row == row)
             return drawn.state == state ? &drawn : nullptr;
     return nullptr;
 }
 
-const DrawnRow& DrawnRows::keep(DrawnRow drawn)
+DrawnRow& DrawnRows::keep(DrawnRow drawn)
 {
     for (DrawnRow& kept : rows_)
         if (kept.row == drawn.row) {

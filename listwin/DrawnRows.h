@@ -1,5 +1,5 @@
 // The drawn pieces of the rows a string grid shows: per row, each shown cell's
-// fills and laid-out texts with their colours, as the standard drawing and the
+// fills and texts with their colours, as the standard drawing and the
 // after-drawing hook left them. A row is laid out once and replayed until its
 // cells or its state change; anything that changes every row (font, palette,
 // columns, row height, the hook, the view's width, the device's resolution)
@@ -24,15 +24,16 @@ struct DrawnRow {
     int row = -1;
     int y = 0; // where the row was drawn; a replay moves the pieces to where it is now
     DrawnRowState state;
+    bool replayed = false; // drawn before: its texts are laid out on the next drawing
     std::vector<CellDrawing> cells; // shown cells, left to right
 };
 
 class DrawnRows {
 public:
-    // The row drawn in `state`, or null when it must be laid out again.
-    const DrawnRow* find(int row, const DrawnRowState& state) const;
+    // The row drawn in `state`, or null when it must be drawn anew.
+    DrawnRow* find(int row, const DrawnRowState& state);
     // Keeps `drawn`, replacing what the row had.
-    const DrawnRow& keep(DrawnRow drawn);
+    DrawnRow& keep(DrawnRow drawn);
     void drop(int row);
     // Drops the rows from `first` on.
     void dropFrom(int first);

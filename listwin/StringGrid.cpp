@@ -335,19 +335,20 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const auto paintRow = [&](int row) {
         const int y = rowY(row);
         const DrawnRowState state = drawnState(row);
-        const DrawnRow* drawn = drawn_.find(row, state);
+        DrawnRow* drawn = drawn_.find(row, state);
         DrawnRow fresh;
         if (!drawn) {
-            fresh = drawRow(painter, row, state);
+            fresh = drawRow(row, state);
             // A row the hook changed while it was drawn is drawn again next time.
             drawn = fresh.row == row ? &drawn_.keep(std::move(fresh)) : &fresh;
         }
         const int dy = y - drawn->y;
         if (dy != 0)
             painter.translate(0, dy);
-        for (const CellDrawing& cell : drawn->cells)
+        for (CellDrawing& cell : drawn->cells)
             if (cell.rect.left() <= bounds.right() && cell.rect.right() >= bounds.left())
-                cell.replay(painter);
+                cell.replay(painter, drawn->replayed);
+        drawn->replayed = true;
         if (dy != 0)
             painter.translate(0, -dy);
         painter.setClipping(false);
@@ -401,7 +402,7 @@ DrawnRowState StringGrid::drawnState(int row) const
     return state;
 }
 
-DrawnRow StringGrid::drawRow(QPainter& painter, int row, const DrawnRowState& state)
+DrawnRow StringGrid::drawRow(int row, const DrawnRowState& state)
 {
     DrawnRow drawn;
     drawn.row = row;
@@ -414,7 +415,7 @@ DrawnRow StringGrid::drawRow(QPainter& painter, int row, const DrawnRowState& st
         const int x = colLeft_[size_t(c)];
         if (x < 0 || x >= width)
             continue;
-        drawn.cells.push_back(drawCell(painter, c, row, QRect(x, drawn.y, colWidths_[size_t(c)], rowHeight_), state));
+        drawn.cells.push_back(drawCell(c, row, QRect(x, drawn.y, colWidths_[size_t(c)], rowHeight_), state));
     }
     if (drawingRowChanged_ || row >= RowCount())
         drawn.row = -1; // not kept
@@ -422,7 +423,7 @@ DrawnRow StringGrid::drawRow(QPainter& painter, int row, const DrawnRowState& st
     return drawn;
 }
 
-CellDrawing StringGrid::drawCell(QPainter& painter, int col, int row, const QRect& rect, const DrawnRowState& rowState)
+CellDrawing StringGrid::drawCell(int col, int row, const QRect& rect, const DrawnRowState& rowState)
 {
     DrawCellState state;
     state.fixed = row == 0;
@@ -442,13 +443,12 @@ CellDrawing StringGrid::drawCell(QPainter& painter, int col, int row, const QRec
         fontColor = WindowTextColor();
     }
     CellDrawing drawing{rect, {}};
-    const QFont& font = painter.font();
-    const int ascent = painter.fontMetrics().ascent();
+    const int ascent = fontMetrics().ascent();
     drawing.fill(brush);
-    drawing.text(font, painter.device(), QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent), fontColor,
+    drawing.text(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent), fontColor,
                  store_.text(col, row).toString());
     if (drawCellHook_) {
-        DrawCellArgs args{drawing, font, painter.device(), col, row, rect, state, brush, fontColor, ascent};
+        DrawCellArgs args{drawing, col, row, rect, state, brush, fontColor, ascent};
         drawCellHook_(args);
     }
     return drawing;

@@ -148,9 +148,9 @@ private:
     // Every pixel of the rows' cells depends on these; a change redraws all.
     void restyle();
     DrawnRowState drawnState(int row) const;
-    // The row's cells laid out (standard drawing, then the hook) for `painter`.
-    DrawnRow drawRow(QPainter& painter, int row, const DrawnRowState& state);
-    CellDrawing drawCell(QPainter& painter, int col, int row, const QRect& rect, const DrawnRowState& state);
+    // The drawing of the row's shown cells: the standard drawing, then the hook's.
+    DrawnRow drawRow(int row, const DrawnRowState& state);
+    CellDrawing drawCell(int col, int row, const QRect& rect, const DrawnRowState& state);
 
     GridRowStore store_;
     mutable QStringDecoder decoder_; // for TextWidth
