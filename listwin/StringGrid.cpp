@@ -366,7 +366,8 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const int last = rowAtY(bounds.bottom());
     // The hook may change the grid, so the row count is read again for every row.
     for (int row = first; row <= last && row < RowCount(); ++row)
-        paintRow(row);
+        if (event->region().intersects(rowRect(row)))
+            paintRow(row);
     const int endY = rowY(RowCount());
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
@@ -519,30 +520,33 @@ void StringGrid::flush()
     if (scrollBarStale_)
         syncScrollBar();
     QWidget* view = viewport();
+    QRegion region;
     if (isVisible() && (allDirty_ || dataDirty_ || !dirtyRows_.empty() || paintedTop_ != top_)) {
+        const QRect data(0, dataTop(), view->width(), std::max(0, view->height() - dataTop()));
+        const int delta = top_ - paintedTop_;
         if (allDirty_) {
-            view->update();
+            region = view->rect();
+        } else if (dataDirty_ || std::abs(delta) >= rowsInView()) {
+            region = data;
         } else {
-            const QRect data(0, dataTop(), view->width(), std::max(0, view->height() - dataTop()));
-            QRegion region;
-            const int delta = top_ - paintedTop_;
-            if (dataDirty_ || std::abs(delta) >= rowsInView()) {
-                region += data;
-            } else {
-                if (delta != 0)
-                    view->scroll(0, -delta * pitch(), data);
-                for (const int row : dirtyRows_)
-                    if (row == 0 || (row >= top_ && row < top_ + rowsInView()))
-                        region += rowRect(row);
+            if (delta != 0) {
+                view->scroll(0, -delta * pitch(), data);
+                region = QRegion(data) - data.translated(0, -delta * pitch()); // the rows it exposes
             }
-            if (!region.isEmpty())
-                view->update(region);
+            for (const int row : dirtyRows_)
+                if (row == 0 || (row >= top_ && row < top_ + rowsInView()))
+                    region += rowRect(row);
         }
     }
     paintedTop_ = top_;
     allDirty_ = false;
     dataDirty_ = false;
     dirtyRows_.clear();
+    // Painted at once: a list moving by a row a millisecond would otherwise
+    // move between this blit and a later paint, and that paint would have to
+    // leave the whole view for the next frame.
+    if (!region.isEmpty())
+        view->repaint(region);
 }
 
 void StringGrid::syncScrollBar()
