@@ -36,21 +36,31 @@ void layOutText(CellStep& step, const QPainter& painter)
 
 } // namespace
 
-void CellDrawing::replay(QPainter& painter, bool layOut)
+void CellDrawing::replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen)
 {
-    painter.setClipRect(rect);
-    for (CellStep& step : steps) {
-        if (step.fill) {
-            painter.fillRect(rect, step.colour);
+    const bool filled = !steps.empty() && steps.front().fill && steps.front().colour == under;
+    bool clipped = false;
+    for (auto step = steps.begin() + (filled ? 1 : 0); step != steps.end(); ++step) {
+        if (step->fill) {
+            painter.setClipping(false); // a fill stays in the cell
+            clipped = false;
+            painter.fillRect(rect, step->colour);
             continue;
         }
-        painter.setPen(step.colour);
-        if (layOut && !step.text.isEmpty())
-            layOutText(step, painter);
-        if (!step.text.isEmpty())
-            painter.drawText(step.baseline, step.text);
-        for (const QGlyphRun& run : step.runs)
-            painter.drawGlyphRun(step.runsOrigin, run);
+        if (!clipped) {
+            painter.setClipRect(rect);
+            clipped = true;
+        }
+        if (step->colour != pen) {
+            painter.setPen(step->colour);
+            pen = step->colour;
+        }
+        if (layOut && !step->text.isEmpty())
+            layOutText(*step, painter);
+        if (!step->text.isEmpty())
+            painter.drawText(step->baseline, step->text);
+        for (const QGlyphRun& run : step->runs)
+            painter.drawGlyphRun(step->runsOrigin, run);
     }
 }
 

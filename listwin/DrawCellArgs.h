@@ -45,7 +45,9 @@ struct CellDrawing {
     void fill(const QColor& brush);
     void text(QPoint baseline, const QColor& pen, const QString& text);
     // Clipped to the cell; `layOut`: keep the texts' glyphs for the next time.
-    void replay(QPainter& painter, bool layOut);
+    // A first fill in `under` is skipped (the row was filled so already);
+    // `pen` is the painter's pen colour, kept up to date.
+    void replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen);
 };
 
 struct DrawCellArgs {

@@ -332,6 +332,17 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const QColor lineColor = palette().color(QPalette::Mid);
     const QColor emptyColor = WindowColor();
 
+    // Consecutive painted rows share their column lines, drawn once per band
+    // after the rows (their cells are clipped to themselves and never reach a line).
+    int bandTop = 0;
+    int bandEnd = 0; // below the band's last row's line
+    const auto drawColumnLines = [&] {
+        for (int c = 0; c < ColCount() && bandEnd > bandTop; ++c)
+            if (colLeft_[size_t(c)] >= 0)
+                painter.fillRect(QRect(colLeft_[size_t(c)] + colWidths_[size_t(c)], bandTop, 1, bandEnd - bandTop - 1),
+                                 lineColor);
+    };
+    QColor pen; // the painter's pen colour, once set
     const auto paintRow = [&](int row) {
         const int y = rowY(row);
         const DrawnRowState state = drawnState(row);
@@ -342,22 +353,28 @@ void StringGrid::paintEvent(QPaintEvent* event)
             // A row the hook changed while it was drawn is drawn again next time.
             drawn = fresh.row == row ? &drawn_.keep(std::move(fresh)) : &fresh;
         }
+        // One fill under the whole row stands for each cell's own first fill.
+        const QColor brush = standardColours(row == 0, state.selected).first;
+        painter.setClipping(false);
+        painter.fillRect(QRect(0, y, columnsRight_, rowHeight_), brush);
         const int dy = y - drawn->y;
         if (dy != 0)
             painter.translate(0, dy);
         for (CellDrawing& cell : drawn->cells)
             if (cell.rect.left() <= bounds.right() && cell.rect.right() >= bounds.left())
-                cell.replay(painter, drawn->replayed);
+                cell.replay(painter, drawn->replayed, brush, pen);
         drawn->replayed = true;
         if (dy != 0)
             painter.translate(0, -dy);
         painter.setClipping(false);
         painter.fillRect(QRect(0, y + rowHeight_, columnsRight_, 1), lineColor);
-        for (int c = 0; c < ColCount(); ++c)
-            if (colLeft_[size_t(c)] >= 0)
-                painter.fillRect(QRect(colLeft_[size_t(c)] + colWidths_[size_t(c)], y, 1, rowHeight_), lineColor);
         if (columnsRight_ < width)
             painter.fillRect(QRect(columnsRight_, y, width - columnsRight_, pitch()), emptyColor);
+        if (y != bandEnd) {
+            drawColumnLines();
+            bandTop = y;
+        }
+        bandEnd = y + pitch();
     };
 
     if (bounds.top() < dataTop())
@@ -368,6 +385,7 @@ void StringGrid::paintEvent(QPaintEvent* event)
     for (int row = first; row <= last && row < RowCount(); ++row)
         if (event->region().intersects(rowRect(row)))
             paintRow(row);
+    drawColumnLines();
     const int endY = rowY(RowCount());
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
@@ -390,6 +408,16 @@ void StringGrid::restyle()
 {
     drawn_.clear();
     invalidateAll();
+}
+
+std::pair<QColor, QColor> StringGrid::standardColours(bool fixed, bool selected) const
+{
+    const QPalette& pal = palette();
+    if (fixed)
+        return {pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+    if (selected)
+        return {pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText)};
+    return {WindowColor(), WindowTextColor()};
 }
 
 DrawnRowState StringGrid::drawnState(int row) const
@@ -430,19 +458,7 @@ CellDrawing StringGrid::drawCell(int col, int row, const QRect& rect, const Draw
     state.fixed = row == 0;
     state.selected = rowState.selected;
     state.focused = rowState.focused && col == 0;
-    const QPalette& pal = palette();
-    QColor brush;
-    QColor fontColor;
-    if (state.fixed) {
-        brush = pal.color(QPalette::Button);
-        fontColor = pal.color(QPalette::ButtonText);
-    } else if (state.selected) {
-        brush = pal.color(QPalette::Highlight);
-        fontColor = pal.color(QPalette::HighlightedText);
-    } else {
-        brush = WindowColor();
-        fontColor = WindowTextColor();
-    }
+    const auto [brush, fontColor] = standardColours(state.fixed, state.selected);
     CellDrawing drawing{rect, {}};
     const int ascent = fontMetrics().ascent();
     drawing.fill(brush);

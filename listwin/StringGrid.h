@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "listwin/DrawCellArgs.h"
@@ -148,6 +149,8 @@ private:
     // Every pixel of the rows' cells depends on these; a change redraws all.
     void restyle();
     DrawnRowState drawnState(int row) const;
+    // The brush and font colour of a cell's standard drawing.
+    std::pair<QColor, QColor> standardColours(bool fixed, bool selected) const;
     // The drawing of the row's shown cells: the standard drawing, then the hook's.
     DrawnRow drawRow(int row, const DrawnRowState& state);
     CellDrawing drawCell(int col, int row, const QRect& rect, const DrawnRowState& state);
