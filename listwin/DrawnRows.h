@@ -1,7 +1,8 @@
 // The drawn pieces of the rows a string grid shows: per row, each shown cell's
 // fills and texts with their colours, as the standard drawing and the
-// after-drawing hook left them. A row is laid out once and replayed until its
-// cells or its state change; anything that changes every row (font, palette,
+// after-drawing hook left them. A row is drawn once and replayed (its texts
+// laid out into glyphs from its second drawing on) until its cells or its
+// state change; anything that changes every row (font, palette, colour group,
 // columns, row height, the hook, the view's width, the device's resolution)
 // drops them all. Only rows in view are kept, so the cache stays a screenful.
 #pragma once

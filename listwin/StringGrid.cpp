@@ -323,8 +323,11 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     painter.setFont(font());
-    if (painter.device()->logicalDpiY() != drawnDpi_) {
+    // The palette's colours follow the window's activation and the grid's
+    // enabled state, the glyphs the device's resolution.
+    if (painter.device()->logicalDpiY() != drawnDpi_ || palette().currentColorGroup() != drawnColours_) {
         drawnDpi_ = painter.device()->logicalDpiY();
+        drawnColours_ = palette().currentColorGroup();
         drawn_.clear();
     }
     const QRect bounds = event->rect();

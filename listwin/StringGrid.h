@@ -15,6 +15,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QPalette>
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
@@ -172,6 +173,7 @@ private:
     PaintHook paintHook_;
     DrawnRows drawn_;
     int drawnDpi_ = 0;            // the resolution the kept rows were laid out for
+    QPalette::ColorGroup drawnColours_ = QPalette::Active; // ... and their colour group
     int drawingRow_ = -1;         // the row being laid out now
     bool drawingRowChanged_ = false; // ... whose cells changed while it was
     KeyDownHook keyDownHook_;

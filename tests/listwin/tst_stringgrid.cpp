@@ -136,6 +136,10 @@ std::unique_ptr<StringGrid> makeColouredGrid()
     if (!grid)
         return nullptr;
     StringGrid* g = grid.get();
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(230, 230, 230));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(100, 100, 100));
+    grid->setPalette(p);
     grid->setDrawCellHook([g](DrawCellArgs& a) { colourByFlags(*g, a); });
     for (int r = 1; r < 100; ++r) {
         grid->setCells(r % 5, r, kBlocks);
@@ -149,7 +153,7 @@ std::unique_ptr<StringGrid> makeColouredGrid()
 
 // The changes a grid's kept drawing must follow.
 enum class Change { CellText, FlagCell, CurrentRow, RangeSelection, Focus, Palette, Font, ColumnWidth,
-                    HiddenColumn, Scrolled, RowsCutAndGrown, RowHeight };
+                    HiddenColumn, Scrolled, RowsCutAndGrown, RowHeight, Disabled };
 
 void applyChange(StringGrid& grid, Change change)
 {
@@ -177,6 +181,7 @@ void applyChange(StringGrid& grid, Change change)
     case Change::Scrolled: grid.setTopRow(4); break;
     case Change::RowsCutAndGrown: grid.setRowCount(5); grid.setRowCount(100); break;
     case Change::RowHeight: grid.setDefaultRowHeight(20); break;
+    case Change::Disabled: grid.setEnabled(false); break; // the palette's other colour group
     }
 }
 } // namespace
@@ -613,6 +618,7 @@ private slots:
         QTest::newRow("scrolled") << Change::Scrolled;
         QTest::newRow("rows cut and grown") << Change::RowsCutAndGrown;
         QTest::newRow("row height") << Change::RowHeight;
+        QTest::newRow("disabled") << Change::Disabled;
     }
     void keptDrawingFollowsChanges()
     {
