@@ -4,7 +4,8 @@
 // laid out into glyphs from its second drawing on) until its cells or its
 // state change; anything that changes every row (font, palette, colour group,
 // columns, row height, the hook, the view's width, the device's resolution)
-// drops them all. Only rows in view are kept, so the cache stays a screenful.
+// drops them all. Only rows in view are kept, and those that left it until
+// they make up a screenful, so the cache stays within two screenfuls.
 #pragma once
 
 #include <vector>

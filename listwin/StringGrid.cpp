@@ -392,7 +392,9 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const int endY = rowY(RowCount());
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
-    drawn_.keepOnly(top_, top_ + rowsInView() - 1);
+    // Rows out of view are dropped a screenful at a time, not on every frame.
+    if (drawn_.size() > 2 * rowsInView() + 1)
+        drawn_.keepOnly(top_, top_ + rowsInView() - 1);
 
     if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 2) {
         // A dotted frame around the current row. A pattern brush keeps its dots

@@ -100,7 +100,8 @@ public:
 
     void setDrawCellHook(DrawCellHook hook);
     void setPaintHook(PaintHook hook) { paintHook_ = std::move(hook); }
-    // Rows whose drawn pieces are kept now (the header and rows in view at most).
+    // Rows whose drawn pieces are kept now (the header, the rows in view and at
+    // most as many that left it).
     int drawnRowCount() const { return drawn_.size(); }
     void setKeyDownHook(KeyDownHook hook) { keyDownHook_ = std::move(hook); }
 

@@ -668,7 +668,10 @@ private slots:
         drawnRows.clear();
         render(*grid);
         QCOMPARE(drawnRows.size(), 11);
-        QCOMPARE(grid->drawnRowCount(), 12);
+        QVERIFY(grid->drawnRowCount() <= 2 * 11 + 1); // the rows that left the view go a screenful at a time
+        grid->setTopRow(80);
+        render(*grid);
+        QVERIFY(grid->drawnRowCount() <= 2 * 11 + 1);
     }
 
     // --------------------------------------------------- standard drawing
