@@ -19,12 +19,15 @@ DrawnRow& DrawnRows::keep(DrawnRow drawn)
             kept = std::move(drawn);
             return kept;
         }
+    last_ = std::max(last_, drawn.row);
     rows_.push_back(std::move(drawn));
     return rows_.back();
 }
 
 void DrawnRows::drop(int row)
 {
+    if (row > last_)
+        return; // a list filling rows below the view
     std::erase_if(rows_, [row](const DrawnRow& drawn) { return drawn.row == row; });
 }
 

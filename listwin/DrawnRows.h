@@ -39,13 +39,18 @@ public:
     void drop(int row);
     // Drops the rows from `first` on.
     void dropFrom(int first);
-    void clear() { rows_.clear(); }
+    void clear()
+    {
+        rows_.clear();
+        last_ = -1;
+    }
     // Keeps the header row and the data rows first..last only.
     void keepOnly(int first, int last);
     int size() const { return int(rows_.size()); }
 
 private:
     std::vector<DrawnRow> rows_;
+    int last_ = -1; // no kept row lies below it: a write to a row beyond costs no search
 };
 
 } // namespace listwin
