@@ -1,14 +1,21 @@
-// What a string grid hands its after-drawing hook for one painted cell: the
-// painter (the grid's font set, clipped to the cell) and the canvas colours as
-// the standard drawing left them. The hook may change the colours and draws
-// with them: fill() erases the cell with the brush, textOut() writes a text
-// whose top-left corner is at (x, y) in the font colour.
+// What a string grid hands its after-drawing hook for one cell: the cell, its
+// state and the canvas colours as the standard drawing left them. The hook may
+// change the colours and draws with them: fill() erases the cell with the
+// brush, textOut() writes a text whose top-left corner is at (x, y) in the font
+// colour. What it draws is kept as steps and replayed,
+// clipped to the cell, until the row's cells, its state, the font, the palette
+// or the columns change; so what the hook draws must depend on those alone.
 #pragma once
 
 #include <QColor>
-#include <QPainter>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QString>
+#include <vector>
+
+class QPainter;
 
 namespace listwin {
 
@@ -18,8 +25,33 @@ struct DrawCellState {
     bool fixed = false;    // the header row
 };
 
+// One step of a cell's drawing: a fill of the cell, or a text.
+struct CellStep {
+    QColor colour;  // brush of a fill, pen of a text
+    bool fill = true;
+    QPoint baseline;       // a text's baseline starts here
+    QString text;          // a text not laid out yet
+    QList<QGlyphRun> runs; // a text laid out, placed from runsOrigin
+    QPointF runsOrigin;
+};
+
+// The steps of one cell, in drawing order. A row seen once (the list moving
+// by) is drawn with its texts as they are; a row drawn again lays them out once
+// and then only places the glyphs.
+struct CellDrawing {
+    QRect rect;
+    std::vector<CellStep> steps;
+
+    void fill(const QColor& brush);
+    void text(QPoint baseline, const QColor& pen, const QString& text);
+    // Clipped to the cell; `layOut`: keep the texts' glyphs for the next time.
+    // A first fill in `under` is skipped (the row was filled so already);
+    // `pen` is the painter's pen colour, kept up to date.
+    void replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen);
+};
+
 struct DrawCellArgs {
-    QPainter& painter;
+    CellDrawing& drawing;
     int col;
     int row;
     QRect rect; // the cell, without its grid lines
@@ -28,11 +60,10 @@ struct DrawCellArgs {
     QColor fontColor; // canvas font colour
     int ascent;       // of the grid's font: textOut() places the baseline by it
 
-    void fill() { painter.fillRect(rect, brush); }
+    void fill() { drawing.fill(brush); }
     void textOut(int x, int y, const QString& text)
     {
-        painter.setPen(fontColor);
-        painter.drawText(QPoint(x, y + ascent), text);
+        drawing.text(QPoint(x, y + ascent), fontColor, text);
     }
 };
 

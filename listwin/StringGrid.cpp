@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QWheelEvent>
@@ -52,8 +53,11 @@ void StringGrid::setCells(int col, int row, const QByteArray& bytes)
 {
     // Any cell of a row may change how the row looks (the flag cells colour
     // the shown ones), so the whole row is repainted.
-    if (store_.setCell(col, row, bytes))
-        invalidateRows(row, row);
+    if (!store_.setCell(col, row, bytes))
+        return;
+    drawn_.drop(row);
+    drawingRowChanged_ = drawingRowChanged_ || row == drawingRow_;
+    invalidateRows(row, row);
 }
 
 QString StringGrid::CellText(int col, int row) const
@@ -68,8 +72,10 @@ void StringGrid::setRowCount(int rows)
     const int count = std::max(rows, 2);
     if (kept >= old && count == old)
         return;
-    if (kept < old)
+    if (kept < old) {
         store_.setRowCount(kept);
+        drawn_.dropFrom(kept);
+    }
     store_.setRowCount(count);
     invalidateRows(std::min(kept, old), std::max(old, count) - 1);
 
@@ -93,7 +99,7 @@ void StringGrid::setColCount(int cols)
         return;
     colWidths_.resize(size_t(cols), defaultColWidth_);
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 // ------------------------------------------------------- rows and selection
@@ -194,7 +200,7 @@ void StringGrid::setColWidths(int col, int width)
         return;
     colWidths_[size_t(col)] = width;
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::setDefaultRowHeight(int height)
@@ -205,7 +211,7 @@ void StringGrid::setDefaultRowHeight(int height)
     rowHeight_ = height;
     setTop(top_);
     scrollBarStale_ = true;
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::setDefaultColWidth(int width)
@@ -214,7 +220,7 @@ void StringGrid::setDefaultColWidth(int width)
     defaultColWidth_ = width;
     std::fill(colWidths_.begin(), colWidths_.end(), width);
     recomputeColumns();
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::recomputeColumns()
@@ -302,11 +308,13 @@ QColor StringGrid::WindowTextColor() const
 void StringGrid::setDrawCellHook(DrawCellHook hook)
 {
     drawCellHook_ = std::move(hook);
-    invalidateAll();
+    restyle();
 }
 
 void StringGrid::paintEvent(QPaintEvent* event)
 {
+    if (paintHook_)
+        paintHook_();
     if (paintedTop_ != top_) {
         // A paint before the frame's blit: the rows outside this event are
         // stale now, so the next frame repaints them all.
@@ -315,27 +323,61 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     painter.setFont(font());
-    const int ascent = fontMetrics().ascent();
+    // The palette's colours follow the window's activation and the grid's
+    // enabled state, the glyphs the device's resolution.
+    if (painter.device()->logicalDpiY() != drawnDpi_ || palette().currentColorGroup() != drawnColours_) {
+        drawnDpi_ = painter.device()->logicalDpiY();
+        drawnColours_ = palette().currentColorGroup();
+        drawn_.clear();
+    }
     const QRect bounds = event->rect();
     const int width = viewport()->width();
     const QColor lineColor = palette().color(QPalette::Mid);
     const QColor emptyColor = WindowColor();
 
+    // Consecutive painted rows share their column lines, drawn once per band
+    // after the rows (their cells are clipped to themselves and never reach a line).
+    int bandTop = 0;
+    int bandEnd = 0; // below the band's last row's line
+    const auto drawColumnLines = [&] {
+        for (int c = 0; c < ColCount() && bandEnd > bandTop; ++c)
+            if (colLeft_[size_t(c)] >= 0)
+                painter.fillRect(QRect(colLeft_[size_t(c)] + colWidths_[size_t(c)], bandTop, 1, bandEnd - bandTop - 1),
+                                 lineColor);
+    };
+    QColor pen; // the painter's pen colour, once set
     const auto paintRow = [&](int row) {
         const int y = rowY(row);
-        for (int c = 0; c < ColCount(); ++c) {
-            const int x = colLeft_[size_t(c)];
-            if (x < 0 || x >= width || x > bounds.right() || x + colWidths_[size_t(c)] <= bounds.left())
-                continue;
-            paintCell(painter, c, row, QRect(x, y, colWidths_[size_t(c)], rowHeight_), ascent);
+        const DrawnRowState state = drawnState(row);
+        DrawnRow* drawn = drawn_.find(row, state);
+        DrawnRow fresh;
+        if (!drawn) {
+            fresh = drawRow(row, state);
+            // A row the hook changed while it was drawn is drawn again next time.
+            drawn = fresh.row == row ? &drawn_.keep(std::move(fresh)) : &fresh;
         }
+        // One fill under the whole row stands for each cell's own first fill.
+        const QColor brush = standardColours(row == 0, state.selected).first;
+        painter.setClipping(false);
+        painter.fillRect(QRect(0, y, columnsRight_, rowHeight_), brush);
+        const int dy = y - drawn->y;
+        if (dy != 0)
+            painter.translate(0, dy);
+        for (CellDrawing& cell : drawn->cells)
+            if (cell.rect.left() <= bounds.right() && cell.rect.right() >= bounds.left())
+                cell.replay(painter, drawn->replayed, brush, pen);
+        drawn->replayed = true;
+        if (dy != 0)
+            painter.translate(0, -dy);
         painter.setClipping(false);
         painter.fillRect(QRect(0, y + rowHeight_, columnsRight_, 1), lineColor);
-        for (int c = 0; c < ColCount(); ++c)
-            if (colLeft_[size_t(c)] >= 0)
-                painter.fillRect(QRect(colLeft_[size_t(c)] + colWidths_[size_t(c)], y, 1, rowHeight_), lineColor);
         if (columnsRight_ < width)
             painter.fillRect(QRect(columnsRight_, y, width - columnsRight_, pitch()), emptyColor);
+        if (y != bandEnd) {
+            drawColumnLines();
+            bandTop = y;
+        }
+        bandEnd = y + pitch();
     };
 
     if (bounds.top() < dataTop())
@@ -344,10 +386,15 @@ void StringGrid::paintEvent(QPaintEvent* event)
     const int last = rowAtY(bounds.bottom());
     // The hook may change the grid, so the row count is read again for every row.
     for (int row = first; row <= last && row < RowCount(); ++row)
-        paintRow(row);
+        if (event->region().intersects(rowRect(row)))
+            paintRow(row);
+    drawColumnLines();
     const int endY = rowY(RowCount());
     if (endY <= bounds.bottom())
         painter.fillRect(QRect(0, endY, width, viewport()->height() - endY), emptyColor);
+    // Rows out of view are dropped a screenful at a time, not on every frame.
+    if (drawn_.size() > 2 * rowsInView() + 1)
+        drawn_.keepOnly(top_, top_ + rowsInView() - 1);
 
     if (hasFocus() && row_ >= top_ && row_ < top_ + rowsInView() && columnsRight_ > 2) {
         // A dotted frame around the current row. A pattern brush keeps its dots
@@ -362,37 +409,71 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
 }
 
-void StringGrid::paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent)
+void StringGrid::restyle()
+{
+    drawn_.clear();
+    invalidateAll();
+}
+
+std::pair<QColor, QColor> StringGrid::standardColours(bool fixed, bool selected) const
+{
+    const QPalette& pal = palette();
+    if (fixed)
+        return {pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+    if (selected)
+        return {pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText)};
+    return {WindowColor(), WindowTextColor()};
+}
+
+DrawnRowState StringGrid::drawnState(int row) const
+{
+    DrawnRowState state;
+    if (row == 0)
+        return state;
+    state.selected = row >= SelectionTop() && row <= SelectionBottom();
+    state.current = row == row_;
+    state.focused = state.current && hasFocus();
+    return state;
+}
+
+DrawnRow StringGrid::drawRow(int row, const DrawnRowState& state)
+{
+    DrawnRow drawn;
+    drawn.row = row;
+    drawn.y = rowY(row);
+    drawn.state = state;
+    drawingRow_ = row;
+    drawingRowChanged_ = false;
+    const int width = viewport()->width();
+    for (int c = 0; c < ColCount(); ++c) {
+        const int x = colLeft_[size_t(c)];
+        if (x < 0 || x >= width)
+            continue;
+        drawn.cells.push_back(drawCell(c, row, QRect(x, drawn.y, colWidths_[size_t(c)], rowHeight_), state));
+    }
+    if (drawingRowChanged_ || row >= RowCount())
+        drawn.row = -1; // not kept
+    drawingRow_ = -1;
+    return drawn;
+}
+
+CellDrawing StringGrid::drawCell(int col, int row, const QRect& rect, const DrawnRowState& rowState)
 {
     DrawCellState state;
     state.fixed = row == 0;
-    state.selected = !state.fixed && row >= SelectionTop() && row <= SelectionBottom();
-    state.focused = !state.fixed && row == row_ && col == 0 && hasFocus();
-    const QPalette& pal = palette();
-    QColor brush;
-    QColor fontColor;
-    if (state.fixed) {
-        brush = pal.color(QPalette::Button);
-        fontColor = pal.color(QPalette::ButtonText);
-    } else if (state.selected) {
-        brush = pal.color(QPalette::Highlight);
-        fontColor = pal.color(QPalette::HighlightedText);
-    } else {
-        brush = WindowColor();
-        fontColor = WindowTextColor();
-    }
-    painter.setClipRect(rect);
-    painter.fillRect(rect, brush);
-    const QStringView text = store_.text(col, row);
-    if (!text.isEmpty()) {
-        painter.setPen(fontColor);
-        painter.drawText(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent),
-                         QString::fromRawData(text.constData(), text.size()));
-    }
+    state.selected = rowState.selected;
+    state.focused = rowState.focused && col == 0;
+    const auto [brush, fontColor] = standardColours(state.fixed, state.selected);
+    CellDrawing drawing{rect, {}};
+    const int ascent = fontMetrics().ascent();
+    drawing.fill(brush);
+    drawing.text(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent), fontColor,
+                 store_.text(col, row).toString());
     if (drawCellHook_) {
-        DrawCellArgs args{painter, col, row, rect, state, brush, fontColor, ascent};
+        DrawCellArgs args{drawing, col, row, rect, state, brush, fontColor, ascent};
         drawCellHook_(args);
     }
+    return drawing;
 }
 
 // ------------------------------------------------------- repaint schedule
@@ -460,30 +541,33 @@ void StringGrid::flush()
     if (scrollBarStale_)
         syncScrollBar();
     QWidget* view = viewport();
+    QRegion region;
     if (isVisible() && (allDirty_ || dataDirty_ || !dirtyRows_.empty() || paintedTop_ != top_)) {
+        const QRect data(0, dataTop(), view->width(), std::max(0, view->height() - dataTop()));
+        const int delta = top_ - paintedTop_;
         if (allDirty_) {
-            view->update();
+            region = view->rect();
+        } else if (dataDirty_ || std::abs(delta) >= rowsInView()) {
+            region = data;
         } else {
-            const QRect data(0, dataTop(), view->width(), std::max(0, view->height() - dataTop()));
-            QRegion region;
-            const int delta = top_ - paintedTop_;
-            if (dataDirty_ || std::abs(delta) >= rowsInView()) {
-                region += data;
-            } else {
-                if (delta != 0)
-                    view->scroll(0, -delta * pitch(), data);
-                for (const int row : dirtyRows_)
-                    if (row == 0 || (row >= top_ && row < top_ + rowsInView()))
-                        region += rowRect(row);
+            if (delta != 0) {
+                view->scroll(0, -delta * pitch(), data);
+                region = QRegion(data) - data.translated(0, -delta * pitch()); // the rows it exposes
             }
-            if (!region.isEmpty())
-                view->update(region);
+            for (const int row : dirtyRows_)
+                if (row == 0 || (row >= top_ && row < top_ + rowsInView()))
+                    region += rowRect(row);
         }
     }
     paintedTop_ = top_;
     allDirty_ = false;
     dataDirty_ = false;
     dirtyRows_.clear();
+    // Painted at once: a list moving by a row a millisecond would otherwise
+    // move between this blit and a later paint, and that paint would have to
+    // leave the whole view for the next frame.
+    if (!region.isEmpty())
+        view->repaint(region);
 }
 
 void StringGrid::syncScrollBar()
@@ -506,6 +590,8 @@ void StringGrid::scrollContentsBy(int, int)
 void StringGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        drawn_.clear(); // the cells shown change
     setTop(top_); // the last rows fill the view when it grows
     syncScrollBar();
     // Qt repaints the resized viewport whole.
@@ -524,7 +610,7 @@ void StringGrid::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange)
-        invalidateAll();
+        restyle();
 }
 
 // ------------------------------------------------------------ user input

@@ -8,18 +8,23 @@
 // moves its current row up to once per millisecond, so repaints are coalesced:
 // changes wait for one single-shot timer per display frame, rows out of view
 // cost no repaint, moving the current row repaints only the rows that changed,
-// and scrolling blits the viewport and paints the rows it exposes.
+// and scrolling blits the viewport and paints the rows it exposes. The rows in
+// view keep their drawn pieces (see DrawnRows), so a repaint of a row that did
+// not change lays out no text and runs no hook.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QPalette>
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "listwin/DrawCellArgs.h"
+#include "listwin/DrawnRows.h"
 #include "listwin/GridRowStore.h"
 
 namespace listwin {
@@ -28,6 +33,8 @@ class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
     using DrawCellHook = std::function<void(DrawCellArgs&)>;
+    // Runs at the start of every paint of the view, before any cell is drawn.
+    using PaintHook = std::function<void()>;
     // Gets the key and its modifiers first; returns true when it handled the key.
     using KeyDownHook = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
 
@@ -92,6 +99,10 @@ public:
     int MouseRow(const QPoint& viewportPos) const;
 
     void setDrawCellHook(DrawCellHook hook);
+    void setPaintHook(PaintHook hook) { paintHook_ = std::move(hook); }
+    // Rows whose drawn pieces are kept now (the header, the rows in view and at
+    // most as many that left it).
+    int drawnRowCount() const { return drawn_.size(); }
     void setKeyDownHook(KeyDownHook hook) { keyDownHook_ = std::move(hook); }
 
 signals:
@@ -137,7 +148,14 @@ private:
     void flush();
     void syncScrollBar();
 
-    void paintCell(QPainter& painter, int col, int row, const QRect& rect, int ascent);
+    // Every pixel of the rows' cells depends on these; a change redraws all.
+    void restyle();
+    DrawnRowState drawnState(int row) const;
+    // The brush and font colour of a cell's standard drawing.
+    std::pair<QColor, QColor> standardColours(bool fixed, bool selected) const;
+    // The drawing of the row's shown cells: the standard drawing, then the hook's.
+    DrawnRow drawRow(int row, const DrawnRowState& state);
+    CellDrawing drawCell(int col, int row, const QRect& rect, const DrawnRowState& state);
 
     GridRowStore store_;
     mutable QStringDecoder decoder_; // for TextWidth
@@ -153,6 +171,12 @@ private:
     bool selecting_ = false; // a mouse drag is selecting
     int wheelRemainder_ = 0;
     DrawCellHook drawCellHook_;
+    PaintHook paintHook_;
+    DrawnRows drawn_;
+    int drawnDpi_ = 0;            // the resolution the kept rows were laid out for
+    QPalette::ColorGroup drawnColours_ = QPalette::Active; // ... and their colour group
+    int drawingRow_ = -1;         // the row being laid out now
+    bool drawingRowChanged_ = false; // ... whose cells changed while it was
     KeyDownHook keyDownHook_;
 
     QTimer frameTimer_;

@@ -12,7 +12,6 @@
 #include "listwin/TimerInterval.h"
 #include "quor/quorerrors.h"
 #include "quor/quormsg.h"
-#include "suite/Cp932.h"
 
 namespace listwin {
 
@@ -45,6 +44,7 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     StringGrid1->setKeyDownHook(
         [this](int key, Qt::KeyboardModifiers modifiers) { return StringGrid1KeyDown(key, modifiers); });
     StringGrid1->setDrawCellHook([this](DrawCellArgs& args) { StringGrid1DrawCell(args); });
+    StringGrid1->setPaintHook([this] { closeRepaint(); });
 
     // The frame's buttons follow the window that becomes active.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -297,12 +297,14 @@ void TFmChild::jumpToTypedCode(char digit)
 
 void TFmChild::StringGrid1DrawCell(DrawCellArgs& args)
 {
-    if (!isPaintedColumn(args.col))
-        return;
-    StringGrid& grid = *StringGrid1;
-    if (isRepaintedRow(args.row, grid.RowCount(), grid.TopRow(), grid.VisibleRowCount()))
+    const StringGrid& grid = *StringGrid1;
+    if (isPaintedColumn(args.col) && isRepaintedRow(args.row, grid.RowCount(), grid.TopRow(), grid.VisibleRowCount()))
         paintColours(args);
+}
 
+void TFmChild::closeRepaint()
+{
+    StringGrid& grid = *StringGrid1;
     ClosingInput in;
     in.registrationEnabled = host_.registrationEnabled();
     in.printEnabled = host_.printEnabled();
@@ -345,9 +347,11 @@ void TFmChild::paintColours(DrawCellArgs& args)
         const TextPiece& piece = paint.pieces[i];
         args.fontColor = resolve(piece.colour, gridFont);
         if (!piece.bytes.isEmpty()) {
-            const QString text = suite::fromCp932(piece.bytes);
+            const QString text = pieceDecoder_.decode(piece.bytes);
+            pieceDecoder_.resetState(); // each piece alone, as a fresh decoder reads it
             args.textOut(x, y, text);
-            x += grid.TextWidth(text);
+            if (i + 1 < paint.pieceCount) // the next piece starts where this one ends
+                x += grid.TextWidth(text);
         }
     }
     if (paint.storedText)

@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
@@ -57,9 +58,11 @@ public:
     // Handles the space key (any modifiers) and digits typed to jump to a
     // code; Esc clears the digits. Other keys keep the grid's handling.
     bool StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // After the grid's standard drawing of a cell: the row's colours, then the
-    // range selection and the current row kept in view while the list moves.
+    // After the grid's standard drawing of a cell: the row's colours.
     void StringGrid1DrawCell(DrawCellArgs& args);
+    // The closing steps of every repaint: the range selection, and the current
+    // row kept in view while the list moves.
+    void closeRepaint();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<StringGridRows> gridRows_;
     bool shown_ = false;
     TypedCode typed_;
+    QStringDecoder pieceDecoder_{"windows-31j"}; // opening a converter costs more than a piece's decoding
     QElapsedTimer typingClock_;
 };
 

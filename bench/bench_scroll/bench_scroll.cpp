@@ -5,7 +5,9 @@
 //    open and scrolling, and while those eight still load (their rows arrive
 //    one per millisecond in main-thread steps, as the row builder hands them
 //    over, with their workers held);
-//  - one full repaint of a maximised list window on a 1920 x 1080 area.
+//  - one full repaint of a maximised list window on a 1920 x 1080 area, of
+//    the same rows again and of a page further each time (every row drawn
+//    anew), with the painter and with the grid's standard drawing alone.
 // Build in Release; prints the figures against the goals (950 rows/s alone,
 // 900 with the others). --shot saves the moving list (alone, after its
 // first figure) as an image.
@@ -248,12 +250,27 @@ int main(int argc, char** argv)
             grid.viewport()->repaint();
         return double(timer.nsecsElapsed()) / 1e6 / repaints;
     };
+    // The view moves on by a page before each repaint, so that every row is drawn anew.
+    const auto pageRepaint = [&grid] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < repaints; ++i) {
+            grid.setTopRow(1 + (i % 60 + 1) * grid.VisibleRowCount());
+            grid.viewport()->repaint();
+        }
+        return double(timer.nsecsElapsed()) / 1e6 / repaints;
+    };
     const double withPainter = fullRepaint();
+    const double pagesWithPainter = pageRepaint();
     grid.setDrawCellHook({}); // the grid's standard drawing alone, for comparison
     const double standardOnly = fullRepaint();
+    const double pagesStandardOnly = pageRepaint();
     std::printf("  full repaint of a maximised list on 1920 x 1080 (viewport %dx%d, %d rows in view)\n",
                 grid.viewport()->width(), grid.viewport()->height(), grid.VisibleRowCount());
     std::printf("    with the painter %.3f ms, standard drawing only %.3f ms (ratio %.2f)\n", withPainter,
                 standardOnly, withPainter / standardOnly);
+    std::printf("    a page further each time (every row drawn anew): with the painter %.3f ms, standard drawing "
+                "only %.3f ms (ratio %.2f)\n",
+                pagesWithPainter, pagesStandardOnly, pagesWithPainter / pagesStandardOnly);
     return 0;
 }

@@ -636,6 +636,42 @@ private slots:
         QVERIFY(pixelsNear(cellImage(child, ColChange, 2), QColor(0, 255, 255)) > 0);
     }
 
+    // The painter's kept drawing follows the cells it reads and the current
+    // row: after changes a list looks as a list given the final cells at once.
+    void painterFollowsChangedCells()
+    {
+        FakeHost host;
+        host.request.CodeCount = 6;
+        QMdiArea area;
+        area.resize(1200, 900);
+        TFmChild* changed = openWindow(host, area, true);
+        QVERIFY(QTest::qWaitForWindowExposed(changed));
+        const auto fill = [](TFmChild* child, bool final) {
+            StringGrid* grid = child->StringGrid1;
+            for (int row = 1; row <= 5; ++row) {
+                grid->setCells(ColMark, row, final && row == 5 ? "\x93\x8c" "1**" : "\x93\x8c" "1 ");
+                grid->setCells(ColChange, row, final && row == 2 ? "  -300" : "    12");
+                grid->setCells(ColHigh, row, "  8888");
+                grid->setCells(ColClose, row, "  7777");
+                grid->setCells(ColHighLowFlag, row, final && row == 3 ? "1" : "0");
+                grid->setCells(ColCloseFlag, row, final && row == 4 ? "2" : "0");
+                grid->setCells(CellHighYearTag, row, final && row == 1 ? "10" : "0");
+            }
+            grid->setRow(final ? 3 : 1);
+            grid->clearFocus();
+        };
+        const auto image = [](TFmChild* child) { return child->StringGrid1->viewport()->grab().toImage(); };
+        fill(changed, false);
+        const QImage before = image(changed);
+        fill(changed, true);
+        const QImage after = image(changed);
+        // Painted for the first time with the final cells.
+        TFmChild* direct = openWindow(host, area, true);
+        fill(direct, true);
+        QVERIFY(after != before);
+        QCOMPARE(after, image(direct));
+    }
+
     // Painting an ex-rights close stores its mark once.
     void exRightsCloseMarkedOnce()
     {

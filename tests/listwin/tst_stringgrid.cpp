@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "listwin/StringGrid.h"
@@ -113,6 +114,76 @@ struct DrawnCell {
     QColor fontColor;
 };
 
+
+// A painter like the list's: cell 20 colours column 2's text, cell 21 its
+// brush, and a selected row draws it in another colour.
+void colourByFlags(StringGrid& grid, DrawCellArgs& a)
+{
+    if (a.col != 2 || a.row == 0)
+        return;
+    if (grid.Cells(21, a.row) == "1") {
+        a.brush = QColor(0, 160, 0);
+        a.fill();
+    }
+    a.fontColor = a.state.selected ? QColor(255, 128, 0) : grid.Cells(20, a.row) == "1" ? QColor(220, 0, 0) : a.fontColor;
+    a.textOut(a.rect.left() + 2, a.rect.top() + 2, grid.CellText(2, a.row));
+}
+
+// A grid whose rows show texts and the flags' colours, with the current row on 2.
+std::unique_ptr<StringGrid> makeColouredGrid()
+{
+    auto grid = makeGrid(100, 10);
+    if (!grid)
+        return nullptr;
+    StringGrid* g = grid.get();
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(230, 230, 230));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(100, 100, 100));
+    grid->setPalette(p);
+    grid->setDrawCellHook([g](DrawCellArgs& a) { colourByFlags(*g, a); });
+    for (int r = 1; r < 100; ++r) {
+        grid->setCells(r % 5, r, kBlocks);
+        grid->setCells(2, r, QByteArray::number(r * 37).rightJustified(6, ' '));
+        grid->setCells(20, r, r % 3 == 0 ? "1" : "0");
+        grid->setCells(21, r, r % 4 == 0 ? "1" : "0");
+    }
+    grid->setRow(2);
+    return grid;
+}
+
+// The changes a grid's kept drawing must follow.
+enum class Change { CellText, FlagCell, CurrentRow, RangeSelection, Focus, Palette, Font, ColumnWidth,
+                    HiddenColumn, Scrolled, RowsCutAndGrown, RowHeight, Disabled };
+
+void applyChange(StringGrid& grid, Change change)
+{
+    switch (change) {
+    case Change::CellText: grid.setCells(2, 3, "  4711"); break;
+    case Change::FlagCell: grid.setCells(20, 4, "1"); grid.setCells(21, 5, "1"); break;
+    case Change::CurrentRow: grid.setRow(6); break;
+    case Change::RangeSelection: grid.setRangeSelect(true); grid.selectRows(3, 7); break;
+    case Change::Focus: grid.clearFocus(); break;
+    case Change::Palette: {
+        QPalette p = grid.palette();
+        p.setColor(QPalette::Highlight, QColor(90, 0, 90));
+        p.setColor(QPalette::Text, QColor(0, 0, 200));
+        grid.setPalette(p);
+        break;
+    }
+    case Change::Font: {
+        QFont f = grid.font();
+        f.setPixelSize(14);
+        grid.setFont(f);
+        break;
+    }
+    case Change::ColumnWidth: grid.setColWidths(2, 25); break;
+    case Change::HiddenColumn: grid.setColWidths(1, -1); break;
+    case Change::Scrolled: grid.setTopRow(4); break;
+    case Change::RowsCutAndGrown: grid.setRowCount(5); grid.setRowCount(100); break;
+    case Change::RowHeight: grid.setDefaultRowHeight(20); break;
+    case Change::Disabled: grid.setEnabled(false); break; // the palette's other colour group
+    }
+}
 } // namespace
 
 class TstStringGrid : public QObject {
@@ -525,6 +596,82 @@ private slots:
         QCOMPARE(grid.ColWidths(5), 55);
         grid.setDefaultRowHeight(18);
         QCOMPARE(grid.DefaultRowHeight(), 18);
+    }
+
+
+    // ------------------------------------------------- kept drawing of rows
+
+    // Rows keep what was drawn for them; after any change the grid looks as a
+    // grid painted afresh in the same state.
+    void keptDrawingFollowsChanges_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("cell text") << Change::CellText;
+        QTest::newRow("flag cells that colour the row") << Change::FlagCell;
+        QTest::newRow("current row") << Change::CurrentRow;
+        QTest::newRow("range selection") << Change::RangeSelection;
+        QTest::newRow("focus") << Change::Focus;
+        QTest::newRow("palette") << Change::Palette;
+        QTest::newRow("font") << Change::Font;
+        QTest::newRow("column width") << Change::ColumnWidth;
+        QTest::newRow("hidden column") << Change::HiddenColumn;
+        QTest::newRow("scrolled") << Change::Scrolled;
+        QTest::newRow("rows cut and grown") << Change::RowsCutAndGrown;
+        QTest::newRow("row height") << Change::RowHeight;
+        QTest::newRow("disabled") << Change::Disabled;
+    }
+    void keptDrawingFollowsChanges()
+    {
+        QFETCH(Change, change);
+        QImage fresh;
+        {
+            auto grid = makeColouredGrid();
+            QVERIFY(grid);
+            applyChange(*grid, change);
+            fresh = render(*grid);
+        }
+        auto grid = makeColouredGrid();
+        QVERIFY(grid);
+        const QImage before = render(*grid);
+        QVERIFY(grid->drawnRowCount() > 0); // the rows' drawing is kept
+        applyChange(*grid, change);
+        const QImage after = render(*grid);
+        QVERIFY(after != before); // the change shows
+        QCOMPARE(after, fresh);
+    }
+
+    // A repaint lays out only the rows whose cells or state changed, and only
+    // the rows in view are kept.
+    void onlyChangedRowsAreDrawnAgain()
+    {
+        auto grid = makeColouredGrid();
+        QVERIFY(grid);
+        QList<int> drawnRows;
+        StringGrid* g = grid.get();
+        grid->setDrawCellHook([g, &drawnRows](DrawCellArgs& a) {
+            if (a.col == 0)
+                drawnRows.append(a.row);
+            colourByFlags(*g, a);
+        });
+        render(*grid);
+        QCOMPARE(drawnRows.size(), 12); // the header, ten whole rows and part of one
+        drawnRows.clear();
+        render(*grid);
+        QCOMPARE(drawnRows, QList<int>());
+        grid->setCells(20, 7, "1");
+        grid->setRow(9);
+        render(*grid);
+        std::sort(drawnRows.begin(), drawnRows.end());
+        QCOMPARE(drawnRows, QList<int>({2, 7, 9}));
+
+        grid->setTopRow(60);
+        drawnRows.clear();
+        render(*grid);
+        QCOMPARE(drawnRows.size(), 11);
+        QVERIFY(grid->drawnRowCount() <= 2 * 11 + 1); // the rows that left the view go a screenful at a time
+        grid->setTopRow(80);
+        render(*grid);
+        QVERIFY(grid->drawnRowCount() <= 2 * 11 + 1);
     }
 
     // --------------------------------------------------- standard drawing
