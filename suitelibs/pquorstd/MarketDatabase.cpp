@@ -11,7 +11,6 @@
 
 #include "BarBlob.h"
 #include "StoreChecksums.h"
-#include "StorePageCache.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
 
@@ -60,15 +59,16 @@ sqlite3* openReadOnly(const std::string& path)
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (the pool hands it out),
     // so SQLite's own mutexes are not needed.
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sharedPagesVfs())
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
-    // Pages come from the process's one cache of the store once it is attached
-    // (StorePageCache); SQLite fetches them from there as from a memory map.
-    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    // No memory map: every connection (one per worker thread) would map the
+    // whole file, and nine loading lists would hold the store resident many
+    // times over. Reads go through SQLite's small page cache instead.
+    sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
     // The file opened is never written in place (a new store is renamed over
     // its name), so the shared lock taken by the first read is kept: without
     // it every read would lock and unlock the file and read its header again
@@ -161,8 +161,6 @@ int MarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDa
         }
         store->checked_ = version == kSchemaVersion;
     }
-    // After the upgrade, the one writing this process does in place.
-    store->pages_ = StorePageCache::make(store->identity_.fd());
     ReaderPtr reader;
     if (store->takeReader(reader) != quor::Ok)
         return quor::ErrDatabaseDamaged;
@@ -327,8 +325,6 @@ int MarketDatabase::takeReader(ReaderPtr& reader) const
         return quor::ErrDatabaseDamaged;
     if (int rc = identity_.check(path_); rc != quor::Ok)
         return rc;
-    if (pages_)
-        attachStorePageCache(made->db, pages_);
     const char* sql = checked_ ? "SELECT bars, checksum FROM bars WHERE id = ?1"
                                : "SELECT bars, NULL FROM bars WHERE id = ?1";
     if (sqlite3_prepare_v3(made->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &made->bars, nullptr) != SQLITE_OK)

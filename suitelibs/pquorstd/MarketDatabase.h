@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "StoreFileIdentity.h"
-#include "StorePageCache.h"
 #include "quor/records.h"
 
 struct sqlite3;
@@ -83,7 +82,6 @@ private:
     std::string path_;
     // Before the connections: it closes its descriptor of the file after them.
     StoreFileIdentity identity_;
-    std::shared_ptr<const StorePageCache> pages_; // read once for all connections
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
     std::unique_ptr<quor::DateTableRecord> dates_;
     std::unique_ptr<quor::AttributeRecord> attributes_;

@@ -42,9 +42,6 @@ public:
     // renamed over it), with that file's device and inode.
     bool replacedAt(const std::string& path, dev_t& dev, ino_t& ino) const;
 
-    // The file taken, open read-only (-1 before take()).
-    int fd() const { return fd_; }
-
 private:
     int walk(const std::string& path) const;
     void watch(const std::string& path);
