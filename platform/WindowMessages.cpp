@@ -192,6 +192,8 @@ void removeEndpointFiles(const QString& folder, WindowHandle handle)
 // than the sender waits, or close the endpoint: the connection is out of the
 // endpoint's children while the handler runs and is deleted only afterwards.
 class IncomingConnection : public QObject {
+    Q_OBJECT // its class name lets a test follow connections' lifetimes
+
 public:
     IncomingConnection(int fd, MessageHandler handler, QObject* parent)
         : QObject(parent), fd_(fd), handler_(std::move(handler)), notifier_(fd, QSocketNotifier::Read, this)
@@ -492,3 +494,5 @@ std::optional<int64_t> sendMessage(WindowHandle target, uint32_t message, uint64
 }
 
 } // namespace platform
+
+#include "WindowMessages.moc"

@@ -127,11 +127,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // An endpoint's incoming connection gains its socket notifier as a child.
         if (event->type() == QEvent::ChildAdded)
-            if (auto* socket = qobject_cast<QLocalSocket*>(watched); socket && !seen_.contains(socket)) {
+            if (QObject* socket = watched;
+                QByteArray(socket->metaObject()->className()).endsWith("IncomingConnection") && !seen_.contains(socket)) {
                 seen_.insert(socket);
                 connect(socket, &QObject::destroyed, this, [this, socket] {
                     seen_.remove(socket);
+                    ++gone_;
                     if (handlerRunning)
                         ++destroyedDuringHandler;
                 });
@@ -139,8 +142,12 @@ protected:
         return false;
     }
 
+public:
+    int seen() const { return int(seen_.size()) + gone_; }
+
 private:
     QSet<QObject*> seen_;
+    int gone_ = 0;
 };
 
 } // namespace
@@ -260,6 +267,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handlerReturned, 30000);
         QVERIFY(!late.get());
         QCOMPARE(calls, 1);
+        QVERIFY(watch.seen() >= 1); // the watch follows the endpoint's connections
         QCOMPARE(watch.destroyedDuringHandler, 0);
         // Let the deferred deletions run on the outer loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
