@@ -1,5 +1,8 @@
 #include "suite/StoreErrorText.h"
 
+#include <QFile>
+
+#include "StoreLocation.h"
 #include "quor/quorerrors.h"
 
 namespace suite {
@@ -10,15 +13,24 @@ const char kRewrite[] = "run the import (velkora-import) or the update again to 
 
 } // namespace
 
+QString storeName(const QString& dataRoot)
+{
+    return QString::fromStdString(quorstd::storeLocation(QFile::encodeName(dataRoot).toStdString()).description);
+}
+
 QString storeErrorText(int32_t code, const QString& storeFile)
 {
+    const bool server = quorstd::describesServer(storeFile.toStdString());
     QString text;
     switch (code) {
     case quor::ErrNotOpen:
         text = QStringLiteral("the market store is not open");
         break;
     case quor::ErrNoDatabase:
-        text = QStringLiteral("the market store %1 was not found; check the data folder").arg(storeFile);
+        text = server ? QStringLiteral("the market store on the %1 cannot be reached or holds no market yet; check "
+                                       "that the server runs and what the data folder's store.conf names")
+                            .arg(storeFile)
+                      : QStringLiteral("the market store %1 was not found; check the data folder").arg(storeFile);
         break;
     case quor::ErrDatabaseDamaged:
         text = QStringLiteral("the market store %1 is damaged or of another format; %2")
@@ -29,7 +41,20 @@ QString storeErrorText(int32_t code, const QString& storeFile)
                    .arg(storeFile, QLatin1String(kRewrite));
         break;
     case quor::ErrDatabaseDenied:
-        text = QStringLiteral("this user may not read the market store %1; check the file's permissions").arg(storeFile);
+        text = server ? QStringLiteral("the %1 refused this user's role or password; check store.conf and the "
+                                       "password in ~/.pgpass")
+                            .arg(storeFile)
+                      : QStringLiteral("this user may not read the market store %1; check the file's permissions")
+                            .arg(storeFile);
+        break;
+    case quor::ErrStoreTimeout:
+        text = QStringLiteral("the market store on the %1 did not answer in time; check the server and the network, "
+                              "then try again")
+                   .arg(storeFile);
+        break;
+    case quor::ErrStoreTooNew:
+        text = QStringLiteral("the market store %1 was written by a newer version of the program; update this one")
+                   .arg(storeFile);
         break;
     case quor::ErrUnknownCode:
         text = QStringLiteral("no such issue code or data number");

@@ -1,5 +1,5 @@
 // What a PQUORSTD code means, for the command-line tools: the message box's
-// meaning (PQUORMSG) in English, with the store file where the code is about
+// meaning (PQUORMSG) in English, with the store (its file or its server) where the code is about
 // it, what to do, and the code number for reference.
 #pragma once
 
@@ -8,7 +8,11 @@
 
 namespace suite {
 
-// storeFile: the market database the code speaks of (DataRoot/market.db).
-QString storeErrorText(int32_t code, const QString& storeFile);
+// storeName: the market store the code speaks of, as storeName() gives it.
+QString storeErrorText(int32_t code, const QString& storeName);
+
+// The data folder's store for a message: its market.db, or the server that
+// its store.conf names (never a password or other secret of the connection).
+QString storeName(const QString& dataRoot);
 
 } // namespace suite

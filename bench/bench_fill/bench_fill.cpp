@@ -1,4 +1,4 @@
-// bench_fill [DataRoot] [--memory]
+// bench_fill [DataRoot] [--memory] [--store[=CONNINFO]]
 // A list window of every issue with data, shown offscreen at its own size, from
 // FormShow to WorkerEnded, for day, week and month bars; beside it the floor:
 // as many empty blocking hand-offs (two per issue) from a thread to the idle
@@ -6,17 +6,30 @@
 // proportional set size (PSS: a page shared by several mappings counts once in
 // all) with the nine lists open, and the peak resident memory of the process.
 // Without a DataRoot a full demo market is generated in a temporary folder.
+// With --store: the same fills from the market copied onto a PostgreSQL
+// server, directly over its Unix socket and through a proxy that delays each
+// way by 1 ms, beside the fill from market.db in the same run. The server is
+// one the bench starts in a temporary folder, or the database CONNINFO names
+// (its market is replaced by the bench's).
 // Build in Release; prints times and ratios.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <thread>
+
+#include <libpq-fe.h>
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
+#include "StoreCopy.h"
+#include "tests/support/DelayProxy.h"
+#include "tests/support/PostgresServer.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
@@ -95,6 +108,54 @@ void closeAll(QMdiArea& area)
         delete w;
 }
 
+// The store the lists read from now on: the one of `folder`.
+bool useStoreOf(const QString& folder)
+{
+    demo::closeStoreFiles();
+    return SetQuorPathOverride(suite::toCp932(folder).constData()) == 0 && demo::openStoreFiles() == 0;
+}
+
+bool writeStoreConf(const QString& folder, const std::string& conninfo)
+{
+    QDir().mkpath(folder);
+    QFile conf(folder + QStringLiteral("/store.conf"));
+    return conf.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && conf.write(QByteArray::fromStdString(conninfo + "\n")) > 0;
+}
+
+// One fill of each period from every store, one store after the other.
+void compareStores(listwin::StandaloneListHost& host, QMdiArea& area, const QStringList& names,
+                   const QStringList& folders)
+{
+    const char* periods[] = {"day", "week", "month"};
+    for (const QString& folder : folders) { // each store's pages and connections warm
+        int rows = 0;
+        if (!useStoreOf(folder)) {
+            std::fprintf(stderr, "cannot open the store of %s\n", qPrintable(folder));
+            return;
+        }
+        fill(host, area, 1, 0, &rows);
+        closeAll(area);
+    }
+    for (int dwm = 0; dwm < 3; ++dwm) {
+        double first = 0;
+        for (int i = 0; i < folders.size(); ++i) {
+            int rows = 0;
+            useStoreOf(folders[i]);
+            const double ms = fill(host, area, 1, dwm, &rows);
+            closeAll(area);
+            if (i == 0)
+                first = ms;
+            std::printf("%-5s bars from %-28s %d rows, fill %5.0f ms", periods[dwm], qPrintable(names[i]), rows, ms);
+            if (i == 0)
+                std::printf("\n");
+            else
+                std::printf("; ratio to %s %.2f\n", qPrintable(names[0]), ms / first);
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +165,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool memory = args.removeAll(QStringLiteral("--memory")) > 0;
+    std::optional<std::string> store;
+    for (const QString& arg : QStringList(args))
+        if (arg == QStringLiteral("--store") || arg.startsWith(QStringLiteral("--store="))) {
+            store = arg.mid(8).toStdString();
+            args.removeAll(arg);
+        }
 
     QTemporaryDir temp;
     QString root = args.value(0);
@@ -128,7 +195,61 @@ int main(int argc, char** argv)
     area.show();
 
     const int issues = host.request.CodeCount;
-    if (memory) {
+    if (store) {
+        testsupport::PostgresServer server;
+        std::string conninfo = *store;
+        if (conninfo.empty()) {
+            QString error;
+            std::string database;
+            if (!server.start(&error) || (database = server.createDatabase(&error)).empty()) {
+                std::fprintf(stderr, "cannot start a PostgreSQL server: %s\n", qPrintable(error));
+                return 1;
+            }
+            conninfo = server.conninfo(database);
+            std::printf("a PostgreSQL server of its own in %s\n", qPrintable(server.folder()));
+        }
+        const QString direct = temp.filePath(QStringLiteral("server"));
+        importer::CopySummary copied;
+        std::string error;
+        if (!writeStoreConf(direct, conninfo)
+            || !importer::copyStore((root + QStringLiteral("/market.db")).toStdString(), direct.toStdString(),
+                                    copied, error)) {
+            std::fprintf(stderr, "cannot copy the market onto the server: %s\n", error.c_str());
+            return 1;
+        }
+        QStringList names{QStringLiteral("market.db"), QStringLiteral("the server")};
+        QStringList folders{root, direct};
+        // The proxy stands in for a network: a socket of its own in front of the server's.
+        std::unique_ptr<testsupport::DelayProxy> proxy;
+        PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+        QString socketFolder, port = QStringLiteral("5432");
+        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+            if (o->val && std::strcmp(o->keyword, "host") == 0)
+                socketFolder = QString::fromUtf8(o->val);
+            if (o->val && *o->val && std::strcmp(o->keyword, "port") == 0)
+                port = QString::fromUtf8(o->val);
+        }
+        PQconninfoFree(options);
+        if (socketFolder.startsWith(QLatin1Char('/'))) {
+            const QString proxyFolder = temp.filePath(QStringLiteral("proxy"));
+            QDir().mkpath(proxyFolder);
+            const QString socket = QStringLiteral("/.s.PGSQL.") + port;
+            proxy = std::make_unique<testsupport::DelayProxy>(proxyFolder + socket, socketFolder + socket,
+                                                              std::chrono::milliseconds(1));
+            QString proxyError;
+            const QString delayed = temp.filePath(QStringLiteral("delayed"));
+            if (proxy->start(&proxyError)
+                && writeStoreConf(delayed, conninfo + " host=" + proxyFolder.toStdString())) {
+                names << QStringLiteral("the server, 1 ms each way");
+                folders << delayed;
+            } else {
+                std::fprintf(stderr, "no delayed figures: %s\n", qPrintable(proxyError));
+            }
+        } else {
+            std::printf("no delayed figures: the server is not on a Unix socket\n");
+        }
+        compareStores(host, area, names, folders);
+    } else if (memory) {
         const long before = statusKb("VmRSS:");
         int rows = 0;
         const double ms = fill(host, area, 9, 0, &rows);

@@ -1,5 +1,6 @@
 #include "suitelibs/pquormsg/ErrorTexts.h"
 
+#include "StoreLocation.h"
 #include "quor/quorerrors.h"
 
 namespace quormsg {
@@ -29,6 +30,10 @@ std::optional<QString> errorCodeText(int32_t code)
         return QStringLiteral("株価データベースの一部が壊れていて、銘柄のデータを読めません。") + rewriteTheStore();
     case quor::ErrDatabaseDenied:
         return QStringLiteral("株価データベースを読む権限がありません。ファイルの権限を確認してください。");
+    case quor::ErrStoreTimeout:
+        return QStringLiteral("株価データベースのサーバーが時間内に応答しませんでした。サーバーとネットワークを確認して、もう一度行ってください。");
+    case quor::ErrStoreTooNew:
+        return QStringLiteral("株価データベースは新しい版のプログラムで書かれています。このプログラムを更新してください。");
     case quor::ErrUnknownCode:
         return QStringLiteral("指定された銘柄コードまたはデータ番号はありません。");
     case quor::ErrBadArgument:
@@ -63,9 +68,19 @@ QString errorMessageText(const QString& libraryFile, int32_t code, const QString
     const auto text = errorCodeText(code);
     if (!text)
         return head + QLatin1Char('\n') + QStringLiteral("エラー番号 %1 の説明はありません。").arg(code);
-    // The user must know which file is meant before acting on it.
-    if (quor::isStoreFileError(code) && !storeFile.isEmpty())
-        return head + QLatin1Char('\n') + *text + QLatin1Char('\n') + QStringLiteral("ファイル: ") + storeFile;
+    // The user must know which file or server is meant before acting on it.
+    if (quor::isStoreFileError(code) && !storeFile.isEmpty()) {
+        if (!quorstd::describesServer(storeFile.toStdString()))
+            return head + QLatin1Char('\n') + *text + QLatin1Char('\n') + QStringLiteral("ファイル: ") + storeFile;
+        QString serverText = *text;
+        if (code == quor::ErrNoDatabase)
+            serverText = QStringLiteral("株価データベースのサーバーに接続できないか、まだデータがありません。"
+                                        "サーバーが動いているか、データフォルダの store.conf を確認してください。");
+        else if (code == quor::ErrDatabaseDenied)
+            serverText = QStringLiteral("サーバーがこのユーザーのロールかパスワードを受け付けませんでした。"
+                                        "store.conf と ~/.pgpass を確認してください。");
+        return head + QLatin1Char('\n') + serverText + QLatin1Char('\n') + QStringLiteral("サーバー: ") + storeFile;
+    }
     return head + QLatin1Char('\n') + *text;
 }
 

@@ -8,9 +8,11 @@
 #include "suitelibs/pquormsg/ErrorTexts.h"
 #include "suitelibs/pquormsg/SuiteText.h"
 #include "suitelibs/pquormsg/TCregistForm.h"
+#include "StoreLocation.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -24,14 +26,15 @@ using namespace quormsg;
 
 namespace {
 
-// The market database as PQUORSTD opens it: market.db directly under the data
-// folder that PQUORREG names.
+// The market store as PQUORSTD opens it: the server that store.conf in the
+// data folder PQUORREG names, or market.db directly under that folder.
 QString storeFilePath()
 {
     const char* root = nullptr;
     if (GetQuorPath(&root) != 0 || !root || !*root)
         return {};
-    return fromCp932(root) + QStringLiteral("/market.db");
+    const QString folder = fromCp932(root);
+    return QString::fromStdString(quorstd::storeLocation(QFile::encodeName(folder).toStdString()).description);
 }
 
 // Boxes need a widget application and its thread; from another thread the call

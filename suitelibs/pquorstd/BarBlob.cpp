@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "StoreChecksums.h"
+#include "StoreHash.h"
 #include "quor/quorerrors.h"
 
 namespace quorstd {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <sqlite3.h>
-#include <xxhash.h>
 
 #include "StoreSchema.h"
 
@@ -13,43 +12,24 @@ namespace quorstd {
 
 namespace {
 
-// The columns of each checked table in primary key order.
-const char* orderedSelect(const std::string& table)
+void hashValue(RowHasher& hasher, sqlite3_stmt* q, int column)
 {
-    if (table == "issues")
-        return "SELECT code, data_no, name, attribute, unit_exponent, unit_digit, price_scale"
-               " FROM issues ORDER BY code";
-    if (table == "trading_dates")
-        return "SELECT period, pos, date FROM trading_dates ORDER BY period, pos";
-    if (table == "price_bands")
-        return "SELECT band_set, pos, bound, width FROM price_bands ORDER BY band_set, pos";
-    if (table == "special_widths")
-        return "SELECT code, width FROM special_widths ORDER BY code";
-    return nullptr;
-}
-
-void hashValue(XXH3_state_t* state, sqlite3_stmt* q, int column)
-{
-    const unsigned char type = static_cast<unsigned char>(sqlite3_column_type(q, column));
-    XXH3_64bits_update(state, &type, 1);
-    if (type == SQLITE_INTEGER) {
-        const int64_t v = sqlite3_column_int64(q, column);
-        XXH3_64bits_update(state, &v, sizeof v);
-    } else if (type == SQLITE_BLOB || type == SQLITE_TEXT) {
-        const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(q, column) : sqlite3_column_text(q, column);
-        const int64_t bytes = sqlite3_column_bytes(q, column);
-        XXH3_64bits_update(state, &bytes, sizeof bytes);
-        if (data && bytes > 0)
-            XXH3_64bits_update(state, data, size_t(bytes));
-    } else if (type == SQLITE_FLOAT) {
-        const double v = sqlite3_column_double(q, column);
-        XXH3_64bits_update(state, &v, sizeof v);
+    switch (sqlite3_column_type(q, column)) {
+    case SQLITE_INTEGER: hasher.integer(sqlite3_column_int64(q, column)); break;
+    case SQLITE_FLOAT: hasher.real(sqlite3_column_double(q, column)); break;
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(q, column); // before its size, as SQLite asks
+        hasher.blob(data, sqlite3_column_bytes(q, column));
+        break;
+    }
+    case SQLITE_TEXT: {
+        const void* data = sqlite3_column_text(q, column);
+        hasher.text(data, sqlite3_column_bytes(q, column));
+        break;
+    }
+    default: hasher.null(); break;
     }
 }
-
-struct StateDeleter {
-    void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
-};
 
 void barsChecksumFunction(sqlite3_context* context, int, sqlite3_value** args)
 {
@@ -63,14 +43,9 @@ bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, 
 
 } // namespace
 
-uint64_t barsChecksum(int64_t rowId, const void* blob, size_t bytes)
-{
-    return XXH3_64bits_withSeed(bytes ? blob : "", bytes, uint64_t(rowId));
-}
-
 bool tableChecksum(sqlite3* db, const char* table, uint64_t& checksum)
 {
-    const char* sql = orderedSelect(table);
+    const char* sql = checkedTableSelect(table);
     if (!sql)
         return false;
     sqlite3_stmt* q = nullptr;
@@ -78,15 +53,14 @@ bool tableChecksum(sqlite3* db, const char* table, uint64_t& checksum)
         sqlite3_finalize(q);
         return false;
     }
-    std::unique_ptr<XXH3_state_t, StateDeleter> state(XXH3_createState());
-    XXH3_64bits_reset(state.get());
+    RowHasher hasher;
     const int columns = sqlite3_column_count(q);
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW)
         for (int c = 0; c < columns; ++c)
-            hashValue(state.get(), q, c);
+            hashValue(hasher, q, c);
     sqlite3_finalize(q);
-    checksum = XXH3_64bits_digest(state.get());
+    checksum = hasher.digest();
     return rc == SQLITE_DONE;
 }
 

@@ -9,17 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "StoreHash.h"
+
 struct sqlite3;
 
 namespace quorstd {
 
 // The tables whose rows the table checksums cover, in their primary key order.
 constexpr const char* kCheckedTables[] = {"issues", "trading_dates", "price_bands", "special_widths"};
-
-uint64_t barsChecksum(int64_t rowId, const void* blob, size_t bytes);
-
-// The stored form: SQLite integers are signed 64-bit.
-inline int64_t storedChecksum(uint64_t checksum) { return int64_t(checksum); }
 
 // Hashes every row of one of kCheckedTables, column by column, in primary key
 // order. False when the table cannot be read.

@@ -33,7 +33,7 @@ int StoreRegistry::open(Part part)
         if (root.empty())
             return quor::ErrNoDatabase;
         std::shared_ptr<const MarketDatabase> database;
-        if (int rc = MarketDatabase::open(root + "/" + kDatabaseFileName, database); rc != quor::Ok)
+        if (int rc = MarketDatabase::openFolder(root, database); rc != quor::Ok)
             return rc;
         database_ = std::move(database);
     }
@@ -84,7 +84,7 @@ int StoreRegistry::renew(bool& renewed)
         return quor::Ok;
     // Opened outside the lock: queries go on meanwhile.
     std::shared_ptr<const MarketDatabase> next;
-    if (int rc = MarketDatabase::open(current->path(), next); rc != quor::Ok)
+    if (int rc = current->reopen(next); rc != quor::Ok)
         return rc;
     std::lock_guard lock(mutex_);
     if (database_ != current) // closed, or renewed by another caller meanwhile

@@ -1,6 +1,7 @@
 // Which parts of the store the caller has opened, and the opened database.
 //
-// The first Open* that finds no database opens market.db under DataRoot;
+// The first Open* that finds no database opens DataRoot's store (its server,
+// or market.db);
 // each Open* marks its part, each Close* clears it, and the last Close*
 // drops the database. A query takes a shared reference to the database, so
 // a Close* that runs meanwhile never frees what a running query reads: the
@@ -55,8 +56,9 @@ public:
     // Ok with the database, or ErrNotOpen when part is not open.
     int acquire(Part part, StoreAccess& access) const;
 
-    // Opens the file at the opened database's name when it is another
-    // regular file; `renewed` tells whether the new one took over. When it
+    // Opens the store anew when a writer replaced the one opened (another
+    // file at its name, another market on its server); `renewed` tells
+    // whether the new one took over. When it
     // does not open, the database opened stays and its code is returned.
     int renew(bool& renewed);
     // A hold on what `from` holds, or (from null) on the database opened now.

@@ -1,5 +1,7 @@
 #include "StoreSchema.h"
 
+#include <cstring>
+
 namespace quorstd {
 
 const char* schemaSql()
@@ -34,5 +36,19 @@ const char* schemaSql()
 }
 
 const char* checksumsTableSql() { return "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"; }
+
+const char* checkedTableSelect(const char* table)
+{
+    if (std::strcmp(table, "issues") == 0)
+        return "SELECT code, data_no, name, attribute, unit_exponent, unit_digit, price_scale"
+               " FROM issues ORDER BY code";
+    if (std::strcmp(table, "trading_dates") == 0)
+        return "SELECT period, pos, date FROM trading_dates ORDER BY period, pos";
+    if (std::strcmp(table, "price_bands") == 0)
+        return "SELECT band_set, pos, bound, width FROM price_bands ORDER BY band_set, pos";
+    if (std::strcmp(table, "special_widths") == 0)
+        return "SELECT code, width FROM special_widths ORDER BY code";
+    return nullptr;
+}
 
 } // namespace quorstd

@@ -31,6 +31,8 @@ namespace quorstd {
 
 constexpr int kSchemaVersion = 2;
 constexpr const char* kDatabaseFileName = "market.db";
+// PRAGMA application_id of a market.db the importer or the updater wrote ("VKIM").
+constexpr int32_t kImportedStoreId = 0x564B494D;
 
 enum BarPeriod : int { PeriodDay = 1, PeriodWeek = 2, PeriodMonth = 3 };
 
@@ -40,5 +42,10 @@ inline int64_t barsRowId(int dataNo, int period) { return int64_t(dataNo) * 4 + 
 const char* schemaSql();
 // The table of table checksums, also added by the upgrade from version 1.
 const char* checksumsTableSql();
+
+// Every row of a checked table (StoreChecksums.h) in primary key order, its
+// columns in the order the table checksum takes them; null for other names.
+// Both stores answer it alike.
+const char* checkedTableSelect(const char* table);
 
 } // namespace quorstd

@@ -96,7 +96,8 @@ private slots:
         for (const char* f : {"bin/velkora-kabuka", "bin/velkora-start", "bin/velkora-demo-market", "bin/velkora-rows",
                               "bin/velkora-update", "bin/velkora-update-in-terminal",
                               "lib/velkora/libpquorreg.so", "lib/velkora/libpquorstd.so", "lib/velkora/libpquormsg.so",
-                              "lib/velkora/libvelkora_platform.so", "share/applications/velkora-kabuka.desktop",
+                              "lib/velkora/libpquorstd_postgres.so", "lib/velkora/libvelkora_platform.so",
+                              "share/applications/velkora-kabuka.desktop",
                               "share/icons/hicolor/scalable/apps/velkora-kabuka.svg"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
@@ -127,7 +128,7 @@ private slots:
         for (const char* p : {"bin/velkora-kabuka", "bin/velkora-demo-market", "bin/velkora-rows", "bin/velkora-msgtool"})
             QTest::newRow(p) << QString::fromLatin1(p) << QByteArray("$ORIGIN/../lib/velkora");
         for (const char* l : {"lib/velkora/libpquorreg.so", "lib/velkora/libpquorstd.so", "lib/velkora/libpquormsg.so",
-                              "lib/velkora/libvelkora_platform.so"})
+                              "lib/velkora/libpquorstd_postgres.so", "lib/velkora/libvelkora_platform.so"})
             QTest::newRow(l) << QString::fromLatin1(l) << QByteArray("$ORIGIN");
     }
     void relativeLibraryPaths()
@@ -194,6 +195,9 @@ private slots:
             QVERIFY2(mapped.contains(expected), lib);
             QVERIFY2(!mapped.contains(QByteArray(BUILD_DIR) + "/lib/" + lib), lib);
         }
+        // A folder without store.conf never loads the server store's module or libpq.
+        QVERIFY(!mapped.contains("libpquorstd_postgres.so"));
+        QVERIFY(!mapped.contains("libpq.so"));
 
         QVERIFY(platform::sendMessage(frame, 274, 0xF060, 0).has_value()); // SC_CLOSE
         QVERIFY(program.waitForFinished(kHangBoundMs));

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     const QString dataRoot = GetQuorPath(&rootPath) == 0 && rootPath ? suite::fromCp932(QByteArray(rootPath)) : QString();
     // Without a store every request shows that the issue has no data.
     if (const int32_t rc = demo::openStoreFiles(); rc != 0)
-        fail(0, suite::storeErrorText(rc, dataRoot + QStringLiteral("/market.db")));
+        fail(0, suite::storeErrorText(rc, suite::storeName(dataRoot)));
 
     std::unique_ptr<QSocketNotifier> quitOnSignal;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {

@@ -55,8 +55,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
 std::string helpText()
 {
     return R"(usage: velkora-import [--data DIR] [--strict] [--code CODE] PATH...
+       velkora-import [--data DIR] STORE.db
 
-Fills the data folder's market store (market.db) and its membership files
+Fills the data folder's market store (market.db, or the server its store.conf
+names) and its membership files
 (Data/*.DAT) from downloaded files. A PATH is a file or a folder of files (read
 at any depth). Each file's format is told by its header; every file is listed
 with the format found.
@@ -137,9 +139,13 @@ e.g. "Permission denied", or why an archive or workbook is damaged); the rest
 is imported. A PATH that is itself not a
 regular file or folder, or cannot be found, stops the import.
 
+A single market store file (STORE.db, e.g. another folder's market.db) is
+copied whole into the data folder's store instead: bars, dates, names, marks
+and price limits as they are; the membership files stay as they are.
+
 Safety: the new store is written beside the old one (market.db.import) and
-renamed over it only when complete; an interrupted or failed import leaves the
-old data whole. A store written by an earlier import is added to: newer files
+renamed over it only when complete, or into the server in one transaction; an
+interrupted or failed import leaves the old data whole. A store written by an earlier import is added to: newer files
 add their days, the same day read again is replaced. The sibling tools' lists
 are never written.
 

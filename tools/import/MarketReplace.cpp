@@ -9,35 +9,22 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "MarketDatabase.h"
+#include "SqliteMarketDatabase.h"
+#include "quor/quorerrors.h"
 #include "MembershipFiles.h"
 #include "StoreSchema.h"
-#include "StoreWriter.h"
+#include "MarketStoreWriter.h"
+#include "PostgresSchema.h"
+#include "StoreLocation.h"
 
 namespace importer {
 
 namespace {
 
 std::string storePathOf(const std::string& folder) { return folder + "/" + quorstd::kDatabaseFileName; }
-
-bool writtenByUs(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    bool ours = false;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &s, nullptr) == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            ours = sqlite3_column_int(s, 0) == marketfiles::StoreWriter::kImportedStoreId;
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return ours;
-}
 
 double power10(int n) { return std::pow(10.0, n); }
 
@@ -54,6 +41,24 @@ WriterLock::WriterLock(const std::string& folder)
     held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     if (!held_ && errno != EWOULDBLOCK)
         error_ = errno;
+    if (!held_)
+        return;
+    // Desktops that share a server need not share a folder: the server keeps
+    // its writers apart itself, for as long as this session lasts.
+    const quorstd::StoreLocation location = quorstd::storeLocation(folder);
+    if (!location.onServer() || location.problem)
+        return;
+    using namespace std::chrono_literals;
+    held_ = false;
+    quorstd::pg::Result locked;
+    const std::string sql = "SELECT pg_try_advisory_lock(" + std::to_string(quorstd::kWriterLockKey) + ")";
+    if (server_.connect(location.conninfo, 30s) != quor::Ok || server_.exec(sql, 30s, &locked) != quor::Ok) {
+        serverError_ = "cannot reach the store's server (" + location.description + ")";
+        return;
+    }
+    held_ = std::strcmp(PQgetvalue(locked.get(), 0, 0), "t") == 0;
+    if (!held_)
+        serverError_ = "another import or update is writing the store on " + location.description;
 }
 
 WriterLock::~WriterLock()
@@ -64,25 +69,39 @@ WriterLock::~WriterLock()
 
 std::string WriterLock::why(const std::string& folder) const
 {
+    if (!serverError_.empty())
+        return serverError_;
     return error_ ? "cannot write in " + folder + ": " + std::strerror(error_)
                   : "another import or update is writing " + folder;
 }
 
 bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, std::string& error)
 {
-    const std::string path = storePathOf(folder);
-    std::error_code existsError;
-    old.present = std::filesystem::exists(path, existsError);
-    old.ours = old.present && writtenByUs(path);
-    if (!old.ours)
-        return true;
+    const quorstd::StoreLocation location = quorstd::storeLocation(folder);
+    const std::string& path = location.description;
     std::shared_ptr<const quorstd::MarketDatabase> db;
-    const int status = quorstd::MarketDatabase::open(path, db);
+    int status = quor::Ok;
+    if (!location.onServer()) {
+        std::error_code existsError;
+        old.present = std::filesystem::exists(location.databaseFile, existsError);
+        old.ours = old.present && quorstd::SqliteMarketDatabase::writtenByImporter(location.databaseFile);
+        if (!old.ours)
+            return true;
+        status = quorstd::MarketDatabase::open(location.databaseFile, db);
+    } else {
+        status = quorstd::MarketDatabase::openFolder(folder, db);
+        // A server the writer lock reached but without a store: a first fill.
+        if (status == quor::ErrNoDatabase)
+            return true;
+        old.present = true;
+    }
     if (status != 0) {
-        error = "the store " + path + " cannot be read (error " + std::to_string(status)
-                + "); it is left as it is";
+        error = "the store " + path + " cannot be read (error " + std::to_string(status) + "); it is left as it is";
         return false;
     }
+    old.ours = db->imported();
+    if (!old.ours)
+        return true;
     KnownStore& known = old.known;
     const int32_t* dayDates = db->dates().Dates;
     const int32_t* weekDates = dayDates + quor::kWeekDatesStart;
@@ -144,30 +163,26 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
 
 PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::string& error)
 {
-    const std::string storePath = storePathOf(folder);
-    const std::string newStore = storePath + ".import";
-    {
-        marketfiles::StoreWriter store;
-        bool ok = store.create(newStore, marketfiles::StoreWriter::kImportedStoreId)
-                  && store.addDates(quorstd::PeriodDay, market.dayDates)
-                  && store.addDates(quorstd::PeriodWeek, market.weekDates)
-                  && store.addDates(quorstd::PeriodMonth, market.monthDates)
-                  && store.addBands(1, marketfiles::tokyoBands());
-        for (const BuiltIssue& issue : market.issues) {
-            if (!ok)
-                break;
-            if (issue.store.dataNo > 0)
-                ok = store.addBars(issue.store.dataNo, quorstd::PeriodDay, issue.days.data(), issue.days.size())
-                     && store.addBars(issue.store.dataNo, quorstd::PeriodWeek, issue.weeks.data(), issue.weeks.size())
-                     && store.addBars(issue.store.dataNo, quorstd::PeriodMonth, issue.months.data(),
-                                      issue.months.size());
-            ok = ok && store.addIssue(issue.store);
-        }
-        if (!ok || !store.commit()) {
-            error = store.error() + "; nothing was replaced";
-            std::remove(newStore.c_str());
-            return PutResult::NothingReplaced;
-        }
+    std::unique_ptr<marketfiles::MarketStoreWriter> store = marketfiles::openStoreWriter(folder, true, error);
+    if (!store) {
+        error += "; nothing was replaced";
+        return PutResult::NothingReplaced;
+    }
+    bool ok = store->addDates(quorstd::PeriodDay, market.dayDates) && store->addDates(quorstd::PeriodWeek, market.weekDates)
+              && store->addDates(quorstd::PeriodMonth, market.monthDates)
+              && store->addBands(1, marketfiles::tokyoBands());
+    for (const BuiltIssue& issue : market.issues) {
+        if (!ok)
+            break;
+        if (issue.store.dataNo > 0)
+            ok = store->addBars(issue.store.dataNo, quorstd::PeriodDay, issue.days.data(), issue.days.size())
+                 && store->addBars(issue.store.dataNo, quorstd::PeriodWeek, issue.weeks.data(), issue.weeks.size())
+                 && store->addBars(issue.store.dataNo, quorstd::PeriodMonth, issue.months.data(), issue.months.size());
+        ok = ok && store->addIssue(issue.store);
+    }
+    if (!ok || !store->finish()) {
+        error = store->error() + "; nothing was replaced";
+        return PutResult::NothingReplaced;
     }
     // The membership set is written beside the old one before anything is
     // replaced; then the store, then each membership file is renamed in place.
@@ -177,11 +192,10 @@ PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::s
     std::string writeError;
     if (!marketfiles::prepareMembershipFiles(folder + "/Data", membership, &writeError)) {
         error = writeError + "; nothing was replaced";
-        std::remove(newStore.c_str());
         return PutResult::NothingReplaced;
     }
-    if (!marketfiles::replaceFile(newStore, storePath, &writeError)) {
-        error = writeError + "; nothing was replaced";
+    if (!store->putInPlace()) {
+        error = store->error() + "; nothing was replaced";
         return PutResult::NothingReplaced;
     }
     if (!marketfiles::putMembershipFiles(folder + "/Data", membership, &writeError)) {

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "ImportTypes.h"
+#include "PgConnection.h"
 #include "MarketBuild.h"
 
 namespace importer {
 
 // Holds the folder's writer lock (market.db.import-lock) for the object's
-// life. A second writer of the same folder waits for none and stops.
+// life, and, when the folder's store is on a server, the server's advisory
+// writer lock too. A second writer waits for none and stops.
 class WriterLock {
 public:
     explicit WriterLock(const std::string& folder);
@@ -30,6 +32,8 @@ private:
     int fd_ = -1;
     bool held_ = false;
     int error_ = 0;
+    quorstd::pg::Connection server_; // holds the server's writer lock, when the store is there
+    std::string serverError_;
 };
 
 struct OldStore {

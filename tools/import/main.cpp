@@ -1,4 +1,5 @@
 // velkora-import [--data DIR] [--strict] [--code CODE] PATH...
+// velkora-import [--data DIR] STORE.db
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "DataRoot.h"
 #include "ImportCommand.h"
+#include "StoreCopy.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +29,16 @@ int main(int argc, char** argv)
     if (options.dataFolder.empty()) {
         std::fprintf(stderr, "velkora-import: no data folder; name one with --data\n");
         return 1;
+    }
+    if (line->paths.size() == 1 && importer::isStoreFile(line->paths[0])) {
+        importer::CopySummary copied;
+        if (!importer::copyStore(line->paths[0], options.dataFolder, copied, error)) {
+            std::fprintf(stderr, "velkora-import: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("  copied %d issues (%d with bars) from %s into %s\n", copied.issues, copied.withBars,
+                    line->paths[0].c_str(), copied.target.c_str());
+        return 0;
     }
     options.paths = line->paths;
     options.strict = line->strict;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PriceBands.h"
+#include "StoreSchema.h"
 #include "quor/records.h"
 
 struct sqlite3;
@@ -30,7 +31,7 @@ class StoreWriter {
 public:
     // Marks a store as written by the importer (PRAGMA application_id), so a
     // later import knows it may add to it.
-    static constexpr int32_t kImportedStoreId = 0x564B494D; // "VKIM"
+    static constexpr int32_t kImportedStoreId = quorstd::kImportedStoreId;
 
     StoreWriter();
     ~StoreWriter();

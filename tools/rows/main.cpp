@@ -50,8 +50,9 @@ int main(int argc, char** argv)
     if (GetQuorPath(&rootPath) != 0 || !rootPath)
         return fail(1, QStringLiteral("no data folder"));
     const QString dataRoot = suite::fromCp932(QByteArray(rootPath));
-    const QString storeFile = dataRoot + QStringLiteral("/market.db");
-    if (!QFile::exists(storeFile))
+    const QString storeFile = suite::storeName(dataRoot);
+    // A folder whose store.conf names a server has no market.db of its own.
+    if (!QFile::exists(dataRoot + QStringLiteral("/store.conf")) && !QFile::exists(storeFile))
         return fail(1, QStringLiteral("no market store in %1").arg(dataRoot));
     if (const int32_t rc = demo::openStoreFiles(); rc != 0) {
         demo::closeStoreFiles();

@@ -7,7 +7,7 @@ enum ErrorCode : int32_t {
     Ok = 0,
     // PQUORSTD
     ErrNotOpen = 101,        // a query before the data files were opened
-    ErrNoDatabase = 102,     // the market database file does not exist
+    ErrNoDatabase = 102,     // the market database file does not exist (or its server cannot be reached)
     ErrDatabaseDamaged = 103,// the database cannot be read or has the wrong schema
     ErrUnknownCode = 104,    // no such issue code or data number
     ErrBadArgument = 105,    // a null pointer or an argument out of range
@@ -19,6 +19,8 @@ enum ErrorCode : int32_t {
     ErrDatabaseDenied = 111, // the user may not read the market database file
     ErrDatabasePartDamaged = 112, // the opened database reads back damaged in a part
                                   // (a page, a row the issue table promises, a bar series)
+    ErrStoreTimeout = 113,   // the market store's server did not answer in time
+    ErrStoreTooNew = 114,    // the store was written by a newer program (its schema is newer)
     // PQUORREG
     ErrRegNoTool = 201,      // tool number outside the suite's tables
     ErrRegStore = 202,       // the registry store cannot be read or written
@@ -26,11 +28,11 @@ enum ErrorCode : int32_t {
     ErrRegBadArgument = 204, // a null pointer where a buffer or text is required
 };
 
-// The codes that speak of the market database file itself: the store, not one
+// The codes that speak of the market database itself (its file or its server): the store, not one
 // issue, cannot be read (as it was written).
 constexpr bool isStoreFileError(int32_t code)
 {
     return code == ErrNoDatabase || code == ErrDatabaseDamaged || code == ErrDatabaseDenied
-           || code == ErrDatabasePartDamaged;
+           || code == ErrDatabasePartDamaged || code == ErrStoreTimeout || code == ErrStoreTooNew;
 }
 } // namespace quor

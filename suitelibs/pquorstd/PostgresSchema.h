@@ -1,0 +1,27 @@
+// The market store on a PostgreSQL server: the same rows as market.db
+// (StoreSchema.h), with the same bar and table checksums, every integer a
+// bigint, and one row of store_meta:
+//
+//   store_meta(only boolean PRIMARY KEY,  -- true: a single row
+//              version bigint,            -- kPostgresSchemaVersion when written
+//              generation bigint,         -- one more with every market put in place
+//              imported boolean)          -- written by an import or an update
+//
+// A writer puts a whole market in place in one transaction, so readers see
+// the old market or the new one; a reader reads all of one market through
+// one snapshot. The writer makes the schema, and upgrades an older one once.
+#pragma once
+
+#include <cstdint>
+
+namespace quorstd {
+
+constexpr int kPostgresSchemaVersion = 1;
+
+// Two writers of one server are kept apart by this advisory lock ("VKWR").
+constexpr int64_t kWriterLockKey = 0x564B5752;
+
+// The statements that make an empty store of kPostgresSchemaVersion.
+const char* postgresSchemaSql();
+
+} // namespace quorstd

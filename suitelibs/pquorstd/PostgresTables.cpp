@@ -1,0 +1,57 @@
+#include "PostgresTables.h"
+
+#include "StoreHash.h"
+#include "StoreSchema.h"
+#include "quor/quorerrors.h"
+
+namespace quorstd {
+
+namespace {
+
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+
+} // namespace
+
+int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
+                     const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum)
+{
+    const char* sql = checkedTableSelect(table);
+    if (!sql)
+        return quor::ErrDatabaseDamaged;
+    pg::Result rows;
+    if (int rc = conn.execParams(sql, 0, nullptr, nullptr, nullptr, true, timeout, rows); rc != quor::Ok)
+        return rc;
+    const int columns = PQnfields(rows.get());
+    if (columns > 7)
+        return quor::ErrDatabaseDamaged;
+    RowHasher hasher;
+    for (int r = 0, n = PQntuples(rows.get()); r < n; ++r) {
+        CheckedRow values;
+        int column = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(rows.get(), r, c))
+                return quor::ErrDatabaseDamaged;
+            const char* value = PQgetvalue(rows.get(), r, c);
+            const int length = PQgetlength(rows.get(), r, c);
+            const Oid type = PQftype(rows.get(), c);
+            if (type == kInt8Oid && length == 8) {
+                values.values[column++] = pg::bigEndian64(value);
+                hasher.integer(values.values[column - 1]);
+            } else if (type == kByteaOid && !values.bytes) {
+                values.bytes = value;
+                values.byteCount = length;
+                ++column; // keeps the integers at the positions the table gives them
+                hasher.blob(value, length);
+            } else {
+                return quor::ErrDatabaseDamaged;
+            }
+        }
+        if (row && !row(values))
+            return quor::ErrDatabaseDamaged;
+    }
+    checksum = hasher.digest();
+    return quor::Ok;
+}
+
+} // namespace quorstd

@@ -1,0 +1,27 @@
+// The server store's small tables read in primary key order, each hashed as
+// it comes (the same hash as market.db's table checksums), for the reader
+// that loads them and the writer that records their checksums.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "PgConnection.h"
+
+namespace quorstd {
+
+// One row of a checked table: its bigint columns as integers and its one
+// bytea (the issues' name) as bytes.
+struct CheckedRow {
+    int64_t values[7] = {};
+    const char* bytes = nullptr;
+    int byteCount = 0;
+};
+
+// Reads every row of table (one of kCheckedTables), hands each to `row` when
+// given (false stops: ErrDatabaseDamaged) and its hash to checksum. Ok or the
+// store's code.
+int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
+                     const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum);
+
+} // namespace quorstd

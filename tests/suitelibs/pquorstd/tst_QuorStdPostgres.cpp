@@ -1,0 +1,697 @@
+// The market store on a PostgreSQL server, against a server the test starts
+// itself (socket only): the same market read from the file and the server,
+// the lists the rows tool makes from both, the import and the copy into a
+// server, the snapshot a reader keeps while writers replace the market, a
+// server killed under a loading list, killed writers, the writers' lock, and
+// the faults a desktop meets: no server, a silent one, a refused password, a
+// read-only role, a newer schema.
+#include <QtTest>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <random>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "DemoMarket.h"
+#include "MarketDatabase.h"
+#include "MarketReplace.h"
+#include "PgConnection.h"
+#include "PostgresMarketDatabase.h"
+#include "PostgresStoreWriter.h"
+#include "StoreCopy.h"
+#include "StoreLocation.h"
+#include "quor/quorerrors.h"
+#include "quor/quorreg.h"
+#include "quor/quorstd.h"
+#include "suite/StoreErrorText.h"
+#include "suitelibs/pquormsg/ErrorTexts.h"
+#include "tests/support/KillTrials.h"
+#include "tests/support/PostgresServer.h"
+
+using quorstd::MarketDatabase;
+using testsupport::PostgresServer;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool writeText(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Everything a list reads of a store: its tables, and each issue's record,
+// name and three series, read in `order` through `reader` (null: pooled).
+QByteArray marketImage(const MarketDatabase& db, const std::vector<int>& order,
+                       MarketDatabase::Reader* reader = nullptr, int* failure = nullptr)
+{
+    QByteArray image;
+    image.append(reinterpret_cast<const char*>(&db.dates()), sizeof(quor::DateTableRecord));
+    image.append(reinterpret_cast<const char*>(&db.attributes()), sizeof(quor::AttributeRecord));
+    image.append(reinterpret_cast<const char*>(&db.priceLimits()), sizeof(quor::PriceLimitTable));
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    for (int code : order) {
+        quor::IndexRecord index{};
+        if (db.indexRecord(uint16_t(code), index) != 0)
+            continue;
+        char name[20] = {};
+        db.name(uint16_t(code), name);
+        image.append(reinterpret_cast<const char*>(&index), sizeof index).append(name, 20);
+        for (int period = 1; period <= 3 && index.DataNo > 0; ++period) {
+            uint16_t count = 0;
+            const int rc = db.bars(index.DataNo, period, bars.data(), quor::kDayBars, count, reader);
+            if (rc != 0 && rc != quor::ErrNoData) {
+                if (failure)
+                    *failure = rc;
+                return "bars unreadable: " + QByteArray::number(rc);
+            }
+            image.append(reinterpret_cast<const char*>(bars.data()), qsizetype(count * sizeof(quor::BarRecord)));
+        }
+    }
+    return image;
+}
+
+std::vector<int> allCodes()
+{
+    std::vector<int> codes(quor::kCodeSpace);
+    std::iota(codes.begin(), codes.end(), 0);
+    return codes;
+}
+
+QByteArray digest(const QByteArray& image) { return QCryptographicHash::hash(image, QCryptographicHash::Sha256); }
+
+struct Run {
+    int status = -1;
+    QByteArray out, err;
+};
+
+Run runTool(const char* tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/" + tool, arguments);
+    Run r;
+    if (!process.waitForFinished(60000)) { // bounds a hang only
+        process.kill();
+        process.waitForFinished();
+        return r;
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+// One-issue price files with `days` weekdays from 2025-01-06 on.
+bool writePriceFiles(const QString& folder, const std::vector<int>& codes, int days, int firstDay = 0)
+{
+    for (int code : codes) {
+        QByteArray text = "Date,Open,High,Low,Close,Volume\n";
+        QDate d(2025, 1, 6);
+        int written = 0;
+        for (int i = 0; written < firstDay + days; d = d.addDays(1)) {
+            if (d.dayOfWeek() >= 6)
+                continue;
+            if (i++ >= firstDay) {
+                const int base = 500 + code % 97 + (written * 7) % 40;
+                text += d.toString(Qt::ISODate).toLatin1() + "," + QByteArray::number(base) + ","
+                        + QByteArray::number(base + 12) + "," + QByteArray::number(base - 9) + ","
+                        + QByteArray::number(base + 3) + "," + QByteArray::number(1000 + code + written) + "\n";
+            }
+            ++written;
+        }
+        if (!writeText(folder + QStringLiteral("/%1.T.csv").arg(code), text))
+            return false;
+    }
+    return true;
+}
+
+// A socket that takes connections and never says a word.
+class SilentServer {
+public:
+    explicit SilentServer(const QString& folder)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(folder + "/.s.PGSQL.5432");
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+              && ::listen(fd_, 8) == 0;
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+} // namespace
+
+class TestQuorStdPostgres : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void serverDescriptions_data();
+    void serverDescriptions();
+    void storeConfLines_data();
+    void storeConfLines();
+
+    void storesAgree();
+    void rowsToolAgrees_data();
+    void rowsToolAgrees();
+    void sameImportSameRows();
+    void readOnlyRole();
+    void refusedPassword();
+    void noServer();
+    void silentServer();
+    void newerSchema();
+    void heldReaderKeepsItsMarket();
+    void writerAndReadersAtOnce();
+    void writersKeptApart();
+    void killedWriters();
+    void serverKilledWhileListLoads();
+
+private:
+    QString folderOnServer(const QString& name, const std::string& conninfo);
+    std::string freshDatabase();
+    bool copyInto(const QString& source, const QString& folder, QString* why = nullptr);
+
+    QTemporaryDir dir_;
+    PostgresServer server_;
+    QString marketA_, marketB_; // two demo markets (SQLite)
+    QByteArray imageA_, imageB_;
+};
+
+void TestQuorStdPostgres::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QString error;
+    QVERIFY2(server_.start(&error), qPrintable(error));
+    for (auto [folder, seed] : {std::pair{&marketA_, 3}, std::pair{&marketB_, 4}}) {
+        *folder = dir_.filePath(QStringLiteral("market%1").arg(seed));
+        demo::DemoOptions options;
+        options.seed = uint64_t(seed);
+        options.issues = 120;
+        options.days = 400;
+        std::string why;
+        QVERIFY2(demo::generateDemoMarket(folder->toStdString(), options, nullptr, &why), why.c_str());
+    }
+    std::shared_ptr<const MarketDatabase> a, b;
+    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), a), 0);
+    QCOMPARE(MarketDatabase::open((marketB_ + "/market.db").toStdString(), b), 0);
+    imageA_ = marketImage(*a, allCodes());
+    imageB_ = marketImage(*b, allCodes());
+    QVERIFY(imageA_ != imageB_);
+}
+
+void TestQuorStdPostgres::cleanupTestCase() { server_.stop(); }
+
+std::string TestQuorStdPostgres::freshDatabase()
+{
+    QString error;
+    const std::string name = server_.createDatabase(&error);
+    if (name.empty())
+        qWarning("%s", qPrintable(error));
+    return name;
+}
+
+// A data folder whose store.conf names the server (a desktop's data folder).
+QString TestQuorStdPostgres::folderOnServer(const QString& name, const std::string& conninfo)
+{
+    const QString folder = dir_.filePath(name);
+    QDir(folder).removeRecursively();
+    writeText(folder + "/store.conf", "# the office's market store\n\n" + QByteArray::fromStdString(conninfo) + "\n");
+    return folder;
+}
+
+bool TestQuorStdPostgres::copyInto(const QString& source, const QString& folder, QString* why)
+{
+    importer::CopySummary summary;
+    std::string error;
+    const bool ok = importer::copyStore((source + "/market.db").toStdString(), folder.toStdString(), summary, error);
+    if (why)
+        *why = QString::fromStdString(error);
+    return ok;
+}
+
+void TestQuorStdPostgres::serverDescriptions_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("keywords") << "host=db.example port=5433 dbname=velkora user=kabu password=hunter2"
+                              << "PostgreSQL server db.example:5433, database velkora";
+    QTest::newRow("quoted password") << "host=/run/postgresql dbname='velkora' password='a b\\' hunter2'"
+                                     << "PostgreSQL server /run/postgresql, database velkora";
+    QTest::newRow("uri with password") << "postgresql://kabu:hunter2@db.example:5433/velkora?sslmode=verify-full"
+                                       << "PostgreSQL server db.example:5433, database velkora";
+    QTest::newRow("uri, socket in the query") << "postgresql:///velkora?host=%2Fvar%2Frun%2Fpostgresql&password=hunter2"
+                                              << "PostgreSQL server /var/run/postgresql, database velkora";
+    QTest::newRow("service") << "service=velkora"
+                             << "PostgreSQL server (service velkora) on this machine";
+}
+
+// A message names the server and never what else the string holds.
+void TestQuorStdPostgres::serverDescriptions()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(QString, description);
+    const std::string described = quorstd::describeServer(conninfo.toStdString());
+    QCOMPARE(QString::fromStdString(described), description);
+    QVERIFY(quorstd::describesServer(described));
+    QVERIFY(!QString::fromStdString(described).contains("hunter2"));
+    QVERIFY(!QString::fromStdString(described).contains("kabu"));
+}
+
+void TestQuorStdPostgres::storeConfLines_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("one line") << QByteArray("service=velkora\n") << "service=velkora" << 0;
+    QTest::newRow("comments, blanks, spaces") << QByteArray("# office\n\n   host=/tmp dbname=v  \nhost=other\n")
+                                              << "host=/tmp dbname=v" << 0;
+    QTest::newRow("no connection string") << QByteArray("# nothing yet\n\n") << "" << int(quor::ErrNoDatabase);
+}
+
+void TestQuorStdPostgres::storeConfLines()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, conninfo);
+    QFETCH(int, problem);
+    const QString folder = dir_.filePath(QStringLiteral("conf"));
+    QVERIFY(writeText(folder + "/store.conf", conf));
+    const quorstd::StoreLocation location = quorstd::storeLocation(folder.toStdString());
+    QVERIFY(location.onServer());
+    QCOMPARE(QString::fromStdString(location.conninfo), conninfo);
+    QCOMPARE(location.problem, problem);
+    std::shared_ptr<const MarketDatabase> db;
+    if (problem)
+        QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), problem);
+    QVERIFY(QFile::remove(folder + "/store.conf"));
+    const quorstd::StoreLocation file = quorstd::storeLocation(folder.toStdString());
+    QVERIFY(!file.onServer());
+    QCOMPARE(QString::fromStdString(file.databaseFile), folder + "/market.db");
+}
+
+// A copied market reads back the same from the server as from its file:
+// walked forwards through the pool, backwards and at random through a kept
+// connection (the read-ahead runs both ways), with the same checksums.
+void TestQuorStdPostgres::storesAgree()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("agree", server_.conninfo(database));
+    QString why;
+    QVERIFY2(copyInto(marketA_, folder, &why), qPrintable(why));
+
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+    QVERIFY(!db->replaced());
+    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+
+    std::vector<int> backwards = allCodes();
+    std::reverse(backwards.begin(), backwards.end());
+    std::vector<int> shuffled = allCodes();
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    std::shared_ptr<const MarketDatabase> file;
+    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), file), 0);
+    for (const std::vector<int>& order : {backwards, shuffled}) {
+        MarketDatabase::ReaderPtr reader;
+        QCOMPARE(db->takeReader(reader), 0);
+        QCOMPARE(marketImage(*db, order, reader.get()), marketImage(*file, order));
+        db->giveBack(std::move(reader));
+    }
+
+    // The same checksums as the file's.
+    quorstd::pg::Connection conn;
+    QCOMPARE(conn.connect(server_.conninfo(database), 10s), 0);
+    quorstd::pg::Result sums;
+    QCOMPARE(conn.exec("SELECT name || '=' || value FROM checksums ORDER BY name", 10s, &sums), 0);
+    QStringList serverSums;
+    for (int r = 0; r < PQntuples(sums.get()); ++r)
+        serverSums << QString::fromUtf8(PQgetvalue(sums.get(), r, 0));
+    QProcess sqlite;
+    sqlite.start("sqlite3", {marketA_ + "/market.db", "SELECT name || '=' || value FROM checksums ORDER BY name"});
+    QVERIFY(sqlite.waitForFinished(10000));
+    QCOMPARE(serverSums, QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts));
+}
+
+void TestQuorStdPostgres::rowsToolAgrees_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("day") << QStringList{"--period", "day"};
+    QTest::newRow("week") << QStringList{"--period", "week"};
+    QTest::newRow("month") << QStringList{"--period", "month"};
+    QTest::newRow("some codes, month") << QStringList{"--codes", "9997,1301,0002", "--period", "month"};
+}
+
+// The whole list, as the rows tool writes it, byte for byte from both stores.
+void TestQuorStdPostgres::rowsToolAgrees()
+{
+    QFETCH(QStringList, arguments);
+    static QString folder;
+    if (folder.isEmpty()) {
+        const std::string database = freshDatabase();
+        QVERIFY(!database.empty());
+        folder = folderOnServer("rows", server_.conninfo(database, PostgresServer::ReaderRole));
+        // The desktops share the data folder: its lists and membership files too.
+        for (const QString& sub : {"Data", "RESULT", "REGISTRY"})
+            QVERIFY(QProcess::execute("cp", {"-r", marketA_ + "/" + sub, folder + "/"}) == 0);
+        const QString writerFolder = folderOnServer("rows-writer", server_.conninfo(database));
+        QVERIFY(copyInto(marketA_, writerFolder));
+    }
+    const Run fromFile = runTool("velkora-rows", QStringList{"--data", marketA_} + arguments);
+    const Run fromServer = runTool("velkora-rows", QStringList{"--data", folder} + arguments);
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromServer.status, 0);
+    QVERIFY(fromFile.out.count('\n') > 2);
+    QCOMPARE(fromServer.out, fromFile.out);
+}
+
+// One import into a file store and the same into a server store give the
+// same lists, and so does a second import that adds days to each.
+void TestQuorStdPostgres::sameImportSameRows()
+{
+    const QString prices = dir_.filePath("prices");
+    QVERIFY(writePriceFiles(prices + "/first", {1301, 7203, 6758, 9984}, 40));
+    QVERIFY(writePriceFiles(prices + "/second", {1301, 7203, 6758, 9984, 8306}, 10, 40));
+    const QString file = dir_.filePath("import-file");
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString onServer = folderOnServer("import-server", server_.conninfo(database));
+    for (const char* batch : {"/first", "/second"}) {
+        QCOMPARE(runTool("velkora-import", {"--data", file, prices + batch}).status, 0);
+        const Run imported = runTool("velkora-import", {"--data", onServer, prices + batch});
+        QVERIFY2(imported.status == 0, imported.err.constData());
+        const Run fromFile = runTool("velkora-rows", {"--data", file});
+        const Run fromServer = runTool("velkora-rows", {"--data", onServer});
+        QCOMPARE(fromFile.status, 0);
+        QCOMPARE(fromServer.out, fromFile.out);
+    }
+    QVERIFY(!QFile::exists(onServer + "/market.db"));
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(onServer.toStdString(), db), 0);
+    QVERIFY(db->imported());
+    quor::IndexRecord index{};
+    QCOMPARE(db->indexRecord(8306, index), 0); // the second import's new issue beside the first's
+    QCOMPARE(db->indexRecord(9984, index), 0);
+}
+
+// A desktop's role reads; it cannot write, and the market stays as it was.
+void TestQuorStdPostgres::readOnlyRole()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    QVERIFY(copyInto(marketA_, folderOnServer("ro-writer", server_.conninfo(database))));
+    const QString desktop = folderOnServer("ro", server_.conninfo(database, PostgresServer::ReaderRole));
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(desktop.toStdString(), db), 0);
+    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+
+    QString why;
+    QVERIFY(!copyInto(marketB_, desktop, &why));
+    QVERIFY2(why.contains("may not write"), qPrintable(why));
+    QVERIFY(!db->replaced());
+    std::shared_ptr<const MarketDatabase> again;
+    QCOMPARE(MarketDatabase::openFolder(desktop.toStdString(), again), 0);
+    QCOMPARE(marketImage(*again, allCodes()), imageA_);
+
+    const Run import = runTool("velkora-import", {"--data", desktop, marketB_ + "/market.db"});
+    QCOMPARE(import.status, 1);
+    QVERIFY2(import.err.contains("may not write"), import.err.constData());
+}
+
+// A refused password: the store's code, a message that names the server and
+// what to check, and never the password itself.
+void TestQuorStdPostgres::refusedPassword()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    QVERIFY(copyInto(marketA_, folderOnServer("pw-writer", server_.conninfo(database))));
+    const std::string conninfo = server_.conninfo(database, PostgresServer::PasswordRole);
+    const QString wrong = folderOnServer("pw-wrong", conninfo + " password=wrong-secret-x9");
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(wrong.toStdString(), db), int(quor::ErrDatabaseDenied));
+
+    const QString name = suite::storeName(wrong);
+    for (const QString& text : {suite::storeErrorText(quor::ErrDatabaseDenied, name),
+                                quormsg::errorMessageText("PQUORSTD.DLL", quor::ErrDatabaseDenied, name)}) {
+        QVERIFY2(text.contains(QString::fromStdString(quorstd::describeServer(conninfo))), qPrintable(text));
+        QVERIFY2(text.contains(".pgpass"), qPrintable(text));
+        QVERIFY(!text.contains("wrong-secret-x9"));
+    }
+    const Run rows = runTool("velkora-rows", {"--data", wrong});
+    QCOMPARE(rows.status, 1);
+    QVERIFY2(rows.err.contains("refused"), rows.err.constData());
+    QVERIFY(!rows.err.contains("wrong-secret-x9") && !rows.out.contains("wrong-secret-x9"));
+
+    const QString right = folderOnServer("pw-right", conninfo + " password=" + PostgresServer::Password);
+    QCOMPARE(MarketDatabase::openFolder(right.toStdString(), db), 0);
+}
+
+// No server behind the socket, or no store written on it yet: the missing
+// store's code, naming the server.
+void TestQuorStdPostgres::noServer()
+{
+    const QString empty = dir_.filePath("no-server");
+    QVERIFY(QDir().mkpath(empty));
+    const QString folder = folderOnServer("down", "host=" + empty.toStdString() + " dbname=velkora");
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrNoDatabase));
+    const QString text = suite::storeErrorText(quor::ErrNoDatabase, suite::storeName(folder));
+    QVERIFY2(text.contains("PostgreSQL server " + empty), qPrintable(text));
+    QVERIFY(!text.contains("market.db"));
+
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString unwritten = folderOnServer("unwritten", server_.conninfo(database, PostgresServer::ReaderRole));
+    QCOMPARE(MarketDatabase::openFolder(unwritten.toStdString(), db), int(quor::ErrNoDatabase));
+}
+
+// A server that takes the connection and never answers: the start-up read
+// ends with the timeout's own code (connect_timeout bounds it here).
+void TestQuorStdPostgres::silentServer()
+{
+    const QString socketFolder = dir_.filePath("silent");
+    QVERIFY(QDir().mkpath(socketFolder));
+    SilentServer silent(socketFolder);
+    QVERIFY(silent.ok());
+    const QString folder = folderOnServer("slow", "host=" + socketFolder.toStdString() + " connect_timeout=1");
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrStoreTimeout));
+    QVERIFY(suite::storeErrorText(quor::ErrStoreTimeout, suite::storeName(folder)).contains("did not answer in time"));
+}
+
+// A store a newer program wrote is neither read nor written over.
+void TestQuorStdPostgres::newerSchema()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("newer", server_.conninfo(database));
+    QVERIFY(copyInto(marketA_, folder));
+    QVERIFY(server_.execute(database, "UPDATE store_meta SET version = version + 1"));
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrStoreTooNew));
+    QString why;
+    QVERIFY(!copyInto(marketB_, folder, &why));
+    QVERIFY2(why.contains("newer program"), qPrintable(why));
+    QVERIFY(server_.execute(database, "UPDATE store_meta SET version = version - 1"));
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+}
+
+// A list keeps the market it started with while a writer commits another;
+// the store then says it was replaced, and opens the new one.
+void TestQuorStdPostgres::heldReaderKeepsItsMarket()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("held", server_.conninfo(database));
+    QVERIFY(copyInto(marketA_, folder));
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+    MarketDatabase::ReaderPtr held;
+    QCOMPARE(db->takeReader(held), 0);
+    // One issue before the writer, the rest after, read from the far end of
+    // the market so that none of it was read ahead.
+    std::shared_ptr<const MarketDatabase> fileA;
+    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), fileA), 0);
+    const std::vector<int> first{1301};
+    QCOMPARE(marketImage(*db, first, held.get()), marketImage(*fileA, first));
+    QVERIFY(copyInto(marketB_, folder));
+    std::vector<int> backwards = allCodes();
+    std::reverse(backwards.begin(), backwards.end());
+    QCOMPARE(marketImage(*db, backwards, held.get()), marketImage(*fileA, backwards));
+    QCOMPARE(marketImage(*db, allCodes()), imageA_); // pooled connections read the same snapshot
+    QVERIFY(db->replaced());
+    std::shared_ptr<const MarketDatabase> next;
+    QCOMPARE(db->reopen(next), 0);
+    QCOMPARE(marketImage(*next, allCodes()), imageB_);
+    QVERIFY(!next->replaced());
+}
+
+// Readers that open the store while a writer replaces it again and again
+// see one market or the other, never half of each.
+void TestQuorStdPostgres::writerAndReadersAtOnce()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("busy", server_.conninfo(database));
+    QVERIFY(copyInto(marketA_, folder));
+    const QByteArray a = digest(imageA_), b = digest(imageB_);
+    std::atomic<bool> writing{true};
+    std::atomic<int> written{0}, mixed{0}, reads{0}, failures{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 6; ++i) {
+            if (!copyInto(i % 2 ? marketA_ : marketB_, folder))
+                ++failures;
+            ++written;
+        }
+        writing = false;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            while (writing || reads < 2) {
+                std::shared_ptr<const MarketDatabase> db;
+                if (MarketDatabase::openFolder(folder.toStdString(), db) != 0) {
+                    ++failures;
+                    continue;
+                }
+                const QByteArray seen = digest(marketImage(*db, allCodes()));
+                mixed += seen != a && seen != b;
+                ++reads;
+            }
+        });
+    writer.join();
+    for (std::thread& t : readers)
+        t.join();
+    QCOMPARE(written.load(), 6);
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(mixed.load(), 0);
+    QVERIFY(reads >= 2);
+}
+
+// Two writers of one server, from two data folders: the second stops at
+// once, whichever folder it writes through.
+void TestQuorStdPostgres::writersKeptApart()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString first = folderOnServer("writer-1", server_.conninfo(database));
+    const QString second = folderOnServer("writer-2", server_.conninfo(database));
+    {
+        importer::WriterLock lock(first.toStdString());
+        QVERIFY(lock.held());
+        importer::WriterLock other(second.toStdString());
+        QVERIFY(!other.held());
+        QVERIFY(QString::fromStdString(other.why(second.toStdString())).contains("another import or update"));
+        QString why;
+        QVERIFY(!copyInto(marketA_, second, &why));
+        QVERIFY2(why.contains("another import or update"), qPrintable(why));
+    }
+    QVERIFY(copyInto(marketA_, second));
+}
+
+// A writer killed at any moment leaves the old market or the new one.
+void TestQuorStdPostgres::killedWriters()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("killed", server_.conninfo(database));
+    const auto serverImage = [&] {
+        std::shared_ptr<const MarketDatabase> db;
+        const int rc = MarketDatabase::openFolder(folder.toStdString(), db);
+        return rc == 0 ? digest(marketImage(*db, allCodes())) : "unreadable " + QByteArray::number(rc);
+    };
+    killtrials::Writer writer;
+    writer.prepare = [&] {
+        // A killed writer's session may still be closing: its lock goes with it.
+        for (int i = 0; i < 200 && !copyInto(marketA_, folder); ++i)
+            std::this_thread::sleep_for(25ms);
+    };
+    writer.write = [&] { return copyInto(marketB_, folder); };
+    writer.snapshot = [&] { return killtrials::Snapshot{serverImage()}; };
+    const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 12, 23, 20s);
+    const QString faults = killtrials::outcomeFaults("server writer", outcome, 6, 3);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
+// The server dies under a loading list: its reads fail with a store code,
+// promptly, and the program goes on; once the server is back, renewing the
+// store opens it again and the next list reads.
+void TestQuorStdPostgres::serverKilledWhileListLoads()
+{
+    const std::string database = freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = folderOnServer("crash", server_.conninfo(database));
+    QVERIFY(copyInto(marketA_, folder));
+    QCOMPARE(SetQuorPathOverride(QFile::encodeName(folder).constData()), 0);
+    QCOMPARE(OpenIndexFile(), 0);
+    QCOMPARE(OpenDayDataFile(), 0);
+    quor::StoreHold* hold = nullptr;
+    QCOMPARE(HoldMarketStore(nullptr, &hold), 0);
+    QCOMPARE(UseMarketStore(hold), 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    int read = 0, failed = 0, code = 0;
+    quor::IndexRecord index{};
+    for (; code < quor::kCodeSpace && read < 5; ++code) {
+        uint16_t count = 0;
+        if (GetIndexData(uint16_t(code), &index) == 0 && index.DataNo > 0)
+            read += GetDayKabuDataEx(index.DataNo, bars.data(), &count) == 0;
+    }
+    QCOMPARE(read, 5);
+    QVERIFY(server_.kill());
+    for (; code < quor::kCodeSpace; ++code) {
+        uint16_t count = 0;
+        if (GetIndexData(uint16_t(code), &index) != 0 || index.DataNo < 1)
+            continue;
+        const int rc = GetDayKabuDataEx(index.DataNo, bars.data(), &count);
+        QVERIFY2(rc == 0 || quor::isStoreFileError(rc), qPrintable(QString::number(rc)));
+        failed += rc != 0;
+    }
+    QVERIFY(failed > 0); // the read-ahead covers only part of the market
+    QCOMPARE(UseMarketStore(nullptr), 0);
+    QCOMPARE(ReleaseMarketStore(hold), 0);
+
+    QString error;
+    QVERIFY2(server_.restart(&error), qPrintable(error));
+    uint8_t renewed = 0;
+    QCOMPARE(RenewMarketStore(&renewed), 0);
+    QCOMPARE(renewed, uint8_t(1));
+    QCOMPARE(HoldMarketStore(nullptr, &hold), 0);
+    QCOMPARE(UseMarketStore(hold), 0);
+    for (code = 0, read = 0; code < quor::kCodeSpace; ++code) {
+        uint16_t count = 0;
+        if (GetIndexData(uint16_t(code), &index) == 0 && index.DataNo > 0) {
+            QCOMPARE(GetDayKabuDataEx(index.DataNo, bars.data(), &count), 0);
+            ++read;
+        }
+    }
+    QVERIFY(read > 100);
+    QCOMPARE(UseMarketStore(nullptr), 0);
+    QCOMPARE(ReleaseMarketStore(hold), 0);
+    CloseIndexFile();
+    CloseDayDataFile();
+}
+
+QTEST_GUILESS_MAIN(TestQuorStdPostgres)
+#include "tst_QuorStdPostgres.moc"

@@ -1,0 +1,133 @@
+#include "StoreCopy.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "MarketDatabase.h"
+#include "MarketReplace.h"
+#include "MarketStoreWriter.h"
+#include "StoreLocation.h"
+#include "StoreSchema.h"
+#include "quor/quorerrors.h"
+
+namespace importer {
+
+namespace {
+
+// Positions of one period's dates, up to its newest stored one.
+std::vector<int32_t> periodDates(const quor::DateTableRecord& table, int start, int capacity)
+{
+    int used = capacity;
+    while (used > 0 && table.Dates[start + used - 1] == 0)
+        --used;
+    return std::vector<int32_t>(table.Dates + start, table.Dates + start + used);
+}
+
+// The table is packed: its fields are copied out, never pointed into.
+template <class T, size_t N>
+std::array<T, N> fieldOf(const quor::PriceLimitTable& table, size_t offset)
+{
+    std::array<T, N> values;
+    std::memcpy(values.data(), reinterpret_cast<const char*>(&table) + offset, sizeof(T) * N);
+    return values;
+}
+
+std::vector<marketfiles::Band> bandSet(const quor::PriceLimitTable& table, size_t boundsAt, size_t widthsAt, int count)
+{
+    const auto bounds = fieldOf<int32_t, 30>(table, boundsAt);
+    const auto widths = fieldOf<int32_t, 30>(table, widthsAt);
+    std::vector<marketfiles::Band> bands;
+    for (int i = 0; i < count && i < 30; ++i)
+        bands.push_back({bounds[size_t(i)], widths[size_t(i)]});
+    return bands;
+}
+
+} // namespace
+
+bool isStoreFile(const std::string& path)
+{
+    static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    std::ifstream file(path, std::ios::binary);
+    char header[16] = {};
+    return file.read(header, sizeof header) && std::memcmp(header, kHeader, sizeof header) == 0;
+}
+
+bool copyStore(const std::string& sourcePath, const std::string& folder, CopySummary& summary, std::string& error)
+{
+    summary = CopySummary();
+    summary.target = quorstd::storeLocation(folder).description;
+    std::shared_ptr<const quorstd::MarketDatabase> source;
+    if (const int rc = quorstd::MarketDatabase::open(sourcePath, source); rc != quor::Ok) {
+        error = "the store " + sourcePath + " cannot be read (error " + std::to_string(rc) + "); nothing was copied";
+        return false;
+    }
+    WriterLock lock(folder);
+    if (!lock.held()) {
+        error = lock.why(folder);
+        return false;
+    }
+    std::unique_ptr<marketfiles::MarketStoreWriter> target = marketfiles::openStoreWriter(folder, source->imported(), error);
+    if (!target) {
+        error += "; nothing was copied";
+        return false;
+    }
+    const quor::DateTableRecord& dates = source->dates();
+    const quor::PriceLimitTable& limits = source->priceLimits();
+    bool ok = target->addDates(quorstd::PeriodDay, periodDates(dates, 0, quor::kDayBars))
+              && target->addDates(quorstd::PeriodWeek, periodDates(dates, quor::kWeekDatesStart, quor::kWeekBars))
+              && target->addDates(quorstd::PeriodMonth, periodDates(dates, quor::kMonthDatesStart, quor::kMonthBars))
+              && target->addBands(1, bandSet(limits, offsetof(quor::PriceLimitTable, BandBound1),
+                                             offsetof(quor::PriceLimitTable, BandWidth1), limits.BandCount1))
+              && target->addBands(2, bandSet(limits, offsetof(quor::PriceLimitTable, BandBound2),
+                                             offsetof(quor::PriceLimitTable, BandWidth2), limits.BandCount2));
+    const uint16_t specials = limits.SpecialCount;
+    const auto specialCodes = fieldOf<uint16_t, 10>(limits, offsetof(quor::PriceLimitTable, SpecialCode));
+    const auto specialWidths = fieldOf<uint16_t, 10>(limits, offsetof(quor::PriceLimitTable, SpecialWidth));
+    for (size_t i = 0; ok && i < specials && i < 10; ++i)
+        ok = target->addSpecialWidth(specialCodes[i], specialWidths[i]);
+
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    for (int code = 0; ok && code < quor::kCodeSpace; ++code) {
+        quor::IndexRecord index{};
+        if (source->indexRecord(uint16_t(code), index) != quor::Ok)
+            continue;
+        char name[20] = {};
+        source->name(uint16_t(code), name);
+        marketfiles::StoreIssue issue;
+        issue.code = uint16_t(code);
+        issue.dataNo = index.DataNo;
+        issue.name.assign(name, strnlen(name, sizeof name));
+        issue.attribute = source->attributes().Attributes[code];
+        issue.unitExponent = index.UnitExponent;
+        issue.unitDigit = index.UnitDigit;
+        issue.priceScale = index.PriceScale;
+        if (index.DataNo > 0) {
+            for (const auto& [period, capacity] :
+                 {std::pair{quorstd::PeriodDay, quor::kDayBars}, std::pair{quorstd::PeriodWeek, quor::kWeekBars},
+                  std::pair{quorstd::PeriodMonth, quor::kMonthBars}}) {
+                uint16_t count = 0;
+                const int rc = source->bars(index.DataNo, period, bars.data(), capacity, count);
+                if (rc != quor::Ok && rc != quor::ErrNoData) {
+                    error = "the bars of " + std::to_string(code) + " in " + sourcePath + " cannot be read (error "
+                            + std::to_string(rc) + "); nothing was copied";
+                    return false;
+                }
+                ok = ok && target->addBars(index.DataNo, period, bars.data(), count);
+            }
+            ++summary.withBars;
+        }
+        ok = ok && target->addIssue(issue);
+        ++summary.issues;
+    }
+    if (!ok || !target->finish() || !target->putInPlace()) {
+        error = target->error() + "; nothing was copied";
+        return false;
+    }
+    return true;
+}
+
+} // namespace importer
