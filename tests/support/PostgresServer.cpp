@@ -1,0 +1,373 @@
+#include "tests/support/PostgresServer.h"
+
+#include <QCollator>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int Port = 5432; // names the socket file only: there is no TCP listener
+constexpr int ReadyTimeoutMs = 60000;
+constexpr int StopTimeoutMs = 30000;
+
+// Who the server's programs run as: ourselves, or nobody when we are root.
+struct ServerUser {
+    bool drop = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString failure; // why no unprivileged user could be found
+};
+
+ServerUser serverUser()
+{
+    ServerUser user;
+    if (::geteuid() != 0)
+        return user;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        user.failure = QStringLiteral("running as root, and there is no user nobody to run the server as");
+        return user;
+    }
+    const group* nogroup = ::getgrnam("nogroup");
+    user.drop = true;
+    user.uid = nobody->pw_uid;
+    user.gid = nogroup ? nogroup->gr_gid : nobody->pw_gid;
+    return user;
+}
+
+std::string quoted(const std::string& value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+struct ConnectionCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ResultClearer {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+
+QString trimmedMessage(const char* text)
+{
+    return QString::fromUtf8(text).trimmed();
+}
+
+// Direct children of pid, read from /proc.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const pid_t candidate = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": comm may hold spaces, so parse after its last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == pid)
+            children.push_back(candidate);
+    }
+    return children;
+}
+
+} // namespace
+
+PostgresServer::PostgresServer()
+    : dir_(QStringLiteral("/tmp/velkora-pg-XXXXXX")) // short: a socket path has a limit of about 107 bytes
+{
+}
+
+PostgresServer::~PostgresServer()
+{
+    if (isRunning()) {
+        ::kill(static_cast<pid_t>(postmaster_->processId()), SIGQUIT); // immediate shutdown
+        if (!postmaster_->waitForFinished(StopTimeoutMs)) {
+            postmaster_->kill();
+            postmaster_->waitForFinished(StopTimeoutMs);
+        }
+    }
+    postmaster_.reset();
+    dir_.remove();
+}
+
+QString PostgresServer::binFolder()
+{
+    QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(), [&](const QString& a, const QString& b) { return numeric.compare(a, b) > 0; });
+    for (const QString& version : versions) {
+        const QString bin = root.filePath(version + QStringLiteral("/bin"));
+        if (QFileInfo(bin + QStringLiteral("/postgres")).isExecutable() && QFileInfo(bin + QStringLiteral("/initdb")).isExecutable())
+            return bin;
+    }
+    return {};
+}
+
+bool PostgresServer::processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+QString PostgresServer::folder() const
+{
+    return dir_.path();
+}
+
+bool PostgresServer::start(QString* error)
+{
+    if (isRunning())
+        return true;
+    if (!initialised_)
+        return initCluster(error);
+    return launch(error);
+}
+
+bool PostgresServer::restart(QString* error)
+{
+    if (isRunning() && !stop())
+        return fail(error, QStringLiteral("the server did not stop: ") + logTail());
+    return start(error);
+}
+
+bool PostgresServer::stop()
+{
+    if (!isRunning())
+        return true;
+    ::kill(static_cast<pid_t>(postmaster_->processId()), SIGINT); // fast shutdown
+    if (postmaster_->waitForFinished(StopTimeoutMs))
+        return postmaster_->exitStatus() == QProcess::NormalExit && postmaster_->exitCode() == 0;
+    kill();
+    return false;
+}
+
+bool PostgresServer::kill()
+{
+    if (!isRunning())
+        return false;
+    const auto pid = static_cast<pid_t>(postmaster_->processId());
+    // Held still, the postmaster forks no one while its children are listed.
+    ::kill(pid, SIGSTOP);
+    const std::vector<pid_t> children = childrenOf(pid);
+    postmaster_->kill();
+    postmaster_->waitForFinished(StopTimeoutMs);
+    // The children notice their postmaster's death and leave; a new server on
+    // this folder can start only once none of them still holds shared memory.
+    const QDeadlineTimer deadline(StopTimeoutMs);
+    while (!std::all_of(children.begin(), children.end(), processEnded) && !deadline.hasExpired())
+        QThread::msleep(5);
+    return postmaster_->state() == QProcess::NotRunning;
+}
+
+bool PostgresServer::isRunning() const
+{
+    if (!postmaster_ || postmaster_->state() == QProcess::NotRunning)
+        return false;
+    postmaster_->waitForFinished(0); // notices a postmaster that ended on its own
+    return postmaster_->state() != QProcess::NotRunning;
+}
+
+qint64 PostgresServer::postmasterPid() const
+{
+    return isRunning() ? postmaster_->processId() : 0;
+}
+
+std::string PostgresServer::conninfo(const std::string& database, const std::string& role) const
+{
+    return "host=" + quoted(folder().toStdString()) + " port=" + std::to_string(Port) + " dbname=" + quoted(database)
+         + " user=" + quoted(role) + " connect_timeout=5";
+}
+
+std::string PostgresServer::createDatabase(QString* error)
+{
+    const std::string name = "velkora_store_" + std::to_string(++databases_);
+    // Only the owner and the reader roles may connect; tables velkora_writer
+    // makes later become readable to the readers as they are created.
+    const bool made = execute("postgres", "CREATE DATABASE " + name + " OWNER " + WriterRole, error)
+                   && execute(name,
+                              "REVOKE ALL ON DATABASE " + name + " FROM PUBLIC;"
+                              "GRANT CONNECT ON DATABASE " + name + " TO " + ReaderRole + ";"
+                              "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"
+                              "GRANT USAGE ON SCHEMA public TO " + ReaderRole + ";"
+                              "ALTER DEFAULT PRIVILEGES FOR ROLE " + WriterRole + " IN SCHEMA public GRANT SELECT ON TABLES TO "
+                                  + ReaderRole + ";",
+                              error);
+    return made ? name : std::string();
+}
+
+bool PostgresServer::execute(const std::string& database, const std::string& sql, QString* error)
+{
+    const std::unique_ptr<PGconn, ConnectionCloser> connection(PQconnectdb(conninfo(database, AdminRole).c_str()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        return fail(error, trimmedMessage(PQerrorMessage(connection.get())));
+    const std::unique_ptr<PGresult, ResultClearer> result(PQexec(connection.get(), sql.c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return fail(error, trimmedMessage(PQerrorMessage(connection.get())));
+    return true;
+}
+
+bool PostgresServer::initCluster(QString* error)
+{
+    const QString bin = binFolder();
+    if (bin.isEmpty())
+        return fail(error, QStringLiteral("no PostgreSQL server installed under /usr/lib/postgresql (Debian package postgresql)"));
+    if (!dir_.isValid())
+        return fail(error, QStringLiteral("no temporary folder: ") + dir_.errorString());
+    const ServerUser user = serverUser();
+    if (!user.failure.isEmpty())
+        return fail(error, user.failure);
+    const QByteArray path = QFile::encodeName(folder());
+    if (user.drop && ::chown(path.constData(), user.uid, user.gid) != 0)
+        return fail(error, QStringLiteral("cannot hand the folder to nobody: ") + QString::fromLocal8Bit(strerror(errno)));
+
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    if (!runTool(bin + QStringLiteral("/initdb"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-U"), QString::fromLatin1(AdminRole), QStringLiteral("-A"),
+                  QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                  QStringLiteral("--no-sync")},
+                 error))
+        return false;
+
+    QFile conf(data + QStringLiteral("/postgresql.conf"));
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    const bool configured =
+        conf.open(QIODevice::WriteOnly | QIODevice::Append)
+        && conf.write(QStringLiteral("\nlisten_addresses = ''\nunix_socket_directories = '%1'\nport = %2\n"
+                                     "fsync = off\nshared_buffers = 16MB\n")
+                          .arg(folder())
+                          .arg(Port)
+                          .toUtf8())
+               > 0
+        && hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && hba.write(QByteArray("local all ") + PasswordRole + " scram-sha-256\nlocal all all trust\n") > 0;
+    conf.close();
+    hba.close();
+    if (!configured)
+        return fail(error, QStringLiteral("cannot write the server's configuration in ") + data);
+
+    if (!launch(error))
+        return false;
+    initialised_ = true;
+    return execute("postgres",
+                   std::string("CREATE ROLE ") + WriterRole + " LOGIN CREATEDB;"
+                       + "CREATE ROLE " + ReaderRole + " LOGIN;"
+                       + "CREATE ROLE " + PasswordRole + " LOGIN PASSWORD " + quoted(Password) + " IN ROLE " + ReaderRole + ";",
+                   error);
+}
+
+bool PostgresServer::launch(QString* error)
+{
+    postmaster_ = std::make_unique<QProcess>();
+    prepareProcess(*postmaster_);
+    postmaster_->start(binFolder() + QStringLiteral("/postgres"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data"))});
+    if (!postmaster_->waitForStarted(10000))
+        return fail(error, QStringLiteral("postgres did not start: ") + postmaster_->errorString());
+    return waitUntilReady(error);
+}
+
+bool PostgresServer::waitUntilReady(QString* error)
+{
+    const std::string info = conninfo("postgres", AdminRole);
+    const QDeadlineTimer deadline(ReadyTimeoutMs);
+    while (PQping(info.c_str()) != PQPING_OK) {
+        // Waiting for the process doubles as the pause between tries.
+        if (postmaster_->waitForFinished(10) || postmaster_->state() == QProcess::NotRunning)
+            return fail(error, QStringLiteral("postgres ended while starting:\n") + logTail());
+        if (deadline.hasExpired())
+            return fail(error, QStringLiteral("postgres does not accept connections:\n") + logTail());
+    }
+    return true;
+}
+
+bool PostgresServer::runTool(const QString& program, const QStringList& arguments, QString* error)
+{
+    QProcess tool;
+    prepareProcess(tool);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return fail(error, QFileInfo(program).fileName() + QStringLiteral(" did not finish: ") + logTail());
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return fail(error, QFileInfo(program).fileName() + QStringLiteral(" failed:\n") + logTail());
+    return true;
+}
+
+void PostgresServer::prepareProcess(QProcess& process) const
+{
+    const QString log = dir_.filePath(QStringLiteral("server.log"));
+    process.setStandardOutputFile(log, QIODevice::Append);
+    process.setStandardErrorFile(log, QIODevice::Append);
+    process.setWorkingDirectory(folder());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC")); // spares initdb its search for the zone
+    process.setProcessEnvironment(environment);
+
+    const ServerUser user = serverUser();
+    const pid_t parent = ::getpid();
+    // In the child between fork and exec: only system calls. The death signal
+    // is set after the change of user, which would clear it.
+    process.setChildProcessModifier([user, parent] {
+        if (user.drop && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
+            ::_exit(126);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(125);
+    });
+}
+
+QString PostgresServer::logTail() const
+{
+    QFile log(dir_.filePath(QStringLiteral("server.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log)");
+    log.seek(std::max<qint64>(0, log.size() - 3000));
+    return QString::fromUtf8(log.readAll()).trimmed();
+}
+
+bool PostgresServer::fail(QString* error, const QString& reason) const
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace testsupport
