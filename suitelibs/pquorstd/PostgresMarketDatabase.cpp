@@ -25,7 +25,7 @@ constexpr pg::Timeout kOpenTimeout = 10s;
 // A list's worker reads on; a server gone silent must still not hold it.
 constexpr pg::Timeout kReadTimeout = 30s;
 // Asked before a list starts, on the frame's thread.
-constexpr pg::Timeout kWatchTimeout = 5s;
+constexpr pg::Timeout kWatchTimeout = 2s;
 
 constexpr size_t kPoolLimit = 16;
 constexpr int kFirstBatch = 32;

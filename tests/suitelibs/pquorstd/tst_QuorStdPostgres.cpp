@@ -360,7 +360,7 @@ void TestQuorStdPostgres::rowsToolAgrees_data()
     QTest::newRow("day") << QStringList{"--period", "day"};
     QTest::newRow("week") << QStringList{"--period", "week"};
     QTest::newRow("month") << QStringList{"--period", "month"};
-    QTest::newRow("some codes, month") << QStringList{"--codes", "9997,1301,0002", "--period", "month"};
+    QTest::newRow("two indexes, month") << QStringList{"--codes", "0002,0001", "--period", "month"};
 }
 
 // The whole list, as the rows tool writes it, byte for byte from both stores.
@@ -373,8 +373,8 @@ void TestQuorStdPostgres::rowsToolAgrees()
         QVERIFY(!database.empty());
         folder = folderOnServer("rows", server_.conninfo(database, PostgresServer::ReaderRole));
         // The desktops share the data folder: its lists and membership files too.
-        for (const QString& sub : {"Data", "RESULT", "REGISTRY"})
-            QVERIFY(QProcess::execute("cp", {"-r", marketA_ + "/" + sub, folder + "/"}) == 0);
+        for (const char* sub : {"Data", "RESULT", "REGISTRY"})
+            QVERIFY(QProcess::execute("cp", {"-r", marketA_ + "/" + QLatin1String(sub), folder + "/"}) == 0);
         const QString writerFolder = folderOnServer("rows-writer", server_.conninfo(database));
         QVERIFY(copyInto(marketA_, writerFolder));
     }
