@@ -9,6 +9,8 @@ namespace quorstd {
 
 namespace {
 
+constexpr size_t kPoolLimit = 16;
+
 int periodCapacity(int64_t period)
 {
     switch (period) {
@@ -48,6 +50,33 @@ MarketDatabase::MarketDatabase()
 }
 
 MarketDatabase::~MarketDatabase() = default;
+
+int MarketDatabase::takeReader(ReaderPtr& reader) const
+{
+    reader.reset();
+    {
+        std::lock_guard lock(poolMutex_);
+        if (!pool_.empty()) {
+            reader = std::move(pool_.back());
+            pool_.pop_back();
+            return quor::Ok;
+        }
+    }
+    return makeReader(reader);
+}
+
+void MarketDatabase::giveBack(ReaderPtr reader) const
+{
+    std::lock_guard lock(poolMutex_);
+    if (reader && pool_.size() < kPoolLimit)
+        pool_.push_back(std::move(reader));
+}
+
+void MarketDatabase::closeReaders()
+{
+    std::lock_guard lock(poolMutex_);
+    pool_.clear();
+}
 
 bool MarketDatabase::addIssue(int64_t code, int64_t dataNo, const void* name, int nameBytes, int64_t attribute,
                               int64_t unitExponent, int64_t unitDigit, int64_t priceScale)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ public:
 
     // A connection from the pool, or a new one while the store opened can
     // still be read; Ok, or the code of the failure (no reader then).
-    virtual int takeReader(ReaderPtr& reader) const = 0;
-    virtual void giveBack(ReaderPtr reader) const = 0;
+    int takeReader(ReaderPtr& reader) const;
+    void giveBack(ReaderPtr reader) const;
 
     // True when a writer has put another market in place of the one opened
     // (or the server lost the one opened), so that reopen() should be asked.
@@ -72,6 +73,11 @@ public:
 
 protected:
     MarketDatabase();
+
+    // A new connection to the store as opened (takeReader's answer).
+    virtual int makeReader(ReaderPtr& reader) const = 0;
+    // Closes the pooled connections now, before what the store closes after them.
+    void closeReaders();
 
     // The loaders of both stores fill the tables through these, so a row is
     // judged one way whichever store it came from. False: the row is damage.
@@ -101,6 +107,9 @@ private:
     std::unique_ptr<quor::AttributeRecord> attributes_;
     quor::PriceLimitTable limits_{};
     std::vector<uint8_t> dataNoKnown_; // by DataNo: 1 = an issue owns it
+
+    mutable std::mutex poolMutex_;
+    mutable std::vector<ReaderPtr> pool_;
 };
 
 // Zeroes capacity bars and passes rc on: every failed read hands out no bars.

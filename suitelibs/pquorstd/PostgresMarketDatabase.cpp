@@ -27,7 +27,6 @@ constexpr pg::Timeout kReadTimeout = 30s;
 // Asked before a list starts, on the frame's thread.
 constexpr pg::Timeout kWatchTimeout = 2s;
 
-constexpr size_t kPoolLimit = 16;
 constexpr int kFirstBatch = 32;
 constexpr int kMaxBatch = 128;
 
@@ -140,17 +139,8 @@ int PostgresMarketDatabase::load(pg::Timeout timeout)
     return quor::Ok;
 }
 
-int PostgresMarketDatabase::takeReader(ReaderPtr& reader) const
+int PostgresMarketDatabase::makeReader(ReaderPtr& reader) const
 {
-    reader.reset();
-    {
-        std::lock_guard lock(poolMutex_);
-        if (!pool_.empty()) {
-            reader = std::move(pool_.back());
-            pool_.pop_back();
-            return quor::Ok;
-        }
-    }
     const auto deadline = Clock::now() + kOpenTimeout;
     std::unique_ptr<PgReader> made(new PgReader);
     if (int rc = made->conn.connect(conninfo_, left(deadline)); rc != quor::Ok)
@@ -169,13 +159,6 @@ int PostgresMarketDatabase::takeReader(ReaderPtr& reader) const
         return rc;
     reader.reset(made.release());
     return quor::Ok;
-}
-
-void PostgresMarketDatabase::giveBack(ReaderPtr reader) const
-{
-    std::lock_guard lock(poolMutex_);
-    if (reader && pool_.size() < kPoolLimit)
-        pool_.push_back(std::move(reader));
 }
 
 int PostgresMarketDatabase::fetchWindow(PgReader& reader, int64_t rowId, int period) const

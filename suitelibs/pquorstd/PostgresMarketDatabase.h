@@ -30,14 +30,15 @@ public:
 
     int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count,
              Reader* own = nullptr) const override;
-    int takeReader(ReaderPtr& reader) const override;
-    void giveBack(ReaderPtr reader) const override;
     // True when the server holds another market than the one opened, or the
     // connection that keeps its snapshot is gone (the server restarted).
     bool replaced() const override;
     int reopen(std::shared_ptr<const MarketDatabase>& out) const override;
 
     int64_t generation() const { return generation_; }
+
+protected:
+    int makeReader(ReaderPtr& reader) const override;
 
 private:
     struct PgReader;
@@ -52,9 +53,6 @@ private:
 
     mutable std::mutex anchorMutex_;
     mutable pg::Connection anchor_; // holds the snapshot's transaction open
-
-    mutable std::mutex poolMutex_;
-    mutable std::vector<ReaderPtr> pool_;
 
     mutable std::mutex watchMutex_;
     mutable pg::Connection watch_; // asks for the newest market, outside the snapshot

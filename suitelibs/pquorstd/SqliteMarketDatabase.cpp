@@ -18,7 +18,6 @@ namespace quorstd {
 
 namespace {
 
-constexpr size_t kPoolLimit = 16;
 
 // A statement that finalizes itself.
 struct Statement {
@@ -114,7 +113,8 @@ struct SqliteMarketDatabase::SqliteReader final : Reader {
     }
 };
 
-SqliteMarketDatabase::~SqliteMarketDatabase() = default;
+// The pooled connections close before identity_ closes its descriptor of the file.
+SqliteMarketDatabase::~SqliteMarketDatabase() { closeReaders(); }
 
 int SqliteMarketDatabase::open(const std::string& path, std::shared_ptr<const MarketDatabase>& out)
 {
@@ -231,17 +231,8 @@ int SqliteMarketDatabase::load(sqlite3* db)
     return quor::Ok;
 }
 
-int SqliteMarketDatabase::takeReader(ReaderPtr& reader) const
+int SqliteMarketDatabase::makeReader(ReaderPtr& reader) const
 {
-    reader.reset();
-    {
-        std::lock_guard lock(poolMutex_);
-        if (!pool_.empty()) {
-            reader = std::move(pool_.back());
-            pool_.pop_back();
-            return quor::Ok;
-        }
-    }
     // SQLite resolves every path to a name, so a connection counts only when
     // the name led to the opened file before and after it was made.
     if (int rc = identity_.check(path_); rc != quor::Ok)
@@ -260,13 +251,6 @@ int SqliteMarketDatabase::takeReader(ReaderPtr& reader) const
                                                                 : quor::ErrDatabaseDamaged;
     reader.reset(made.release());
     return quor::Ok;
-}
-
-void SqliteMarketDatabase::giveBack(ReaderPtr reader) const
-{
-    std::lock_guard lock(poolMutex_);
-    if (reader && pool_.size() < kPoolLimit)
-        pool_.push_back(std::move(reader));
 }
 
 bool SqliteMarketDatabase::replaced() const

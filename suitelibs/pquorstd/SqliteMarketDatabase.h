@@ -30,8 +30,6 @@ public:
     // known DataNo missing) gives ErrDatabasePartDamaged.
     int bars(int dataNo, int period, quor::BarRecord* out, int capacity, uint16_t& count,
              Reader* own = nullptr) const override;
-    int takeReader(ReaderPtr& reader) const override;
-    void giveBack(ReaderPtr reader) const override;
     // True when a regular file other than the one opened stands at its name.
     bool replaced() const override;
     int reopen(std::shared_ptr<const MarketDatabase>& out) const override;
@@ -42,6 +40,9 @@ public:
     // read without opening it as a store.
     static bool writtenByImporter(const std::string& path);
 
+protected:
+    int makeReader(ReaderPtr& reader) const override;
+
 private:
     struct SqliteReader;
 
@@ -51,11 +52,8 @@ private:
     bool replacedByStore() const;
 
     std::string path_;
-    // Before the connections: it closes its descriptor of the file after them.
+    // Closed after the pooled connections (the destructor closes them first).
     StoreFileIdentity identity_;
-
-    mutable std::mutex poolMutex_;
-    mutable std::vector<ReaderPtr> pool_;
 
     struct Successor {
         dev_t dev;
