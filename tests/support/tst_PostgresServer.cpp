@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,30 @@ Outcome run(PGconn* connection, const std::string& sql)
                 QString::fromUtf8(PQerrorMessage(connection)), {}};
     const bool hasValue = PQntuples(result.get()) > 0 && PQnfields(result.get()) > 0;
     return {{}, {}, hasValue ? QString::fromUtf8(PQgetvalue(result.get(), 0, 0)) : QString()};
+}
+
+// Sends a query and waits (bounded) for its result: bytes a broken proxy
+// loses would otherwise leave both ends waiting for ever.
+Result awaitResult(PGconn* connection, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    pollfd socket {PQsocket(connection), POLLIN, 0};
+    while (PQisBusy(connection)) {
+        if (deadline.hasExpired() || ::poll(&socket, 1, int(deadline.remainingTime())) < 0 || !PQconsumeInput(connection))
+            return Result(nullptr, &PQclear);
+    }
+    Result result(PQgetResult(connection), &PQclear);
+    while (PGresult* rest = PQgetResult(connection))
+        PQclear(rest);
+    return result;
+}
+
+Result runWithin(PGconn* connection, const char* sql, const char* parameter, int timeoutMs)
+{
+    const char* values[] = {parameter};
+    if (!PQsendQueryParams(connection, sql, parameter ? 1 : 0, nullptr, values, nullptr, nullptr, 0))
+        return Result(nullptr, &PQclear);
+    return awaitResult(connection, timeoutMs);
 }
 
 const std::string kRightPassword = PostgresServer::Password;
@@ -155,8 +181,12 @@ private slots:
             const Outcome committed = run(writer.get(), "CREATE TABLE survivors(n int); INSERT INTO survivors SELECT generate_series(1, 500)");
             QVERIFY2(committed.sqlState.isEmpty(), qPrintable(committed.message));
         }
+        const Connection open = connectTo(info);
+        QVERIFY2(PQstatus(open.get()) == CONNECTION_OK, PQerrorMessage(open.get()));
         const qint64 crashed = server_.postmasterPid();
         QVERIFY(server_.kill());
+        // The crash took the sessions with it.
+        QVERIFY(!run(open.get(), "SELECT 1").message.isEmpty());
         QCOMPARE(server_.postmasterPid(), 0);
         QVERIFY(PostgresServer::processEnded(crashed));
         QCOMPARE(PQping(info.c_str()), PQPING_NO_RESPONSE);
@@ -187,6 +217,12 @@ private slots:
         const qint64 postmaster = started[0].toLongLong();
         const QString folder = started[1];
         QVERIFY(postmaster > 0);
+        // Whatever this test finds, it leaves no server behind.
+        const auto cleanup = qScopeGuard([&] {
+            if (!PostgresServer::processEnded(postmaster))
+                ::kill(pid_t(postmaster), SIGKILL);
+            QDir(folder).removeRecursively();
+        });
         QVERIFY(!PostgresServer::processEnded(postmaster));
         if (crash)
             owner.kill();
@@ -196,8 +232,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PostgresServer::processEnded(postmaster), 15000);
         // Only an orderly end has time to clear away its folder.
         QCOMPARE(QFileInfo::exists(folder), crash);
-        if (crash)
-            QDir(folder).removeRecursively();
     }
 
     void proxyDelaysEachWay()
@@ -212,7 +246,9 @@ private slots:
         QVERIFY2(PQstatus(connection.get()) == CONNECTION_OK, PQerrorMessage(connection.get()));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(run(connection.get(), "SELECT 1").firstValue, QStringLiteral("1"));
+        const Result one = runWithin(connection.get(), "SELECT 1", nullptr, 30000);
+        QVERIFY2(PQresultStatus(one.get()) == PGRES_TUPLES_OK, PQerrorMessage(connection.get()));
+        QCOMPARE(PQgetvalue(one.get(), 0, 0), "1");
         QVERIFY2(clock.elapsed() >= 40, qPrintable(QString::number(clock.elapsed())));
     }
 
@@ -231,8 +267,7 @@ private slots:
             sent[i] = static_cast<char>('a' + (i * 7919 + i / 65536) % 26);
         const Connection big = connectTo(info);
         QVERIFY2(PQstatus(big.get()) == CONNECTION_OK, PQerrorMessage(big.get()));
-        const char* values[] = {sent.c_str()};
-        const Result echoed(PQexecParams(big.get(), "SELECT $1::text", 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
+        const Result echoed = runWithin(big.get(), "SELECT $1::text", sent.c_str(), 60000);
         QVERIFY2(PQresultStatus(echoed.get()) == PGRES_TUPLES_OK, PQerrorMessage(big.get()));
         QCOMPARE(PQgetlength(echoed.get(), 0, 0), int(sent.size()));
         QVERIFY(sent == PQgetvalue(echoed.get(), 0, 0));
@@ -244,11 +279,11 @@ private slots:
             QVERIFY2(PQstatus(sessions.back().get()) == CONNECTION_OK, PQerrorMessage(sessions.back().get()));
             QVERIFY(PQsendQuery(sessions.back().get(), qPrintable(QStringLiteral("SELECT %1 * 3").arg(i))));
         }
+        // All were sent before any answer was read: the proxy serves them side by side.
         for (int i = 0; i < 24; ++i) {
-            const Result answer(PQgetResult(sessions[size_t(i)].get()), &PQclear);
+            const Result answer = awaitResult(sessions[size_t(i)].get(), 30000);
+            QVERIFY2(PQresultStatus(answer.get()) == PGRES_TUPLES_OK, PQerrorMessage(sessions[size_t(i)].get()));
             QCOMPARE(QString::fromUtf8(PQgetvalue(answer.get(), 0, 0)), QString::number(i * 3));
-            while (PGresult* rest = PQgetResult(sessions[size_t(i)].get()))
-                PQclear(rest);
         }
     }
 
