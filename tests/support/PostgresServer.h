@@ -14,13 +14,13 @@
 // as long as the server.
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -66,13 +66,13 @@ private:
     bool initCluster(QString* error);
     bool launch(QString* error);
     bool waitUntilReady(QString* error);
-    bool runTool(const QString& program, const QStringList& arguments, QString* error);
-    void prepareProcess(QProcess& process) const;
+    bool runTool(const QString& name, const QStringList& arguments, QString* error);
+    pid_t startProgram(const QString& name, const QStringList& arguments) const; // 0 on failure
     QString logTail() const;
     bool fail(QString* error, const QString& reason) const;
 
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> postmaster_;
+    mutable pid_t postmaster_ = 0; // 0: not running
     bool initialised_ = false;
     std::atomic<int> databases_ {0};
 };

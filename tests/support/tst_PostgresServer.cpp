@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::DelayProxy;
@@ -73,6 +78,76 @@ Result runWithin(PGconn* connection, const char* sql, const char* parameter, int
 }
 
 const std::string kRightPassword = PostgresServer::Password;
+
+// pg_server_holder, started with posix_spawn (ThreadSanitizer cannot follow
+// QProcess's clone); it holds its server until its standard input closes.
+class Holder {
+public:
+    ~Holder()
+    {
+        closeInput();
+        if (output_ >= 0)
+            ::close(output_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool start()
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/pg_server_holder")).toStdString();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const bool started = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        return started;
+    }
+    // Its first line, waiting up to timeoutMs.
+    QByteArray readLine(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        QByteArray line;
+        char c = 0;
+        pollfd readable {output_, POLLIN, 0};
+        while (!line.endsWith('\n') && !deadline.hasExpired()
+               && ::poll(&readable, 1, int(deadline.remainingTime())) > 0 && ::read(output_, &c, 1) == 1)
+            line += c;
+        return line;
+    }
+    void closeInput()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    bool waitForExit()
+    {
+        const bool ended = ::waitpid(pid_, nullptr, 0) == pid_;
+        pid_ = 0;
+        return ended;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int input_ = -1;
+    int output_ = -1;
+};
 
 } // namespace
 
@@ -209,10 +284,9 @@ private slots:
     void serverEndsWithItsOwner()
     {
         QFETCH(bool, crash);
-        QProcess owner;
-        owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pg_server_holder"), {});
-        QVERIFY(owner.waitForReadyRead(60000));
-        const QStringList started = QString::fromLocal8Bit(owner.readLine()).trimmed().split(u' ');
+        Holder owner;
+        QVERIFY(owner.start());
+        const QStringList started = QString::fromLocal8Bit(owner.readLine(60000)).trimmed().split(u' ');
         QCOMPARE(started.size(), 2);
         const qint64 postmaster = started[0].toLongLong();
         const QString folder = started[1];
@@ -227,8 +301,8 @@ private slots:
         if (crash)
             owner.kill();
         else
-            owner.closeWriteChannel();
-        QVERIFY(owner.waitForFinished(30000));
+            owner.closeInput();
+        QVERIFY(owner.waitForExit());
         QTRY_VERIFY_WITH_TIMEOUT(PostgresServer::processEnded(postmaster), 15000);
         // Only an orderly end has time to clear away its folder.
         QCOMPARE(QFileInfo::exists(folder), crash);
