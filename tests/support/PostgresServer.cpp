@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -156,7 +157,19 @@ QString trimmedMessage(const char* text)
     return QString::fromUtf8(text).trimmed();
 }
 
-// Direct children of pid, read from /proc.
+// The fields of /proc/<pid>/stat after "pid (comm) " (state, ppid, ...); empty
+// when there is no such process. The name may hold spaces: it ends at the last ')'.
+QList<QByteArray> processStatus(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
+// Direct children of pid.
 std::vector<pid_t> childrenOf(pid_t pid)
 {
     std::vector<pid_t> children;
@@ -166,12 +179,7 @@ std::vector<pid_t> childrenOf(pid_t pid)
         const pid_t candidate = entry.toInt(&numeric);
         if (!numeric)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": comm may hold spaces, so parse after its last ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = processStatus(candidate);
         if (fields.size() > 1 && fields[1].toInt() == pid)
             children.push_back(candidate);
     }
@@ -214,12 +222,8 @@ QString PostgresServer::binFolder()
 
 bool PostgresServer::processEnded(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const QList<QByteArray> fields = processStatus(pid);
+    return fields.isEmpty() || fields[0] == "Z";
 }
 
 QString PostgresServer::folder() const
