@@ -46,7 +46,7 @@ public:
     // (bounded) until it accepts connections; false with the reason.
     bool start(QString* error = nullptr);
     bool stop();    // fast shutdown: sessions ended, committed work kept
-    bool kill();    // SIGKILL to the postmaster, as a crash would
+    bool kill();    // SIGKILL to the postmaster, as a crash would; returns once its backends have left
     bool restart(QString* error = nullptr); // stops if running, starts on the same folder and socket
     bool isRunning() const;
 
