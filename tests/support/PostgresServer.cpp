@@ -5,22 +5,28 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <libpq-fe.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -66,6 +72,79 @@ std::string quoted(const std::string& value)
     return out + "'";
 }
 
+// Starts program as `user` with its output appended to log, in folder. Plain
+// fork and exec rather than QProcess: the child must set its user and death
+// signal itself, and ThreadSanitizer cannot follow QProcess's clone.
+pid_t spawn(const QString& program, const QStringList& arguments, const QString& folder, const QString& log,
+            const ServerUser& user)
+{
+    std::vector<std::string> strings {QFile::encodeName(program).toStdString()};
+    for (const QString& argument : arguments)
+        strings.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    // The C locale keeps messages plain; a set zone spares initdb its search for one.
+    std::vector<std::string> variables {"LC_ALL=C", "TZ=UTC"};
+    for (char** e = environ; *e; ++e) {
+        const std::string variable(*e);
+        if (variable.rfind("LC_ALL=", 0) != 0 && variable.rfind("TZ=", 0) != 0)
+            variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const QByteArray directory = QFile::encodeName(folder);
+
+    const int output = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = (output < 0 || input < 0) ? -1 : ::fork();
+    if (pid == 0) {
+        // Only system calls from here to exec. The death signal comes after the
+        // change of user, which would clear it.
+        if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0
+            || ::chdir(directory.constData()) != 0)
+            ::_exit(127);
+        ::close_range(3, ~0U, 0); // nothing of the test's: no socket or pipe stays open in the server
+        if (user.drop && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
+            ::_exit(126);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(125);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (output >= 0)
+        ::close(output);
+    if (input >= 0)
+        ::close(input);
+    return pid > 0 ? pid : 0;
+}
+
+// The wait status once pid has ended, waiting up to timeoutMs; nothing while it runs.
+std::optional<int> waitForExit(pid_t pid, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == pid)
+            return status;
+        if (reaped < 0 && errno != EINTR)
+            return -1; // not ours to wait for: gone all the same
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(2);
+    }
+}
+
+bool exitedCleanly(const std::optional<int>& status)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 struct ConnectionCloser {
     void operator()(PGconn* c) const { PQfinish(c); }
 };
@@ -78,7 +157,19 @@ QString trimmedMessage(const char* text)
     return QString::fromUtf8(text).trimmed();
 }
 
-// Direct children of pid, read from /proc.
+// The fields of /proc/<pid>/stat after "pid (comm) " (state, ppid, ...); empty
+// when there is no such process. The name may hold spaces: it ends at the last ')'.
+QList<QByteArray> processStatus(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
+// Direct children of pid.
 std::vector<pid_t> childrenOf(pid_t pid)
 {
     std::vector<pid_t> children;
@@ -88,12 +179,7 @@ std::vector<pid_t> childrenOf(pid_t pid)
         const pid_t candidate = entry.toInt(&numeric);
         if (!numeric)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": comm may hold spaces, so parse after its last ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = processStatus(candidate);
         if (fields.size() > 1 && fields[1].toInt() == pid)
             children.push_back(candidate);
     }
@@ -110,13 +196,12 @@ PostgresServer::PostgresServer()
 PostgresServer::~PostgresServer()
 {
     if (isRunning()) {
-        ::kill(static_cast<pid_t>(postmaster_->processId()), SIGQUIT); // immediate shutdown
-        if (!postmaster_->waitForFinished(StopTimeoutMs)) {
-            postmaster_->kill();
-            postmaster_->waitForFinished(StopTimeoutMs);
+        ::kill(postmaster_, SIGQUIT); // immediate shutdown
+        if (!waitForExit(postmaster_, StopTimeoutMs)) {
+            ::kill(postmaster_, SIGKILL);
+            waitForExit(postmaster_, StopTimeoutMs);
         }
     }
-    postmaster_.reset();
     dir_.remove();
 }
 
@@ -137,12 +222,8 @@ QString PostgresServer::binFolder()
 
 bool PostgresServer::processEnded(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const QList<QByteArray> fields = processStatus(pid);
+    return fields.isEmpty() || fields[0] == "Z";
 }
 
 QString PostgresServer::folder() const
@@ -170,42 +251,45 @@ bool PostgresServer::stop()
 {
     if (!isRunning())
         return true;
-    ::kill(static_cast<pid_t>(postmaster_->processId()), SIGINT); // fast shutdown
-    if (postmaster_->waitForFinished(StopTimeoutMs))
-        return postmaster_->exitStatus() == QProcess::NormalExit && postmaster_->exitCode() == 0;
-    kill();
-    return false;
+    ::kill(postmaster_, SIGINT); // fast shutdown
+    const std::optional<int> status = waitForExit(postmaster_, StopTimeoutMs);
+    if (!status) {
+        kill();
+        return false;
+    }
+    postmaster_ = 0;
+    return exitedCleanly(status);
 }
 
 bool PostgresServer::kill()
 {
     if (!isRunning())
         return false;
-    const auto pid = static_cast<pid_t>(postmaster_->processId());
+    const pid_t pid = std::exchange(postmaster_, 0);
     // Held still, the postmaster forks no one while its children are listed.
     ::kill(pid, SIGSTOP);
     const std::vector<pid_t> children = childrenOf(pid);
-    postmaster_->kill();
-    postmaster_->waitForFinished(StopTimeoutMs);
+    ::kill(pid, SIGKILL);
+    const bool ended = waitForExit(pid, StopTimeoutMs).has_value();
     // The children notice their postmaster's death and leave; a new server on
     // this folder can start only once none of them still holds shared memory.
     const QDeadlineTimer deadline(StopTimeoutMs);
     while (!std::all_of(children.begin(), children.end(), processEnded) && !deadline.hasExpired())
         QThread::msleep(5);
-    return postmaster_->state() == QProcess::NotRunning;
+    return ended;
 }
 
 bool PostgresServer::isRunning() const
 {
-    if (!postmaster_ || postmaster_->state() == QProcess::NotRunning)
-        return false;
-    postmaster_->waitForFinished(0); // notices a postmaster that ended on its own
-    return postmaster_->state() != QProcess::NotRunning;
+    // Notices a postmaster that ended on its own.
+    if (postmaster_ && waitForExit(postmaster_, 0))
+        postmaster_ = 0;
+    return postmaster_ != 0;
 }
 
 qint64 PostgresServer::postmasterPid() const
 {
-    return isRunning() ? postmaster_->processId() : 0;
+    return isRunning() ? postmaster_ : 0;
 }
 
 std::string PostgresServer::conninfo(const std::string& database, const std::string& role) const
@@ -258,7 +342,7 @@ bool PostgresServer::initCluster(QString* error)
         return fail(error, QStringLiteral("cannot hand the folder to nobody: ") + QString::fromLocal8Bit(strerror(errno)));
 
     const QString data = dir_.filePath(QStringLiteral("data"));
-    if (!runTool(bin + QStringLiteral("/initdb"),
+    if (!runTool(QStringLiteral("initdb"),
                  {QStringLiteral("-D"), data, QStringLiteral("-U"), QString::fromLatin1(AdminRole), QStringLiteral("-A"),
                   QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                   QStringLiteral("--no-sync")},
@@ -294,11 +378,9 @@ bool PostgresServer::initCluster(QString* error)
 
 bool PostgresServer::launch(QString* error)
 {
-    postmaster_ = std::make_unique<QProcess>();
-    prepareProcess(*postmaster_);
-    postmaster_->start(binFolder() + QStringLiteral("/postgres"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data"))});
-    if (!postmaster_->waitForStarted(10000))
-        return fail(error, QStringLiteral("postgres did not start: ") + postmaster_->errorString());
+    postmaster_ = startProgram(QStringLiteral("postgres"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data"))});
+    if (!postmaster_)
+        return fail(error, QStringLiteral("cannot start postgres: ") + QString::fromLocal8Bit(std::strerror(errno)));
     return waitUntilReady(error);
 }
 
@@ -308,50 +390,33 @@ bool PostgresServer::waitUntilReady(QString* error)
     const QDeadlineTimer deadline(ReadyTimeoutMs);
     while (PQping(info.c_str()) != PQPING_OK) {
         // Waiting for the process doubles as the pause between tries.
-        if (postmaster_->waitForFinished(10) || postmaster_->state() == QProcess::NotRunning)
+        if (waitForExit(postmaster_, 10)) {
+            postmaster_ = 0;
             return fail(error, QStringLiteral("postgres ended while starting:\n") + logTail());
+        }
         if (deadline.hasExpired())
             return fail(error, QStringLiteral("postgres does not accept connections:\n") + logTail());
     }
     return true;
 }
 
-bool PostgresServer::runTool(const QString& program, const QStringList& arguments, QString* error)
+bool PostgresServer::runTool(const QString& name, const QStringList& arguments, QString* error)
 {
-    QProcess tool;
-    prepareProcess(tool);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(120000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return fail(error, QFileInfo(program).fileName() + QStringLiteral(" did not finish: ") + logTail());
+    const pid_t pid = startProgram(name, arguments);
+    if (!pid)
+        return fail(error, QStringLiteral("cannot start %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    const std::optional<int> status = waitForExit(pid, 120000);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, StopTimeoutMs);
+        return fail(error, name + QStringLiteral(" did not finish:\n") + logTail());
     }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return fail(error, QFileInfo(program).fileName() + QStringLiteral(" failed:\n") + logTail());
-    return true;
+    return exitedCleanly(status) || fail(error, name + QStringLiteral(" failed:\n") + logTail());
 }
 
-void PostgresServer::prepareProcess(QProcess& process) const
+pid_t PostgresServer::startProgram(const QString& name, const QStringList& arguments) const
 {
-    const QString log = dir_.filePath(QStringLiteral("server.log"));
-    process.setStandardOutputFile(log, QIODevice::Append);
-    process.setStandardErrorFile(log, QIODevice::Append);
-    process.setWorkingDirectory(folder());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC")); // spares initdb its search for the zone
-    process.setProcessEnvironment(environment);
-
-    const ServerUser user = serverUser();
-    const pid_t parent = ::getpid();
-    // In the child between fork and exec: only system calls. The death signal
-    // is set after the change of user, which would clear it.
-    process.setChildProcessModifier([user, parent] {
-        if (user.drop && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
-            ::_exit(126);
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(125);
-    });
+    return spawn(binFolder() + u'/' + name, arguments, folder(), dir_.filePath(QStringLiteral("server.log")), serverUser());
 }
 
 QString PostgresServer::logTail() const

@@ -14,13 +14,13 @@
 // as long as the server.
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -46,7 +46,7 @@ public:
     // (bounded) until it accepts connections; false with the reason.
     bool start(QString* error = nullptr);
     bool stop();    // fast shutdown: sessions ended, committed work kept
-    bool kill();    // SIGKILL to the postmaster, as a crash would
+    bool kill();    // SIGKILL to the postmaster, as a crash would; returns once its backends have left
     bool restart(QString* error = nullptr); // stops if running, starts on the same folder and socket
     bool isRunning() const;
 
@@ -66,13 +66,13 @@ private:
     bool initCluster(QString* error);
     bool launch(QString* error);
     bool waitUntilReady(QString* error);
-    bool runTool(const QString& program, const QStringList& arguments, QString* error);
-    void prepareProcess(QProcess& process) const;
+    bool runTool(const QString& name, const QStringList& arguments, QString* error);
+    pid_t startProgram(const QString& name, const QStringList& arguments) const; // 0 on failure
     QString logTail() const;
     bool fail(QString* error, const QString& reason) const;
 
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> postmaster_;
+    mutable pid_t postmaster_ = 0; // 0: not running
     bool initialised_ = false;
     std::atomic<int> databases_ {0};
 };

@@ -13,7 +13,14 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::DelayProxy;
@@ -46,7 +53,101 @@ Outcome run(PGconn* connection, const std::string& sql)
     return {{}, {}, hasValue ? QString::fromUtf8(PQgetvalue(result.get(), 0, 0)) : QString()};
 }
 
+// Sends a query and waits (bounded) for its result: bytes a broken proxy
+// loses would otherwise leave both ends waiting for ever.
+Result awaitResult(PGconn* connection, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    pollfd socket {PQsocket(connection), POLLIN, 0};
+    while (PQisBusy(connection)) {
+        if (deadline.hasExpired() || ::poll(&socket, 1, int(deadline.remainingTime())) < 0 || !PQconsumeInput(connection))
+            return Result(nullptr, &PQclear);
+    }
+    Result result(PQgetResult(connection), &PQclear);
+    while (PGresult* rest = PQgetResult(connection))
+        PQclear(rest);
+    return result;
+}
+
+Result runWithin(PGconn* connection, const char* sql, const char* parameter, int timeoutMs)
+{
+    const char* values[] = {parameter};
+    if (!PQsendQueryParams(connection, sql, parameter ? 1 : 0, nullptr, values, nullptr, nullptr, 0))
+        return Result(nullptr, &PQclear);
+    return awaitResult(connection, timeoutMs);
+}
+
 const std::string kRightPassword = PostgresServer::Password;
+
+// pg_server_holder, started with posix_spawn (ThreadSanitizer cannot follow
+// QProcess's clone); it holds its server until its standard input closes.
+class Holder {
+public:
+    ~Holder()
+    {
+        closeInput();
+        if (output_ >= 0)
+            ::close(output_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool start()
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/pg_server_holder")).toStdString();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const bool started = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        return started;
+    }
+    // Its first line, waiting up to timeoutMs.
+    QByteArray readLine(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        QByteArray line;
+        char c = 0;
+        pollfd readable {output_, POLLIN, 0};
+        while (!line.endsWith('\n') && !deadline.hasExpired()
+               && ::poll(&readable, 1, int(deadline.remainingTime())) > 0 && ::read(output_, &c, 1) == 1)
+            line += c;
+        return line;
+    }
+    void closeInput()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    bool waitForExit()
+    {
+        const bool ended = ::waitpid(pid_, nullptr, 0) == pid_;
+        pid_ = 0;
+        return ended;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int input_ = -1;
+    int output_ = -1;
+};
 
 } // namespace
 
@@ -155,8 +256,12 @@ private slots:
             const Outcome committed = run(writer.get(), "CREATE TABLE survivors(n int); INSERT INTO survivors SELECT generate_series(1, 500)");
             QVERIFY2(committed.sqlState.isEmpty(), qPrintable(committed.message));
         }
+        const Connection open = connectTo(info);
+        QVERIFY2(PQstatus(open.get()) == CONNECTION_OK, PQerrorMessage(open.get()));
         const qint64 crashed = server_.postmasterPid();
         QVERIFY(server_.kill());
+        // The crash took the sessions with it.
+        QVERIFY(!run(open.get(), "SELECT 1").message.isEmpty());
         QCOMPARE(server_.postmasterPid(), 0);
         QVERIFY(PostgresServer::processEnded(crashed));
         QCOMPARE(PQping(info.c_str()), PQPING_NO_RESPONSE);
@@ -179,25 +284,28 @@ private slots:
     void serverEndsWithItsOwner()
     {
         QFETCH(bool, crash);
-        QProcess owner;
-        owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pg_server_holder"), {});
-        QVERIFY(owner.waitForReadyRead(60000));
-        const QStringList started = QString::fromLocal8Bit(owner.readLine()).trimmed().split(u' ');
+        Holder owner;
+        QVERIFY(owner.start());
+        const QStringList started = QString::fromLocal8Bit(owner.readLine(60000)).trimmed().split(u' ');
         QCOMPARE(started.size(), 2);
         const qint64 postmaster = started[0].toLongLong();
         const QString folder = started[1];
         QVERIFY(postmaster > 0);
+        // Whatever this test finds, it leaves no server behind.
+        const auto cleanup = qScopeGuard([&] {
+            if (!PostgresServer::processEnded(postmaster))
+                ::kill(pid_t(postmaster), SIGKILL);
+            QDir(folder).removeRecursively();
+        });
         QVERIFY(!PostgresServer::processEnded(postmaster));
         if (crash)
             owner.kill();
         else
-            owner.closeWriteChannel();
-        QVERIFY(owner.waitForFinished(30000));
+            owner.closeInput();
+        QVERIFY(owner.waitForExit());
         QTRY_VERIFY_WITH_TIMEOUT(PostgresServer::processEnded(postmaster), 15000);
         // Only an orderly end has time to clear away its folder.
         QCOMPARE(QFileInfo::exists(folder), crash);
-        if (crash)
-            QDir(folder).removeRecursively();
     }
 
     void proxyDelaysEachWay()
@@ -212,7 +320,9 @@ private slots:
         QVERIFY2(PQstatus(connection.get()) == CONNECTION_OK, PQerrorMessage(connection.get()));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(run(connection.get(), "SELECT 1").firstValue, QStringLiteral("1"));
+        const Result one = runWithin(connection.get(), "SELECT 1", nullptr, 30000);
+        QVERIFY2(PQresultStatus(one.get()) == PGRES_TUPLES_OK, PQerrorMessage(connection.get()));
+        QCOMPARE(PQgetvalue(one.get(), 0, 0), "1");
         QVERIFY2(clock.elapsed() >= 40, qPrintable(QString::number(clock.elapsed())));
     }
 
@@ -231,8 +341,7 @@ private slots:
             sent[i] = static_cast<char>('a' + (i * 7919 + i / 65536) % 26);
         const Connection big = connectTo(info);
         QVERIFY2(PQstatus(big.get()) == CONNECTION_OK, PQerrorMessage(big.get()));
-        const char* values[] = {sent.c_str()};
-        const Result echoed(PQexecParams(big.get(), "SELECT $1::text", 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
+        const Result echoed = runWithin(big.get(), "SELECT $1::text", sent.c_str(), 60000);
         QVERIFY2(PQresultStatus(echoed.get()) == PGRES_TUPLES_OK, PQerrorMessage(big.get()));
         QCOMPARE(PQgetlength(echoed.get(), 0, 0), int(sent.size()));
         QVERIFY(sent == PQgetvalue(echoed.get(), 0, 0));
@@ -244,11 +353,11 @@ private slots:
             QVERIFY2(PQstatus(sessions.back().get()) == CONNECTION_OK, PQerrorMessage(sessions.back().get()));
             QVERIFY(PQsendQuery(sessions.back().get(), qPrintable(QStringLiteral("SELECT %1 * 3").arg(i))));
         }
+        // All were sent before any answer was read: the proxy serves them side by side.
         for (int i = 0; i < 24; ++i) {
-            const Result answer(PQgetResult(sessions[size_t(i)].get()), &PQclear);
+            const Result answer = awaitResult(sessions[size_t(i)].get(), 30000);
+            QVERIFY2(PQresultStatus(answer.get()) == PGRES_TUPLES_OK, PQerrorMessage(sessions[size_t(i)].get()));
             QCOMPARE(QString::fromUtf8(PQgetvalue(answer.get(), 0, 0)), QString::number(i * 3));
-            while (PGresult* rest = PQgetResult(sessions[size_t(i)].get()))
-                PQclear(rest);
         }
     }
 
