@@ -15,7 +15,7 @@ if command -v ccache >/dev/null; then
 fi
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
-THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu tst_UpdateRun tst_FakeJQuants tst_PostgresServer)
+THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu tst_UpdateRun tst_FakeJQuants tst_PostgresServer tst_QuorStdPostgresThreads)
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

@@ -1,10 +1,10 @@
 // The market store on a PostgreSQL server, against a server the test starts
 // itself (socket only): the same market read from the file and the server,
 // the lists the rows tool makes from both, the import and the copy into a
-// server, the snapshot a reader keeps while writers replace the market, a
+// server, the snapshot a reader keeps while a writer replaces the market, a
 // server killed under a loading list, killed writers, the writers' lock, and
 // the faults a desktop meets: no server, a silent one, a refused password, a
-// read-only role, a newer schema.
+// read-only role, a newer schema. Threads at once: tst_QuorStdPostgresThreads.
 #include <QtTest>
 
 #include <QCoreApplication>
@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <random>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -184,7 +183,6 @@ private slots:
     void silentServer();
     void newerSchema();
     void heldReaderKeepsItsMarket();
-    void writerAndReadersAtOnce();
     void writersKeptApart();
     void killedWriters();
     void serverKilledWhileListLoads();
@@ -546,48 +544,6 @@ void TestQuorStdPostgres::heldReaderKeepsItsMarket()
     QCOMPARE(db->reopen(next), 0);
     QCOMPARE(marketImage(*next, allCodes()), imageB_);
     QVERIFY(!next->replaced());
-}
-
-// Readers that open the store while a writer replaces it again and again
-// see one market or the other, never half of each.
-void TestQuorStdPostgres::writerAndReadersAtOnce()
-{
-    const std::string database = freshDatabase();
-    QVERIFY(!database.empty());
-    const QString folder = folderOnServer("busy", server_.conninfo(database));
-    QVERIFY(copyInto(marketA_, folder));
-    const QByteArray a = digest(imageA_), b = digest(imageB_);
-    std::atomic<bool> writing{true};
-    std::atomic<int> written{0}, mixed{0}, reads{0}, failures{0};
-    std::thread writer([&] {
-        for (int i = 0; i < 6; ++i) {
-            if (!copyInto(i % 2 ? marketA_ : marketB_, folder))
-                ++failures;
-            ++written;
-        }
-        writing = false;
-    });
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 2; ++r)
-        readers.emplace_back([&] {
-            while (writing || reads < 2) {
-                std::shared_ptr<const MarketDatabase> db;
-                if (MarketDatabase::openFolder(folder.toStdString(), db) != 0) {
-                    ++failures;
-                    continue;
-                }
-                const QByteArray seen = digest(marketImage(*db, allCodes()));
-                mixed += seen != a && seen != b;
-                ++reads;
-            }
-        });
-    writer.join();
-    for (std::thread& t : readers)
-        t.join();
-    QCOMPARE(written.load(), 6);
-    QCOMPARE(failures.load(), 0);
-    QCOMPARE(mixed.load(), 0);
-    QVERIFY(reads >= 2);
 }
 
 // Two writers of one server, from two data folders: the second stops at
