@@ -9,8 +9,6 @@ namespace quorstd {
 
 namespace {
 
-constexpr size_t kPoolLimit = 16;
-
 int periodCapacity(int64_t period)
 {
     switch (period) {
@@ -68,7 +66,7 @@ int MarketDatabase::takeReader(ReaderPtr& reader) const
 void MarketDatabase::giveBack(ReaderPtr reader) const
 {
     std::lock_guard lock(poolMutex_);
-    if (reader && pool_.size() < kPoolLimit)
+    if (reader && pool_.size() < poolLimit_)
         pool_.push_back(std::move(reader));
 }
 

@@ -94,6 +94,7 @@ protected:
 
     bool checked_ = false;  // the store has checksums: every read verifies them
     bool imported_ = false;
+    size_t poolLimit_ = 16; // idle connections kept for the next reader
 
 private:
     struct Issue {

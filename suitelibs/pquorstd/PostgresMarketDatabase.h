@@ -43,7 +43,8 @@ protected:
 private:
     struct PgReader;
 
-    PostgresMarketDatabase() = default;
+    // A server counts its connections for every desktop: few are kept idle.
+    PostgresMarketDatabase() { poolLimit_ = 2; }
     int load(pg::Timeout timeout);
     int fetchWindow(PgReader& reader, int64_t rowId, int period) const;
 

@@ -1,7 +1,6 @@
 #include "StoreRegistry.h"
 
 #include "DataRoot.h"
-#include "StoreSchema.h"
 #include "quor/quorerrors.h"
 
 quor::StoreHold::~StoreHold()
