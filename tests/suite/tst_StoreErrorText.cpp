@@ -8,7 +8,7 @@
 
 namespace {
 const QString kStore = QStringLiteral("/home/u/.local/share/Velkora/market.db");
-const int kCodes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
+const int kCodes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114};
 } // namespace
 
 class TestStoreErrorText : public QObject {

@@ -31,6 +31,8 @@ private slots:
         QTest::newRow("ErrIo") << int(quor::ErrIo);
         QTest::newRow("ErrDatabaseDenied") << int(quor::ErrDatabaseDenied);
         QTest::newRow("ErrDatabasePartDamaged") << int(quor::ErrDatabasePartDamaged);
+        QTest::newRow("ErrStoreTimeout") << int(quor::ErrStoreTimeout);
+        QTest::newRow("ErrStoreTooNew") << int(quor::ErrStoreTooNew);
         QTest::newRow("ErrRegNoTool") << int(quor::ErrRegNoTool);
         QTest::newRow("ErrRegStore") << int(quor::ErrRegStore);
         QTest::newRow("ErrRegNoWindows") << int(quor::ErrRegNoWindows);
@@ -62,6 +64,8 @@ private slots:
         QTest::newRow("damaged") << int(quor::ErrDatabaseDamaged) << true;
         QTest::newRow("denied") << int(quor::ErrDatabaseDenied) << true;
         QTest::newRow("damaged in a part") << int(quor::ErrDatabasePartDamaged) << true;
+        QTest::newRow("server too slow") << int(quor::ErrStoreTimeout) << true;
+        QTest::newRow("newer schema") << int(quor::ErrStoreTooNew) << true;
         QTest::newRow("a list file") << int(quor::ErrFileDamaged) << false;
     }
     void storeMessagesNameTheFile()
@@ -98,7 +102,7 @@ private slots:
     void textsAreDistinct()
     {
         QSet<QString> texts;
-        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 201, 202, 203, 204};
+        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 201, 202, 203, 204};
         for (int code : codes)
             texts.insert(*errorCodeText(code));
         QCOMPARE(texts.size(), int(std::size(codes)));
