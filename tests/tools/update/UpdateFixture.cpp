@@ -57,10 +57,24 @@ QByteArray servedBarsCsv(const testsupport::FakeJQuants& server, QDate from, QDa
 
 QMap<int, StoredIssue> storeBars(const QString& storePath)
 {
-    QMap<int, StoredIssue> out;
     std::shared_ptr<const quorstd::MarketDatabase> db;
     if (quorstd::MarketDatabase::open(storePath.toStdString(), db) != 0)
-        return out;
+        return {};
+    return storeBars(*db);
+}
+
+QMap<int, StoredIssue> folderStoreBars(const QString& folder)
+{
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    if (quorstd::MarketDatabase::openFolder(folder.toStdString(), db) != 0)
+        return {};
+    return storeBars(*db);
+}
+
+QMap<int, StoredIssue> storeBars(const quorstd::MarketDatabase& store)
+{
+    const quorstd::MarketDatabase* db = &store;
+    QMap<int, StoredIssue> out;
     out[-1].scaleAndUnit = QByteArray(reinterpret_cast<const char*>(db->dates().Dates), sizeof db->dates().Dates);
     for (int code = 0; code < quor::kCodeSpace; ++code) {
         quor::IndexRecord index{};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MarketDatabase.h"
 #include "UpdateRun.h"
 #include "quor/records.h"
 #include "tests/support/FakeJQuants.h"
@@ -39,6 +40,9 @@ struct StoredIssue {
 // Every issue with bars (key -1: the date table as bytes); empty when the
 // store does not open.
 QMap<int, StoredIssue> storeBars(const QString& storePath);
+// The same of a data folder's store, wherever it is (its file or its server).
+QMap<int, StoredIssue> folderStoreBars(const QString& folder);
+QMap<int, StoredIssue> storeBars(const quorstd::MarketDatabase& db);
 
 // The first difference between two stores' bars, empty when there is none.
 // weekVolumeSlack: how far a week's or month's volume may be apart, in its

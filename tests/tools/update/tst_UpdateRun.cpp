@@ -11,6 +11,7 @@
 #include "ImportRun.h"
 #include "MarketDatabase.h"
 #include "UpdateFixture.h"
+#include "tests/support/PostgresServer.h"
 
 using namespace updatetest;
 using testsupport::FakeJQuants;
@@ -28,6 +29,7 @@ private slots:
     void noServiceAtAll();
     void storeWithoutDaysFillsWhole_data();
     void storeWithoutDaysFillsWhole();
+    void eveningsIntoAServer();
 
 private:
     static FakeMarketOptions market()
@@ -351,6 +353,44 @@ void TestUpdateRun::storeWithoutDaysFillsWhole()
     QCOMPARE(summary.replacedOtherStore, !ours);
     QVERIFY(summary.firstFill);
     QCOMPARE(summary.daysAdded, int(server.tradingDays().size()));
+}
+
+// The update writes a server store as it writes market.db: two evenings into
+// an office's server leave the bars two evenings leave in a file.
+void TestUpdateRun::eveningsIntoAServer()
+{
+    FakeMarketOptions o = market();
+    FakeJQuants service(o, kKey);
+    QVERIFY(service.start());
+    testsupport::PostgresServer postgres;
+    QString why;
+    QVERIFY2(postgres.start(&why), qPrintable(why));
+    const std::string database = postgres.createDatabase(&why);
+    QVERIFY2(!database.empty(), qPrintable(why));
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/file";
+    const QString office = dir.path() + "/office";
+    QVERIFY(QDir().mkpath(office));
+    QFile conf(office + "/store.conf");
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QByteArray::fromStdString(postgres.conninfo(database) + "\n"));
+    conf.close();
+
+    const QList<QDate> days = service.tradingDays();
+    for (const QDate& last : {days[days.size() - 2], days.last()}) {
+        service.setLastPublished(last);
+        for (const QString& folder : {file, office}) {
+            update::UpdateSummary summary;
+            std::string error;
+            QVERIFY2(run(optionsFor(service, folder, o.lastDay), summary, error) == 0, error.c_str());
+            QCOMPARE(summary.newestDay, ymd(last));
+        }
+    }
+    QVERIFY(!QFile::exists(office + "/market.db"));
+    const auto onServer = folderStoreBars(office);
+    QCOMPARE(onServer.size(), o.issues + 1);
+    const QString difference = storeDifference(onServer, storeBars(file + "/market.db"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateRun)
