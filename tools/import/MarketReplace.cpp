@@ -12,13 +12,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "SqliteMarketDatabase.h"
-#include "quor/quorerrors.h"
-#include "MembershipFiles.h"
-#include "StoreSchema.h"
 #include "MarketStoreWriter.h"
+#include "MembershipFiles.h"
 #include "PostgresSchema.h"
+#include "SqliteMarketDatabase.h"
 #include "StoreLocation.h"
+#include "StoreSchema.h"
+#include "quor/quorerrors.h"
 
 namespace importer {
 
