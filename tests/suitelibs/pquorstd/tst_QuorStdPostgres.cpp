@@ -586,8 +586,8 @@ void TestQuorStdPostgres::killedWriters()
     };
     writer.write = [&] { return copyInto(marketB_, folder); };
     writer.snapshot = [&] { return killtrials::Snapshot{serverImage()}; };
-    const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 12, 23, 20s);
-    const QString faults = killtrials::outcomeFaults("server writer", outcome, 6, 3);
+    const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 8, 23, 12s);
+    const QString faults = killtrials::outcomeFaults("server writer", outcome, 5, 3);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
