@@ -2,17 +2,16 @@
 // itself (socket only): the same market read from the file and the server,
 // the lists the rows tool makes from both, the import and the copy into a
 // server, the snapshot a reader keeps while a writer replaces the market, a
-// server killed under a loading list, killed writers, the writers' lock, and
+// server killed under a loading list, the writers' lock, and
 // the faults a desktop meets: no server, a silent one, a refused password, a
-// read-only role, a newer schema. Threads at once: tst_QuorStdPostgresThreads.
+// read-only role, a newer schema. Threads at once: tst_QuorStdPostgresThreads;
+// killed writers: tst_QuorStdPostgresKills.
 #include <QtTest>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <random>
 #include <sys/socket.h>
@@ -20,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "DemoMarket.h"
+#include "PostgresStoreFixture.h"
 #include "MarketDatabase.h"
 #include "MarketReplace.h"
 #include "PgConnection.h"
@@ -33,62 +32,17 @@
 #include "quor/quorstd.h"
 #include "suite/StoreErrorText.h"
 #include "suitelibs/pquormsg/ErrorTexts.h"
-#include "tests/support/KillTrials.h"
 #include "tests/support/PostgresServer.h"
 
 using quorstd::MarketDatabase;
 using testsupport::PostgresServer;
+using pgstore::allCodes;
+using pgstore::marketImage;
+using pgstore::writeText;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool writeText(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// Everything a list reads of a store: its tables, and each issue's record,
-// name and three series, read in `order` through `reader` (null: pooled).
-QByteArray marketImage(const MarketDatabase& db, const std::vector<int>& order,
-                       MarketDatabase::Reader* reader = nullptr, int* failure = nullptr)
-{
-    QByteArray image;
-    image.append(reinterpret_cast<const char*>(&db.dates()), sizeof(quor::DateTableRecord));
-    image.append(reinterpret_cast<const char*>(&db.attributes()), sizeof(quor::AttributeRecord));
-    image.append(reinterpret_cast<const char*>(&db.priceLimits()), sizeof(quor::PriceLimitTable));
-    std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code : order) {
-        quor::IndexRecord index{};
-        if (db.indexRecord(uint16_t(code), index) != 0)
-            continue;
-        char name[20] = {};
-        db.name(uint16_t(code), name);
-        image.append(reinterpret_cast<const char*>(&index), sizeof index).append(name, 20);
-        for (int period = 1; period <= 3 && index.DataNo > 0; ++period) {
-            uint16_t count = 0;
-            const int rc = db.bars(index.DataNo, period, bars.data(), quor::kDayBars, count, reader);
-            if (rc != 0 && rc != quor::ErrNoData) {
-                if (failure)
-                    *failure = rc;
-                return "bars unreadable: " + QByteArray::number(rc);
-            }
-            image.append(reinterpret_cast<const char*>(bars.data()), qsizetype(count * sizeof(quor::BarRecord)));
-        }
-    }
-    return image;
-}
-
-std::vector<int> allCodes()
-{
-    std::vector<int> codes(quor::kCodeSpace);
-    std::iota(codes.begin(), codes.end(), 0);
-    return codes;
-}
-
-QByteArray digest(const QByteArray& image) { return QCryptographicHash::hash(image, QCryptographicHash::Sha256); }
 
 struct Run {
     int status = -1;
@@ -184,71 +138,19 @@ private slots:
     void newerSchema();
     void heldReaderKeepsItsMarket();
     void writersKeptApart();
-    void killedWriters();
     void serverKilledWhileListLoads();
 
 private:
-    QString folderOnServer(const QString& name, const std::string& conninfo);
-    std::string freshDatabase();
-    bool copyInto(const QString& source, const QString& folder, QString* why = nullptr);
-
-    QTemporaryDir dir_;
-    PostgresServer server_;
-    QString marketA_, marketB_; // two demo markets (SQLite)
-    QByteArray imageA_, imageB_;
+    pgstore::ServerWithMarkets fx_;
 };
 
 void TestQuorStdPostgres::initTestCase()
 {
-    QVERIFY(dir_.isValid());
     QString error;
-    QVERIFY2(server_.start(&error), qPrintable(error));
-    for (auto [folder, seed] : {std::pair{&marketA_, 3}, std::pair{&marketB_, 4}}) {
-        *folder = dir_.filePath(QStringLiteral("market%1").arg(seed));
-        demo::DemoOptions options;
-        options.seed = uint64_t(seed);
-        options.issues = 120;
-        options.days = 400;
-        std::string why;
-        QVERIFY2(demo::generateDemoMarket(folder->toStdString(), options, nullptr, &why), why.c_str());
-    }
-    std::shared_ptr<const MarketDatabase> a, b;
-    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), a), 0);
-    QCOMPARE(MarketDatabase::open((marketB_ + "/market.db").toStdString(), b), 0);
-    imageA_ = marketImage(*a, allCodes());
-    imageB_ = marketImage(*b, allCodes());
-    QVERIFY(imageA_ != imageB_);
+    QVERIFY2(fx_.start(120, 400, 3, 4, &error), qPrintable(error));
 }
 
-void TestQuorStdPostgres::cleanupTestCase() { server_.stop(); }
-
-std::string TestQuorStdPostgres::freshDatabase()
-{
-    QString error;
-    const std::string name = server_.createDatabase(&error);
-    if (name.empty())
-        qWarning("%s", qPrintable(error));
-    return name;
-}
-
-// A data folder whose store.conf names the server (a desktop's data folder).
-QString TestQuorStdPostgres::folderOnServer(const QString& name, const std::string& conninfo)
-{
-    const QString folder = dir_.filePath(name);
-    QDir(folder).removeRecursively();
-    writeText(folder + "/store.conf", "# the office's market store\n\n" + QByteArray::fromStdString(conninfo) + "\n");
-    return folder;
-}
-
-bool TestQuorStdPostgres::copyInto(const QString& source, const QString& folder, QString* why)
-{
-    importer::CopySummary summary;
-    std::string error;
-    const bool ok = importer::copyStore((source + "/market.db").toStdString(), folder.toStdString(), summary, error);
-    if (why)
-        *why = QString::fromStdString(error);
-    return ok;
-}
+void TestQuorStdPostgres::cleanupTestCase() { fx_.server.stop(); }
 
 void TestQuorStdPostgres::serverDescriptions_data()
 {
@@ -294,7 +196,7 @@ void TestQuorStdPostgres::storeConfLines()
     QFETCH(QByteArray, conf);
     QFETCH(QString, conninfo);
     QFETCH(int, problem);
-    const QString folder = dir_.filePath(QStringLiteral("conf"));
+    const QString folder = fx_.dir.filePath(QStringLiteral("conf"));
     QVERIFY(writeText(folder + "/store.conf", conf));
     const quorstd::StoreLocation location = quorstd::storeLocation(folder.toStdString());
     QVERIFY(location.onServer());
@@ -314,23 +216,23 @@ void TestQuorStdPostgres::storeConfLines()
 // connection (the read-ahead runs both ways), with the same checksums.
 void TestQuorStdPostgres::storesAgree()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString folder = folderOnServer("agree", server_.conninfo(database));
+    const QString folder = fx_.folderOnServer("agree", fx_.server.conninfo(database));
     QString why;
-    QVERIFY2(copyInto(marketA_, folder, &why), qPrintable(why));
+    QVERIFY2(fx_.copyInto(fx_.marketA, folder, &why), qPrintable(why));
 
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
     QVERIFY(!db->replaced());
-    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+    QCOMPARE(marketImage(*db, allCodes()), fx_.imageA);
 
     std::vector<int> backwards = allCodes();
     std::reverse(backwards.begin(), backwards.end());
     std::vector<int> shuffled = allCodes();
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
     std::shared_ptr<const MarketDatabase> file;
-    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), file), 0);
+    QCOMPARE(MarketDatabase::open((fx_.marketA + "/market.db").toStdString(), file), 0);
     for (const std::vector<int>& order : {backwards, shuffled}) {
         MarketDatabase::ReaderPtr reader;
         QCOMPARE(db->takeReader(reader), 0);
@@ -340,14 +242,14 @@ void TestQuorStdPostgres::storesAgree()
 
     // The same checksums as the file's.
     quorstd::pg::Connection conn;
-    QCOMPARE(conn.connect(server_.conninfo(database), 10s), 0);
+    QCOMPARE(conn.connect(fx_.server.conninfo(database), 10s), 0);
     quorstd::pg::Result sums;
     QCOMPARE(conn.exec("SELECT name || '=' || value FROM checksums ORDER BY name", 10s, &sums), 0);
     QStringList serverSums;
     for (int r = 0; r < PQntuples(sums.get()); ++r)
         serverSums << QString::fromUtf8(PQgetvalue(sums.get(), r, 0));
     QProcess sqlite;
-    sqlite.start("sqlite3", {marketA_ + "/market.db", "SELECT name || '=' || value FROM checksums ORDER BY name"});
+    sqlite.start("sqlite3", {fx_.marketA + "/market.db", "SELECT name || '=' || value FROM checksums ORDER BY name"});
     QVERIFY(sqlite.waitForFinished(10000));
     QCOMPARE(serverSums, QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts));
 }
@@ -367,16 +269,16 @@ void TestQuorStdPostgres::rowsToolAgrees()
     QFETCH(QStringList, arguments);
     static QString folder;
     if (folder.isEmpty()) {
-        const std::string database = freshDatabase();
+        const std::string database = fx_.freshDatabase();
         QVERIFY(!database.empty());
-        folder = folderOnServer("rows", server_.conninfo(database, PostgresServer::ReaderRole));
+        folder = fx_.folderOnServer("rows", fx_.server.conninfo(database, PostgresServer::ReaderRole));
         // The desktops share the data folder: its lists and membership files too.
         for (const char* sub : {"Data", "RESULT", "REGISTRY"})
-            QVERIFY(QProcess::execute("cp", {"-r", marketA_ + "/" + QLatin1String(sub), folder + "/"}) == 0);
-        const QString writerFolder = folderOnServer("rows-writer", server_.conninfo(database));
-        QVERIFY(copyInto(marketA_, writerFolder));
+            QVERIFY(QProcess::execute("cp", {"-r", fx_.marketA + "/" + QLatin1String(sub), folder + "/"}) == 0);
+        const QString writerFolder = fx_.folderOnServer("rows-writer", fx_.server.conninfo(database));
+        QVERIFY(fx_.copyInto(fx_.marketA, writerFolder));
     }
-    const Run fromFile = runTool("velkora-rows", QStringList{"--data", marketA_} + arguments);
+    const Run fromFile = runTool("velkora-rows", QStringList{"--data", fx_.marketA} + arguments);
     const Run fromServer = runTool("velkora-rows", QStringList{"--data", folder} + arguments);
     QCOMPARE(fromFile.status, 0);
     QCOMPARE(fromServer.status, 0);
@@ -388,13 +290,13 @@ void TestQuorStdPostgres::rowsToolAgrees()
 // same lists, and so does a second import that adds days to each.
 void TestQuorStdPostgres::sameImportSameRows()
 {
-    const QString prices = dir_.filePath("prices");
+    const QString prices = fx_.dir.filePath("prices");
     QVERIFY(writePriceFiles(prices + "/first", {1301, 7203, 6758, 9984}, 40));
     QVERIFY(writePriceFiles(prices + "/second", {1301, 7203, 6758, 9984, 8306}, 10, 40));
-    const QString file = dir_.filePath("import-file");
-    const std::string database = freshDatabase();
+    const QString file = fx_.dir.filePath("import-file");
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString onServer = folderOnServer("import-server", server_.conninfo(database));
+    const QString onServer = fx_.folderOnServer("import-server", fx_.server.conninfo(database));
     for (const char* batch : {"/first", "/second"}) {
         QCOMPARE(runTool("velkora-import", {"--data", file, prices + batch}).status, 0);
         const Run imported = runTool("velkora-import", {"--data", onServer, prices + batch});
@@ -416,23 +318,23 @@ void TestQuorStdPostgres::sameImportSameRows()
 // A desktop's role reads; it cannot write, and the market stays as it was.
 void TestQuorStdPostgres::readOnlyRole()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    QVERIFY(copyInto(marketA_, folderOnServer("ro-writer", server_.conninfo(database))));
-    const QString desktop = folderOnServer("ro", server_.conninfo(database, PostgresServer::ReaderRole));
+    QVERIFY(fx_.copyInto(fx_.marketA, fx_.folderOnServer("ro-writer", fx_.server.conninfo(database))));
+    const QString desktop = fx_.folderOnServer("ro", fx_.server.conninfo(database, PostgresServer::ReaderRole));
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(desktop.toStdString(), db), 0);
-    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+    QCOMPARE(marketImage(*db, allCodes()), fx_.imageA);
 
     QString why;
-    QVERIFY(!copyInto(marketB_, desktop, &why));
+    QVERIFY(!fx_.copyInto(fx_.marketB, desktop, &why));
     QVERIFY2(why.contains("may not write"), qPrintable(why));
     QVERIFY(!db->replaced());
     std::shared_ptr<const MarketDatabase> again;
     QCOMPARE(MarketDatabase::openFolder(desktop.toStdString(), again), 0);
-    QCOMPARE(marketImage(*again, allCodes()), imageA_);
+    QCOMPARE(marketImage(*again, allCodes()), fx_.imageA);
 
-    const Run import = runTool("velkora-import", {"--data", desktop, marketB_ + "/market.db"});
+    const Run import = runTool("velkora-import", {"--data", desktop, fx_.marketB + "/market.db"});
     QCOMPARE(import.status, 1);
     QVERIFY2(import.err.contains("may not write"), import.err.constData());
 }
@@ -441,11 +343,11 @@ void TestQuorStdPostgres::readOnlyRole()
 // what to check, and never the password itself.
 void TestQuorStdPostgres::refusedPassword()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    QVERIFY(copyInto(marketA_, folderOnServer("pw-writer", server_.conninfo(database))));
-    const std::string conninfo = server_.conninfo(database, PostgresServer::PasswordRole);
-    const QString wrong = folderOnServer("pw-wrong", conninfo + " password=wrong-secret-x9");
+    QVERIFY(fx_.copyInto(fx_.marketA, fx_.folderOnServer("pw-writer", fx_.server.conninfo(database))));
+    const std::string conninfo = fx_.server.conninfo(database, PostgresServer::PasswordRole);
+    const QString wrong = fx_.folderOnServer("pw-wrong", conninfo + " password=wrong-secret-x9");
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(wrong.toStdString(), db), int(quor::ErrDatabaseDenied));
 
@@ -461,7 +363,7 @@ void TestQuorStdPostgres::refusedPassword()
     QVERIFY2(rows.err.contains("refused"), rows.err.constData());
     QVERIFY(!rows.err.contains("wrong-secret-x9") && !rows.out.contains("wrong-secret-x9"));
 
-    const QString right = folderOnServer("pw-right", conninfo + " password=" + PostgresServer::Password);
+    const QString right = fx_.folderOnServer("pw-right", conninfo + " password=" + PostgresServer::Password);
     QCOMPARE(MarketDatabase::openFolder(right.toStdString(), db), 0);
 }
 
@@ -469,18 +371,18 @@ void TestQuorStdPostgres::refusedPassword()
 // store's code, naming the server.
 void TestQuorStdPostgres::noServer()
 {
-    const QString empty = dir_.filePath("no-server");
+    const QString empty = fx_.dir.filePath("no-server");
     QVERIFY(QDir().mkpath(empty));
-    const QString folder = folderOnServer("down", "host=" + empty.toStdString() + " dbname=velkora");
+    const QString folder = fx_.folderOnServer("down", "host=" + empty.toStdString() + " dbname=velkora");
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrNoDatabase));
     const QString text = suite::storeErrorText(quor::ErrNoDatabase, suite::storeName(folder));
     QVERIFY2(text.contains("PostgreSQL server " + empty), qPrintable(text));
     QVERIFY(!text.contains("market.db"));
 
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString unwritten = folderOnServer("unwritten", server_.conninfo(database, PostgresServer::ReaderRole));
+    const QString unwritten = fx_.folderOnServer("unwritten", fx_.server.conninfo(database, PostgresServer::ReaderRole));
     QCOMPARE(MarketDatabase::openFolder(unwritten.toStdString(), db), int(quor::ErrNoDatabase));
 }
 
@@ -488,11 +390,11 @@ void TestQuorStdPostgres::noServer()
 // ends with the timeout's own code (connect_timeout bounds it here).
 void TestQuorStdPostgres::silentServer()
 {
-    const QString socketFolder = dir_.filePath("silent");
+    const QString socketFolder = fx_.dir.filePath("silent");
     QVERIFY(QDir().mkpath(socketFolder));
     SilentServer silent(socketFolder);
     QVERIFY(silent.ok());
-    const QString folder = folderOnServer("slow", "host=" + socketFolder.toStdString() + " connect_timeout=1");
+    const QString folder = fx_.folderOnServer("slow", "host=" + socketFolder.toStdString() + " connect_timeout=1");
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrStoreTimeout));
     QVERIFY(suite::storeErrorText(quor::ErrStoreTimeout, suite::storeName(folder)).contains("did not answer in time"));
@@ -501,29 +403,29 @@ void TestQuorStdPostgres::silentServer()
 // A store a newer program wrote is neither read nor written over.
 void TestQuorStdPostgres::newerSchema()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString folder = folderOnServer("newer", server_.conninfo(database));
-    QVERIFY(copyInto(marketA_, folder));
-    QVERIFY(server_.execute(database, "UPDATE store_meta SET version = version + 1"));
+    const QString folder = fx_.folderOnServer("newer", fx_.server.conninfo(database));
+    QVERIFY(fx_.copyInto(fx_.marketA, folder));
+    QVERIFY(fx_.server.execute(database, "UPDATE store_meta SET version = version + 1"));
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), int(quor::ErrStoreTooNew));
     QString why;
-    QVERIFY(!copyInto(marketB_, folder, &why));
+    QVERIFY(!fx_.copyInto(fx_.marketB, folder, &why));
     QVERIFY2(why.contains("newer program"), qPrintable(why));
-    QVERIFY(server_.execute(database, "UPDATE store_meta SET version = version - 1"));
+    QVERIFY(fx_.server.execute(database, "UPDATE store_meta SET version = version - 1"));
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
-    QCOMPARE(marketImage(*db, allCodes()), imageA_);
+    QCOMPARE(marketImage(*db, allCodes()), fx_.imageA);
 }
 
 // A list keeps the market it started with while a writer commits another;
 // the store then says it was replaced, and opens the new one.
 void TestQuorStdPostgres::heldReaderKeepsItsMarket()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString folder = folderOnServer("held", server_.conninfo(database));
-    QVERIFY(copyInto(marketA_, folder));
+    const QString folder = fx_.folderOnServer("held", fx_.server.conninfo(database));
+    QVERIFY(fx_.copyInto(fx_.marketA, folder));
     std::shared_ptr<const MarketDatabase> db;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
     MarketDatabase::ReaderPtr held;
@@ -531,18 +433,18 @@ void TestQuorStdPostgres::heldReaderKeepsItsMarket()
     // One issue before the writer, the rest after, read from the far end of
     // the market so that none of it was read ahead.
     std::shared_ptr<const MarketDatabase> fileA;
-    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), fileA), 0);
+    QCOMPARE(MarketDatabase::open((fx_.marketA + "/market.db").toStdString(), fileA), 0);
     const std::vector<int> first{1301};
     QCOMPARE(marketImage(*db, first, held.get()), marketImage(*fileA, first));
-    QVERIFY(copyInto(marketB_, folder));
+    QVERIFY(fx_.copyInto(fx_.marketB, folder));
     std::vector<int> backwards = allCodes();
     std::reverse(backwards.begin(), backwards.end());
     QCOMPARE(marketImage(*db, backwards, held.get()), marketImage(*fileA, backwards));
-    QCOMPARE(marketImage(*db, allCodes()), imageA_); // pooled connections read the same snapshot
+    QCOMPARE(marketImage(*db, allCodes()), fx_.imageA); // pooled connections read the same snapshot
     QVERIFY(db->replaced());
     std::shared_ptr<const MarketDatabase> next;
     QCOMPARE(db->reopen(next), 0);
-    QCOMPARE(marketImage(*next, allCodes()), imageB_);
+    QCOMPARE(marketImage(*next, allCodes()), fx_.imageB);
     QVERIFY(!next->replaced());
 }
 
@@ -550,10 +452,10 @@ void TestQuorStdPostgres::heldReaderKeepsItsMarket()
 // once, whichever folder it writes through.
 void TestQuorStdPostgres::writersKeptApart()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString first = folderOnServer("writer-1", server_.conninfo(database));
-    const QString second = folderOnServer("writer-2", server_.conninfo(database));
+    const QString first = fx_.folderOnServer("writer-1", fx_.server.conninfo(database));
+    const QString second = fx_.folderOnServer("writer-2", fx_.server.conninfo(database));
     {
         importer::WriterLock lock(first.toStdString());
         QVERIFY(lock.held());
@@ -561,34 +463,10 @@ void TestQuorStdPostgres::writersKeptApart()
         QVERIFY(!other.held());
         QVERIFY(QString::fromStdString(other.why(second.toStdString())).contains("another import or update"));
         QString why;
-        QVERIFY(!copyInto(marketA_, second, &why));
+        QVERIFY(!fx_.copyInto(fx_.marketA, second, &why));
         QVERIFY2(why.contains("another import or update"), qPrintable(why));
     }
-    QVERIFY(copyInto(marketA_, second));
-}
-
-// A writer killed at any moment leaves the old market or the new one.
-void TestQuorStdPostgres::killedWriters()
-{
-    const std::string database = freshDatabase();
-    QVERIFY(!database.empty());
-    const QString folder = folderOnServer("killed", server_.conninfo(database));
-    const auto serverImage = [&] {
-        std::shared_ptr<const MarketDatabase> db;
-        const int rc = MarketDatabase::openFolder(folder.toStdString(), db);
-        return rc == 0 ? digest(marketImage(*db, allCodes())) : "unreadable " + QByteArray::number(rc);
-    };
-    killtrials::Writer writer;
-    writer.prepare = [&] {
-        // A killed writer's session may still be closing: its lock goes with it.
-        for (int i = 0; i < 200 && !copyInto(marketA_, folder); ++i)
-            std::this_thread::sleep_for(25ms);
-    };
-    writer.write = [&] { return copyInto(marketB_, folder); };
-    writer.snapshot = [&] { return killtrials::Snapshot{serverImage()}; };
-    const killtrials::Outcome outcome = killtrials::runKillTrials(writer, 8, 23, 12s);
-    const QString faults = killtrials::outcomeFaults("server writer", outcome, 5, 3);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QVERIFY(fx_.copyInto(fx_.marketA, second));
 }
 
 // The server dies under a loading list: its reads fail with a store code,
@@ -596,10 +474,10 @@ void TestQuorStdPostgres::killedWriters()
 // store opens it again and the next list reads.
 void TestQuorStdPostgres::serverKilledWhileListLoads()
 {
-    const std::string database = freshDatabase();
+    const std::string database = fx_.freshDatabase();
     QVERIFY(!database.empty());
-    const QString folder = folderOnServer("crash", server_.conninfo(database));
-    QVERIFY(copyInto(marketA_, folder));
+    const QString folder = fx_.folderOnServer("crash", fx_.server.conninfo(database));
+    QVERIFY(fx_.copyInto(fx_.marketA, folder));
     QCOMPARE(SetQuorPathOverride(QFile::encodeName(folder).constData()), 0);
     QCOMPARE(OpenIndexFile(), 0);
     QCOMPARE(OpenDayDataFile(), 0);
@@ -615,7 +493,7 @@ void TestQuorStdPostgres::serverKilledWhileListLoads()
             read += GetDayKabuDataEx(index.DataNo, bars.data(), &count) == 0;
     }
     QCOMPARE(read, 5);
-    QVERIFY(server_.kill());
+    QVERIFY(fx_.server.kill());
     for (; code < quor::kCodeSpace; ++code) {
         uint16_t count = 0;
         if (GetIndexData(uint16_t(code), &index) != 0 || index.DataNo < 1)
@@ -629,7 +507,7 @@ void TestQuorStdPostgres::serverKilledWhileListLoads()
     QCOMPARE(ReleaseMarketStore(hold), 0);
 
     QString error;
-    QVERIFY2(server_.restart(&error), qPrintable(error));
+    QVERIFY2(fx_.server.restart(&error), qPrintable(error));
     uint8_t renewed = 0;
     QCOMPARE(RenewMarketStore(&renewed), 0);
     QCOMPARE(renewed, uint8_t(1));

@@ -7,19 +7,11 @@
 #include <QtTest>
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
-#include <numeric>
 #include <thread>
 
-#include "DemoMarket.h"
-#include "MarketDatabase.h"
-#include "StoreCopy.h"
-#include "quor/quorerrors.h"
-#include "tests/support/PostgresServer.h"
+#include "PostgresStoreFixture.h"
 
 using quorstd::MarketDatabase;
 
@@ -27,24 +19,7 @@ namespace {
 
 QByteArray marketDigest(const MarketDatabase& db, MarketDatabase::Reader* reader = nullptr)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&db.dates()), sizeof(quor::DateTableRecord)));
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&db.attributes()), sizeof(quor::AttributeRecord)));
-    std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code = 0; code < quor::kCodeSpace; ++code) {
-        quor::IndexRecord index{};
-        if (db.indexRecord(uint16_t(code), index) != 0 || index.DataNo < 1)
-            continue;
-        for (int period = 1; period <= 3; ++period) {
-            uint16_t count = 0;
-            const int rc = db.bars(index.DataNo, period, bars.data(), quor::kDayBars, count, reader);
-            if (rc != 0 && rc != quor::ErrNoData)
-                return "unreadable " + QByteArray::number(rc);
-            hash.addData(QByteArrayView(reinterpret_cast<const char*>(bars.data()),
-                                        qsizetype(count * sizeof(quor::BarRecord))));
-        }
-    }
-    return hash.result();
+    return QCryptographicHash::hash(pgstore::marketImage(db, pgstore::allCodes(), reader), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -56,63 +31,32 @@ private slots:
     void readersWriterAndWatch();
 
 private:
-    bool copyInto(const QString& market, const QString& folder);
-
-    QTemporaryDir dir_;
-    testsupport::PostgresServer server_;
-    QString marketA_, marketB_;
+    pgstore::ServerWithMarkets fx_;
     QByteArray digestA_, digestB_;
 };
 
 void TestQuorStdPostgresThreads::initTestCase()
 {
-    QVERIFY(dir_.isValid());
     QString error;
-    QVERIFY2(server_.start(&error), qPrintable(error));
-    for (auto [folder, seed] : {std::pair{&marketA_, 8}, std::pair{&marketB_, 9}}) {
-        *folder = dir_.filePath(QStringLiteral("market%1").arg(seed));
-        demo::DemoOptions options;
-        options.seed = uint64_t(seed);
-        options.issues = 80;
-        options.days = 300;
-        std::string why;
-        QVERIFY2(demo::generateDemoMarket(folder->toStdString(), options, nullptr, &why), why.c_str());
-    }
-    std::shared_ptr<const MarketDatabase> a, b;
-    QCOMPARE(MarketDatabase::open((marketA_ + "/market.db").toStdString(), a), 0);
-    QCOMPARE(MarketDatabase::open((marketB_ + "/market.db").toStdString(), b), 0);
-    digestA_ = marketDigest(*a);
-    digestB_ = marketDigest(*b);
-    QVERIFY(digestA_ != digestB_);
-}
-
-bool TestQuorStdPostgresThreads::copyInto(const QString& market, const QString& folder)
-{
-    importer::CopySummary summary;
-    std::string error;
-    return importer::copyStore((market + "/market.db").toStdString(), folder.toStdString(), summary, error);
+    QVERIFY2(fx_.start(80, 300, 8, 9, &error), qPrintable(error));
+    digestA_ = QCryptographicHash::hash(fx_.imageA, QCryptographicHash::Sha256);
+    digestB_ = QCryptographicHash::hash(fx_.imageB, QCryptographicHash::Sha256);
 }
 
 void TestQuorStdPostgresThreads::readersWriterAndWatch()
 {
-    QString error;
-    const std::string database = server_.createDatabase(&error);
-    QVERIFY2(!database.empty(), qPrintable(error));
-    const QString folder = dir_.filePath("office");
-    QVERIFY(QDir().mkpath(folder));
-    QFile conf(folder + "/store.conf");
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(QByteArray::fromStdString(server_.conninfo(database) + "\n"));
-    conf.close();
-    QVERIFY(copyInto(marketA_, folder));
+    const std::string database = fx_.freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = fx_.folderOnServer("office", fx_.server.conninfo(database));
+    QVERIFY(fx_.copyInto(fx_.marketA, folder));
     std::shared_ptr<const MarketDatabase> opened;
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), opened), 0);
 
     std::atomic<bool> writing{true};
     std::atomic<int> writes{0}, wrongOpened{0}, wrongSnapshot{0}, reads{0}, replacedSeen{0};
     std::thread writer([&] {
-        for (const QString& market : {marketB_, marketA_, marketB_})
-            writes += copyInto(market, folder);
+        for (const QString& market : {fx_.marketB, fx_.marketA, fx_.marketB})
+            writes += fx_.copyInto(market, folder);
         writing = false;
     });
     std::vector<std::thread> threads;
