@@ -59,10 +59,9 @@ public:
     const std::string& error() const { return error_; }
     PGconn* raw() const { return conn_; }
 
+private:
     // The store's code for a finished result (Ok for a command or rows).
     int codeOf(const PGresult* result);
-
-private:
     int collect(Timeout timeout, Result* rows);
     int lost();
 

@@ -35,8 +35,6 @@ public:
     bool replaced() const override;
     int reopen(std::shared_ptr<const MarketDatabase>& out) const override;
 
-    int64_t generation() const { return generation_; }
-
 protected:
     int makeReader(ReaderPtr& reader) const override;
 

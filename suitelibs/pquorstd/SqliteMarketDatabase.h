@@ -34,8 +34,6 @@ public:
     bool replaced() const override;
     int reopen(std::shared_ptr<const MarketDatabase>& out) const override;
 
-    const std::string& path() const { return path_; }
-
     // True when the file at path carries the importer's mark (kImportedStoreId),
     // read without opening it as a store.
     static bool writtenByImporter(const std::string& path);

@@ -42,7 +42,6 @@ void PostgresStoreWriter::CopyRows::row(int16_t fields)
 {
     const char bytes[2] = {char(uint16_t(fields) >> 8), char(fields & 0xff)};
     data_.append(bytes, 2);
-    ++rows_;
 }
 
 void PostgresStoreWriter::CopyRows::integer(int64_t value)

@@ -38,12 +38,10 @@ private:
         void bytes(const void* data, size_t count);
         void end();
         std::string& data() { return data_; }
-        size_t rowCount() const { return rows_; }
 
     private:
         void raw32(int32_t value);
         std::string data_;
-        size_t rows_ = 0;
     };
 
     bool failWith(const std::string& what);
