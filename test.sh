@@ -8,11 +8,9 @@ cd "$(dirname "$0")"
 # clang builds the tree a second time; the print tests start their own CUPS scheduler.
 velkora_install_packages clang libclang-rt-14-dev ccache cups
 
-# ccache keeps a second run quick; both builds work without it.
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+# ccache keeps a second run quick; both builds work without it. Paths are hashed relative to
+# the tree, so a fresh clone in another folder finds what an earlier one compiled.
+. ./scripts-ccache.sh
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
 THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu tst_UpdateRun tst_FakeJQuants tst_PostgresServer tst_QuorStdPostgresThreads)
@@ -28,6 +26,9 @@ cmake -S . -B build-clang-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANIT
 cmake --build build-clang-tsan
 regex="^($(IFS='|'; echo "${THREAD_TESTS[*]}"))\$"
 ctest --test-dir build-clang-tsan --output-on-failure -R "$regex"
+
+# The fuzz targets (clang, libFuzzer, ASan + UBSan) build and each runs a few seconds on its corpus.
+fuzz/run.sh "${VELKORA_FUZZ_SECONDS:-5}"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=address,undefined -DVELKORA_WERROR=ON \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${launcher[@]}" >/dev/null

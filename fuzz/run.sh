@@ -17,7 +17,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 command -v clang++ >/dev/null || { echo "clang++ is missing: apt-get install clang libclang-rt-14-dev" >&2; exit 2; }
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_FUZZ=ON >/dev/null || exit 2
+. ./scripts-ccache.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_FUZZ=ON \
+    "${launcher[@]}" >/dev/null || exit 2
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}" || exit 2
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
