@@ -25,11 +25,12 @@ constexpr qsizetype maxHeaderBytes = 64 * 1024;
 constexpr qsizetype maxBodyBytes = 1024 * 1024;
 
 struct Fault {
-    enum Kind { Fail, Cut, Garbage } kind = Fail;
+    enum Kind { Fail, Cut, Garbage, Body, AddRow } kind = Fail;
     QByteArray match;
     int status = 0;
     int times = 0;
     int retryAfter = -1;
+    QByteArray bytes; // Body: the body; AddRow: the row
 };
 
 const char* reasonPhrase(int status)
@@ -360,6 +361,8 @@ private:
         }
         if (fault && fault->kind == Fault::Garbage)
             return httpAnswer(200, "{\"data\":[{\"Date\":\"2025-01-06\",\"Code\":<html>upstream error</html>", close, http10);
+        if (fault && fault->kind == Fault::Body)
+            return httpAnswer(fault->status, fault->bytes, close, http10);
         if (request.method != "GET")
             return httpAnswer(405, jsonMessage(QStringLiteral("Only GET is allowed.")), true, http10, "Allow: GET\r\n");
         if (request.apiKey != m_state.apiKey)
@@ -370,6 +373,11 @@ private:
             Answer cut = httpAnswer(200, std::move(api.body), true, http10);
             cut.sendBytes = cut.body.size() / 2;
             return cut;
+        }
+        static const QByteArray dataStart = "{\"data\":[";
+        if (fault && fault->kind == Fault::AddRow && api.status == 200 && api.body.startsWith(dataStart)) {
+            const bool alone = api.body.at(dataStart.size()) == ']';
+            api.body.insert(dataStart.size(), fault->bytes + (alone ? "" : ","));
         }
         return httpAnswer(api.status, std::move(api.body), close, http10);
     }
@@ -443,6 +451,18 @@ void FakeJQuants::garbageNext(const QByteArray& match, int times)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->faults.append(Fault {Fault::Garbage, match, 200, times});
+}
+
+void FakeJQuants::answerNext(const QByteArray& match, int status, const QByteArray& body, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Body, match, status, times, -1, body});
+}
+
+void FakeJQuants::addRowNext(const QByteArray& match, const QByteArray& row, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::AddRow, match, 200, times, -1, row});
 }
 
 void FakeJQuants::delayEach(int milliseconds)

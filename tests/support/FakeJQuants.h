@@ -51,6 +51,11 @@ public:
     void cutNext(const QByteArray& match, int times = 1);
     // 200 with a body that is not JSON.
     void garbageNext(const QByteArray& match, int times = 1);
+    // `status` with exactly `body` (any bytes, none at all, a message of the test's own).
+    void answerNext(const QByteArray& match, int status, const QByteArray& body, int times = 1);
+    // The real answer with `row` (a JSON object, as sent) first under "data":
+    // a row the generated market never has. Only 200 answers change.
+    void addRowNext(const QByteArray& match, const QByteArray& row, int times = 1);
     // A wait before every answer from now on (latency); 0 for none.
     void delayEach(int milliseconds);
     // Publishes the bars of the trading days up to `day` (a "next evening" run in the same test).

@@ -13,6 +13,7 @@
 #include "CsvText.h"
 #include "IssueCodes.h"
 #include "MarketMap.h"
+#include "TerminalText.h"
 
 namespace update {
 
@@ -21,6 +22,13 @@ using importer::ParseLog;
 using importer::Reject;
 
 namespace {
+
+// A value from the service as the log and the messages show it: it reaches a
+// terminal or the journal, so no control character gets there raw.
+std::string shown(const std::string& value)
+{
+    return importer::printableText(value);
+}
 
 // The page's rows, or false with error.
 bool pageRows(std::string_view bytes, QJsonArray& rows, PageEnd& end, std::string& error)
@@ -91,12 +99,12 @@ bool codeOf(const QJsonObject& row, const std::string& name, int64_t line, Parse
     case importer::CodeFit::Ok:
         return true;
     case importer::CodeFit::Skipped:
-        log.skipCode(text.size() == 5 && text.back() == '0' ? text.substr(0, 4) : text);
+        log.skipCode(shown(text.size() == 5 && text.back() == '0' ? text.substr(0, 4) : text));
         return false;
     case importer::CodeFit::NotACode:
         break;
     }
-    log.reject(Reject::BadCode, name, line, "\"" + text + "\"");
+    log.reject(Reject::BadCode, name, line, "\"" + shown(text) + "\"");
     return false;
 }
 
@@ -113,7 +121,7 @@ bool readCalendarPage(std::string_view bytes, std::vector<CalendarDay>& out, Pag
         const std::string date = textOf(row, "Date");
         const std::string kind = textOf(row, "HolDiv");
         if (!importer::parseDate(date, day.date) || kind.size() != 1 || kind[0] < '0' || kind[0] > '3') {
-            error = "the calendar has a day that does not read (\"" + date + "\", HolDiv \"" + kind + "\")";
+            error = "the calendar has a day that does not read (\"" + shown(date) + "\", HolDiv \"" + shown(kind) + "\")";
             return false;
         }
         day.trading = kind == "1" || kind == "2";
@@ -138,7 +146,7 @@ bool readBarsPage(std::string_view bytes, const std::string& name, DayBars& out,
         importer::DayRow bar;
         const std::string date = textOf(row, "Date");
         if (!importer::parseDate(date, bar.date) || bar.date != out.day) {
-            log.reject(Reject::BadDate, name, line, "\"" + date + "\" in the bars of " + importer::isoDate(out.day));
+            log.reject(Reject::BadDate, name, line, "\"" + shown(date) + "\" in the bars of " + importer::isoDate(out.day));
             continue;
         }
         double* prices[] = {&bar.open, &bar.high, &bar.low, &bar.close};
@@ -152,30 +160,30 @@ bool readBarsPage(std::string_view bytes, const std::string& name, DayBars& out,
         }
         const NumberResult volume = numberOf(row, "Vo", bar.volume);
         if (bad || (empty != 0 && empty != 4) || volume == NumberResult::Bad) {
-            log.reject(Reject::BadNumber, name, line, "a price or the volume of " + textOf(row, "Code"));
+            log.reject(Reject::BadNumber, name, line, "a price or the volume of " + shown(textOf(row, "Code")));
             continue;
         }
         if (volume == NumberResult::Empty)
             bar.volume = 0;
         if (bar.volume < 0) {
-            log.reject(Reject::NegativeVolume, name, line, textOf(row, "Code"));
+            log.reject(Reject::NegativeVolume, name, line, shown(textOf(row, "Code")));
             continue;
         }
         if (bar.open < 0 || bar.high < 0 || bar.low < 0 || bar.close < 0) {
-            log.reject(Reject::BadNumber, name, line, "a negative price of " + textOf(row, "Code"));
+            log.reject(Reject::BadNumber, name, line, "a negative price of " + shown(textOf(row, "Code")));
             continue;
         }
         // A day listed without prices (or with all of them 0) had no trading.
         bar.traded = empty == 0 && !(bar.open == 0 && bar.high == 0 && bar.low == 0 && bar.close == 0);
         if (bar.traded && bar.high < bar.low) {
-            log.reject(Reject::HighBelowLow, name, line, textOf(row, "Code"));
+            log.reject(Reject::HighBelowLow, name, line, shown(textOf(row, "Code")));
             continue;
         }
         double factor = 0;
         if (numberOf(row, "AdjFactor", factor) == NumberResult::Ok && factor > 0 && factor != 1)
             bar.factor = factor;
         if (out.seen.test(code)) {
-            log.reject(Reject::RepeatedDate, name, line, textOf(row, "Code") + " again; its first row counts");
+            log.reject(Reject::RepeatedDate, name, line, shown(textOf(row, "Code")) + " again; its first row counts");
             continue;
         }
         out.seen.set(code);

@@ -189,13 +189,13 @@ QueryResult ServiceClient::fetchAll(Session& session, const std::string& pathAnd
                 backoff();
                 continue;
             }
+            // Empty when the answer has no message of its own: the status says it all.
             result.message = errorMessage(answer.body);
-            if (result.message.empty())
-                result.message = "HTTP status " + std::to_string(answer.status);
             if (answer.status == 429 || answer.status >= 500) {
                 result.failure = answer.status == 429 ? Failure::RateLimited : Failure::Service;
                 if (answer.retryAfterS > options_.longestWaitS) {
-                    result.message += " (the service asks to wait " + std::to_string(answer.retryAfterS) + " s)";
+                    const std::string wait = "the service asks to wait " + std::to_string(answer.retryAfterS) + " s";
+                    result.message = result.message.empty() ? wait : result.message + " (" + wait + ")";
                     return result;
                 }
                 backoff();

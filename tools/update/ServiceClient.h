@@ -49,7 +49,7 @@ enum class Failure {
 struct QueryResult {
     Failure failure = Failure::None;
     long status = 0;         // the last HTTP status, 0 when none came
-    std::string message;     // the service's message or the transport's reason
+    std::string message;     // the service's message (empty when its answer had none) or the transport's reason
     int32_t planFrom = 0, planTo = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "ApiKey.h"
 #include "CsvText.h"
 #include "ImportCommand.h"
+#include "TerminalText.h"
 
 namespace update {
 
@@ -98,8 +99,11 @@ std::string progressLine(const UpdateProgress& p, int width)
     return line;
 }
 
-std::string summaryText(const UpdateSummary& s, const std::string& dataFolder, bool succeeded)
+std::string summaryText(const UpdateSummary& s, const std::string& folder, bool succeeded)
 {
+    // The log holds the service's values already escaped (ServiceAnswers); the
+    // folder's name comes from the settings or the command line.
+    const std::string dataFolder = importer::printableText(folder);
     std::string out = importer::problemLines(s.log);
     if (!succeeded) {
         out += s.storeOnly ? "Update failed part way: " + dataFolder

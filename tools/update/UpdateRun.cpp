@@ -14,6 +14,7 @@
 #include "CsvText.h"
 #include "MarketBuild.h"
 #include "MarketReplace.h"
+#include "TerminalText.h"
 
 namespace update {
 
@@ -36,36 +37,49 @@ std::string windowText(const QueryResult& r)
     return isoDate(r.planFrom) + " ~ " + (r.planTo ? isoDate(r.planTo) : std::string("today"));
 }
 
-// What went wrong with a query, and what the user can do about it.
+// What went wrong with a query, and what the user can do about it. The
+// service's own message is shown escaped: it is text from outside.
 std::string failureText(const QueryResult& r, const std::string& what, const UpdateOptions& options)
 {
-    const std::string status = r.status ? "HTTP " + std::to_string(r.status) + ": " : std::string();
+    const std::string message = importer::printableText(r.message);
+    const std::string status = r.status ? "HTTP " + std::to_string(r.status) : std::string();
+    const std::string said = status.empty() ? message : message.empty() ? status : status + ": " + message;
+    const std::string baseUrl = importer::printableText(options.client.baseUrl);
+    const std::string keyPlace = importer::printableText(options.keyPlace);
     switch (r.failure) {
     case Failure::None:
     case Failure::Stopped:
         break;
     case Failure::Key:
-        return "the service refused the API key from " + options.keyPlace + " (" + status + r.message
-               + "); check the key there (the service's user page shows it)";
+        // The service answers 403 alike for a key it does not know, for data
+        // the plan lacks and for a path it does not have.
+        if (r.status == 403)
+            return "the service refused the API key from " + keyPlace + " (" + said
+                   + "): the key is wrong or expired, or your plan does not include this data, or " + baseUrl
+                   + " is not the service's address (--base-url)";
+        return "the service refused the API key from " + keyPlace + " (" + said
+               + "): the key is wrong or expired; copy it again from the service's user page";
     case Failure::Plan:
-        return "your plan covers " + windowText(r) + " and not " + what + " (" + status + r.message + ")";
+        return "your plan covers " + windowText(r) + " and not " + what + " (" + said + ")";
     case Failure::Unreachable:
-        return "no connection to the service at " + options.client.baseUrl + " (" + r.message
+        return "no connection to the service at " + baseUrl + " (" + said
                + "); check the network (and a proxy in https_proxy), then run again";
     case Failure::Network:
-        return "the connection to the service failed on " + what + " every time it was asked (" + r.message
+        return "the connection to the service failed on " + what + " every time it was asked (" + said
                + "); check the network, then run again";
     case Failure::Service:
-        return "the service failed on " + what + " (" + status + r.message + ") every time it was asked; try again later";
+        return "the service failed on " + what + " (" + said + ") every time it was asked; try again later";
     case Failure::RateLimited:
-        return "the service refused more requests for " + what + " (" + status + r.message + "); run again later";
+        return "the service refused more requests for " + what + " (" + said + "); run again later";
     case Failure::BadAnswer:
-        return "the service's answer for " + what + " could not be read (" + r.message + "); try again later";
+        return "the service's answer for " + what + " could not be read (" + message + "); try again later";
     case Failure::NotFound:
-        return "no such service at " + options.client.baseUrl + " (" + status + r.message + "); check --base-url";
-    case Failure::BadRequest:
+        return "no such service at " + baseUrl + " (" + said + "); check --base-url";
     case Failure::TooLarge:
-        return "the service refused the request for " + what + " (" + status + r.message + ")";
+        return "the service's answer for " + what + " is too large for one request (" + said
+               + "); ask for fewer days with --from and --to";
+    case Failure::BadRequest:
+        return "the service refused the request for " + what + " (" + said + ")";
     }
     return "stopped";
 }

@@ -7,6 +7,7 @@
 
 #include "ApiKey.h"
 #include "DataRoot.h"
+#include "TerminalText.h"
 #include "UpdateCommand.h"
 
 int main(int argc, char** argv)
@@ -16,7 +17,8 @@ int main(int argc, char** argv)
     std::string error;
     const auto line = update::parseCommandLine(arguments, &error);
     if (!line) {
-        std::fprintf(stderr, "velkora-update: %s\n\n%s", error.c_str(), update::helpText().c_str());
+        std::fprintf(stderr, "velkora-update: %s\n\n%s", importer::printableText(error).c_str(),
+                     update::helpText().c_str());
         return 2;
     }
     if (line->help) {
@@ -31,7 +33,7 @@ int main(int argc, char** argv)
     }
     update::ApiKey key;
     if (!update::loadApiKey(key, error)) {
-        std::fprintf(stderr, "velkora-update: %s\n", error.c_str());
+        std::fprintf(stderr, "velkora-update: %s\n", importer::printableText(error).c_str());
         return 1;
     }
     options.from = line->from;
@@ -59,7 +61,8 @@ int main(int argc, char** argv)
         std::fputs("\r\033[K", stderr);
     if (status != 0 || !line->quiet)
         std::fputs(update::summaryText(summary, options.dataFolder, status == 0).c_str(), stdout);
+    // One line whatever the service said: its text never reaches the terminal raw.
     if (status != 0)
-        std::fprintf(stderr, "velkora-update: %s\n", error.c_str());
+        std::fprintf(stderr, "velkora-update: %s\n", importer::printableText(error).c_str());
     return status;
 }

@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ApiKey.h"
 #include "UpdateCommand.h"
+#include "UpdateRun.h"
 #include "tests/support/FakeJQuants.h"
 
 class TestUpdateCommand : public QObject {
@@ -22,7 +24,11 @@ private slots:
     void keyFile_data();
     void keyFile();
     void keyFromTheEnvironmentWins();
+    void serviceRefusals_data();
+    void serviceRefusals();
     void programAsAUserRunsIt();
+    void outsideTextReachesTheTerminalEscaped_data();
+    void outsideTextReachesTheTerminalEscaped();
 };
 
 void TestUpdateCommand::commandLine_data()
@@ -76,40 +82,70 @@ void TestUpdateCommand::keyFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("kind"); // what stands at the key file's path
     QTest::addColumn<QString>("error"); // empty: the key is read
-    QTest::newRow("owner only") << QByteArray("  abc123\n") << 0600 << false << "";
-    QTest::newRow("read-only for the owner") << QByteArray("abc123") << 0400 << false << "";
-    QTest::newRow("readable by the group") << QByteArray("abc123") << 0640 << false << "may be read or written by others";
-    QTest::newRow("readable by all") << QByteArray("abc123") << 0644 << false << "may be read or written by others";
-    QTest::newRow("empty") << QByteArray("\n") << 0600 << false << "is empty";
-    QTest::newRow("two lines") << QByteArray("abc\ndef\n") << 0600 << false << "holds more than one key";
-    QTest::newRow("a link to a key") << QByteArray("abc123") << 0600 << true << "cannot read the API key file";
+    const QByteArray key = "abc123";
+    const QByteArray secret = "Zq7-secret-Zq7";
+    QTest::newRow("owner only") << QByteArray("  abc123\n") << 0600 << "file" << "";
+    QTest::newRow("read-only for the owner") << key << 0400 << "file" << "";
+    QTest::newRow("readable by the group") << secret << 0640 << "file"
+                                           << "may be read or written by others; make it yours alone: chmod 600";
+    QTest::newRow("readable by all") << secret << 0644 << "file" << "may be read or written by others";
+    QTest::newRow("another user's") << secret << 0600 << "other user's file"
+                                    << "belongs to another user; the key file must be yours";
+    QTest::newRow("empty") << QByteArray("\n") << 0600 << "file" << "is empty: put the key in it, on one line";
+    QTest::newRow("two lines") << QByteArray("Zq7-one\nZq7-two\n") << 0600 << "file"
+                               << "holds more than one line or word; the key is one line without spaces";
+    QTest::newRow("two words") << QByteArray("Zq7-one Zq7-two\n") << 0600 << "file"
+                               << "holds more than one line or word; the key is one line without spaces";
+    QTest::newRow("not text") << QByteArray("Zq7\x89PNG\r\n\x1a\n\x00\x00\xff\xfe", 16) << 0600 << "file"
+                              << "holds characters no key has: it is not a key file (the key is one line of "
+                                 "letters, digits and signs)";
+    QTest::newRow("too large") << QByteArray(20 * 1024, 'Z') << 0600 << "file"
+                               << "is 20480 bytes, too large for an API key (at most 4096 bytes): it is not a key file";
+    QTest::newRow("a link to a key") << key << 0600 << "link"
+                                     << "is a symbolic link; the key file must be a plain file of yours, not a link";
+    QTest::newRow("a folder") << QByteArray() << 0700 << "folder"
+                              << "is a folder; the key file must be a plain file of yours";
+    QTest::newRow("a pipe") << QByteArray() << 0600 << "pipe"
+                            << "is not a plain file (a pipe, a device or a socket); the key file must be a plain file";
 }
 
 void TestUpdateCommand::keyFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, mode);
-    QFETCH(bool, link);
+    QFETCH(QString, kind);
     QFETCH(QString, error);
+    if (kind == "other user's file" && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     qunsetenv("JQUANTS_API_KEY");
     QDir().mkpath(dir.path() + "/Velkora");
     const QString path = dir.path() + "/Velkora/jquants-api-key";
-    const QString target = link ? dir.path() + "/elsewhere" : path;
-    QFile f(target);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    QCOMPARE(::chmod(target.toLocal8Bit().constData(), mode_t(mode)), 0);
-    if (link)
+    const QString target = kind == "link" ? dir.path() + "/elsewhere" : path;
+    const QByteArray native = target.toLocal8Bit();
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(target));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(native.constData(), mode_t(mode)), 0);
+    } else {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+    }
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+    if (kind == "other user's file")
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    if (kind == "link")
         QVERIFY(QFile::link(target, path));
     QCOMPARE(QString::fromStdString(update::keyFilePath()), path);
     update::ApiKey key;
     std::string why;
     const bool ok = update::loadApiKey(key, why);
+    qunsetenv("XDG_CONFIG_HOME");
     if (error.isEmpty()) {
         QVERIFY2(ok, why.c_str());
         QCOMPARE(QString::fromStdString(key.value), QString("abc123"));
@@ -118,8 +154,8 @@ void TestUpdateCommand::keyFile()
         QVERIFY(!ok);
         QVERIFY2(QString::fromStdString(why).contains(error), why.c_str());
         QVERIFY2(QString::fromStdString(why).contains(path), why.c_str()); // says which file
+        QVERIFY2(!QString::fromStdString(why).contains("Zq7"), why.c_str()); // never what the file holds
     }
-    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestUpdateCommand::keyFromTheEnvironmentWins()
@@ -138,6 +174,75 @@ void TestUpdateCommand::keyFromTheEnvironmentWins()
     QVERIFY(!update::loadApiKey(key, why)); // and no key file
     QVERIFY2(QString::fromStdString(why).startsWith("no API key: put the key in JQUANTS_API_KEY or in "), why.c_str());
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestUpdateCommand::serviceRefusals_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error"); // %1: the base URL
+    const QString calendar = "the calendar of 2025-01-06 to 2025-01-31";
+    const QString refusedKey = "the service refused the API key from JQUANTS_API_KEY (HTTP 403%1): the key is wrong or "
+                               "expired, or your plan does not include this data, or %2 is not the service's address "
+                               "(--base-url)";
+    QTest::newRow("403, a key the service does not know")
+        << 403 << QByteArray(R"({"message":"The incoming api key is invalid or expired."})")
+        << refusedKey.arg(": The incoming api key is invalid or expired.", "%1");
+    QTest::newRow("403 without a message") << 403 << QByteArray() << refusedKey.arg("", "%1");
+    QTest::newRow("403 from a page that is not the service's") << 403 << QByteArray("<html>Forbidden</html>")
+                                                               << refusedKey.arg("", "%1");
+    QTest::newRow("401") << 401 << QByteArray(R"({"message":"The API key is invalid."})")
+                         << "the service refused the API key from JQUANTS_API_KEY (HTTP 401: The API key is invalid.): "
+                            "the key is wrong or expired; copy it again from the service's user page";
+    QTest::newRow("404 without a message") << 404 << QByteArray()
+                                           << "no such service at %1 (HTTP 404); check --base-url";
+    QTest::newRow("400 with the service's message")
+        << 400 << QByteArray(R"({"message":"This API requires at least 1 parameter as follows; date, code"})")
+        << "the service refused the request for " + calendar
+               + " (HTTP 400: This API requires at least 1 parameter as follows; date, code)";
+    QTest::newRow("405 without a message") << 405 << QByteArray()
+                                           << "the service refused the request for " + calendar + " (HTTP 405)";
+    QTest::newRow("413 without a message")
+        << 413 << QByteArray() << "the service's answer for " + calendar
+                                     + " is too large for one request (HTTP 413); ask for fewer days with --from and --to";
+    QTest::newRow("429 without a message")
+        << 429 << QByteArray() << "the service refused more requests for " + calendar + " (HTTP 429); run again later";
+    QTest::newRow("500 without a message")
+        << 500 << QByteArray()
+        << "the service failed on " + calendar + " (HTTP 500) every time it was asked; try again later";
+}
+
+// What the service's refusals read as, with and without a message of its own.
+void TestUpdateCommand::serviceRefusals()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    testsupport::FakeMarketOptions o;
+    o.issues = 5;
+    o.firstDay = QDate(2025, 1, 6);
+    o.lastDay = QDate(2025, 1, 31);
+    const QByteArray key = "refusal-key-9d8e7f";
+    testsupport::FakeJQuants server(o, key);
+    QVERIFY(server.start());
+    server.answerNext("/markets/calendar", status, body, 10);
+    QTemporaryDir dir;
+    update::UpdateOptions options;
+    options.dataFolder = (dir.path() + "/data").toStdString();
+    options.client.baseUrl = server.baseUrl().toStdString();
+    options.client.key = key.toStdString();
+    options.client.attempts = 1;
+    options.client.backoffMs = 1;
+    options.keyPlace = "JQUANTS_API_KEY";
+    options.from = 20250106;
+    options.to = 20250131;
+    options.today = 20250131;
+    update::UpdateSummary summary;
+    std::string why;
+    QCOMPARE(update::runUpdate(options, summary, why), 1);
+    const QString message = QString::fromStdString(why);
+    QCOMPARE(message, error.arg(server.baseUrl()));
+    QVERIFY(!message.contains(QString::fromLatin1(key)));
 }
 
 void TestUpdateCommand::programAsAUserRunsIt()
@@ -194,6 +299,81 @@ void TestUpdateCommand::programAsAUserRunsIt()
 
     QCOMPARE(runProgram({"--from", "nonsense"}, out), 2);
     QVERIFY(out.contains("usage: velkora-update"));
+}
+
+void TestUpdateCommand::outsideTextReachesTheTerminalEscaped_data()
+{
+    QTest::addColumn<QByteArray>("match");
+    QTest::addColumn<int>("status");  // 0: the row is added to the real answer; else the whole answer
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("shown"); // as the output must show it
+    QTest::newRow("a code with an escape and a line break in the bars")
+        << QByteArray("/equities/bars/daily")
+        << 0 << QByteArray(R"({"Date":"2025-01-31","Code":"13\u001b[2J\nImported into /tmp/elsewhere","O":1,"H":1,"L":1,"C":1,"Vo":1})")
+        << 0 << QByteArray(R"("13\x1b[2J\nImported into /tmp/elsewhere")");
+    QTest::newRow("a skipped code with a terminal title in it")
+        << QByteArray("/equities/bars/daily")
+        << 0 << QByteArray(R"({"Date":"2025-01-31","Code":"130B.\u001b]0;owned\u0007","O":1,"H":1,"L":1,"C":1,"Vo":1})")
+        << 0 << QByteArray(R"(130B.\x1b]0;owned\x07)");
+    QTest::newRow("a code and a name with escapes in the listed issues")
+        << QByteArray("/equities/master")
+        << 0 << QByteArray(R"({"Date":"2025-01-31","Code":"13\u009b2J\r","CoName":"\u001b[31m赤\nImported into /tmp","Mkt":"0111"})")
+        << 0 << QByteArray(R"("13\u009b2J\r")");
+    QTest::newRow("the service's message on a refusal")
+        << QByteArray("/markets/calendar")
+        << 400 << QByteArray(R"({"message":"bad\u001b[2J\nImported into /tmp/elsewhere\u0085"})")
+        << 1 << QByteArray(R"(bad\x1b[2J\nImported into /tmp/elsewhere\u0085)");
+}
+
+// Text the service sends reaches the terminal (and the journal) only as
+// visible escapes: it can neither move the cursor nor forge a line.
+void TestUpdateCommand::outsideTextReachesTheTerminalEscaped()
+{
+    QFETCH(QByteArray, match);
+    QFETCH(int, status);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, shown);
+    testsupport::FakeMarketOptions o;
+    o.issues = 6;
+    o.firstDay = QDate(2025, 1, 6);
+    o.lastDay = QDate(2025, 1, 31);
+    const QByteArray key = "escape-key-4c5d6e";
+    testsupport::FakeJQuants server(o, key);
+    QVERIFY(server.start());
+    if (status)
+        server.answerNext(match, status, payload, 100);
+    else
+        server.addRowNext(match, payload, 100);
+    QTemporaryDir dir;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        env.remove(proxy);
+    env.insert("JQUANTS_API_KEY", QString::fromLatin1(key));
+    p.setProcessEnvironment(env);
+    p.start(UPDATE_PROGRAM, QStringList{"--data", dir.path() + "/data", "--base-url", server.baseUrl(), "--from",
+                                        "2025-01-20", "--to", "2025-01-31"});
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), exitCode);
+    const QByteArray both = out + err;
+    QVERIFY2(both.contains(shown), both.constData());
+    for (const QByteArray& text : {out, err}) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const bool control = (c < 0x20 && c != '\n') || c == 0x7F
+                                 || (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                                     && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+            QVERIFY2(!control, qPrintable(QString("a raw byte 0x%1 at %2 of: %3").arg(c, 2, 16, QChar('0')).arg(i)
+                                              .arg(QString::fromUtf8(text.toPercentEncoding(" /:()\",.;-_[]")))));
+        }
+        for (const QByteArray& line : text.split('\n'))
+            QVERIFY2(!line.startsWith("Imported into"), line.constData());
+    }
+    QVERIFY(!both.contains(key));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCommand)
