@@ -4,6 +4,7 @@
 
 #include "CsvText.h"
 #include "IssueCodes.h"
+#include "TerminalText.h"
 #include "ZipEntries.h"
 
 namespace importer {
@@ -170,8 +171,8 @@ std::string problemLines(const ParseLog& log)
 {
     std::string out;
     for (const Problem& p : log.problems())
-        out += "  " + p.file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + rejectName(p.reason)
-               + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
+        out += "  " + printableText(p.file) + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": "
+               + rejectName(p.reason) + (p.detail.empty() ? std::string() : " (" + printableText(p.detail) + ")") + "\n";
     if (log.total() > int64_t(log.problems().size()))
         out += "  ... " + grouped(log.total() - int64_t(log.problems().size())) + " more\n";
     return out;
@@ -187,7 +188,7 @@ std::string parseLogText(const ParseLog& log)
             out += " ...";
             break;
         }
-        out += (shown == 1 ? " (" : " ") + code;
+        out += (shown == 1 ? " (" : " ") + printableText(code);
     }
     out += log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
     out += "  rejected rows: " + grouped(log.total()) + "\n";
@@ -209,15 +210,18 @@ std::string progressLine(const Progress& p, int width)
     return line;
 }
 
-std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
+std::string summaryText(const ImportSummary& s, const std::string& folder)
 {
+    // Names come from files, archives and the command line: escaped, so none
+    // can move the cursor or forge a line of the summary.
+    const std::string dataFolder = printableText(folder);
     std::string out;
     for (const auto& [file, format] : s.files)
-        out += "  " + file + ": " + formatName(format) + "\n";
+        out += "  " + printableText(file) + ": " + formatName(format) + "\n";
     out += problemLines(s.log);
     int64_t unreadable = 0;
     for (const LeftOut& entry : s.leftOut) {
-        out += "  left out: " + entry.path + " (" + entry.why + ")\n";
+        out += "  left out: " + printableText(entry.path) + " (" + printableText(entry.why) + ")\n";
         unreadable += entry.unreadable;
     }
     if (!s.imported) {
