@@ -103,14 +103,16 @@ Archives and spreadsheets, told by their content, not their name:
   .zip (Stooq's bulk download, e.g. d_jp_txt.zip with
       data/daily/jp/tse stocks/1/1301.jp.txt): every file in it is read as the
       same file in a folder would be, in memory, and named ARCHIVE.zip:PATH.
+      A one-issue file's code comes from its own name in the archive.
       Links in it are left out (listed). An entry that unpacks to more than
-      )" + byteSizeText(ZipLimits().entryBytes) + ", or an archive to more than " + byteSizeText(ZipLimits().totalBytes)
-           + R"( in all, is not read (a guard
-      against decompression bombs). A damaged archive: the files before the
+      )" + byteSizeText(ZipLimits().entryBytes) + R"(, or past the size its header declares, or an archive
+      to more than )" + byteSizeText(ZipLimits().totalBytes)
+           + R"( in all, is not read (a guard against decompression
+      bombs). A damaged archive: the files before the
       damage are read, and the archive is listed as not read, with the reason.
   .xls (the exchange's data_j.xls, Excel 97-2003): its first sheet is read
       as the CSV it shows would be; numbers such as 1301 or 20260130 and texts
-      such as 130A are taken as they stand.
+      such as 130A are taken as they stand, rows without a value passed over.
 
 Splits: a factor column, a Stock Splits column or a splits file sets the
 ex-date's adjustment, so the list's change and year window treat it as a split.
