@@ -4,6 +4,7 @@
 
 #include "CsvText.h"
 #include "IssueCodes.h"
+#include "TerminalText.h"
 #include "ZipEntries.h"
 
 namespace importer {
@@ -102,14 +103,16 @@ Archives and spreadsheets, told by their content, not their name:
   .zip (Stooq's bulk download, e.g. d_jp_txt.zip with
       data/daily/jp/tse stocks/1/1301.jp.txt): every file in it is read as the
       same file in a folder would be, in memory, and named ARCHIVE.zip:PATH.
+      A one-issue file's code comes from its own name in the archive.
       Links in it are left out (listed). An entry that unpacks to more than
-      )" + byteSizeText(ZipLimits().entryBytes) + ", or an archive to more than " + byteSizeText(ZipLimits().totalBytes)
-           + R"( in all, is not read (a guard
-      against decompression bombs). A damaged archive: the files before the
+      )" + byteSizeText(ZipLimits().entryBytes) + R"(, or past the size its header declares, or an archive
+      to more than )" + byteSizeText(ZipLimits().totalBytes)
+           + R"( in all, is not read (a guard against decompression
+      bombs). A damaged archive: the files before the
       damage are read, and the archive is listed as not read, with the reason.
   .xls (the exchange's data_j.xls, Excel 97-2003): its first sheet is read
       as the CSV it shows would be; numbers such as 1301 or 20260130 and texts
-      such as 130A are taken as they stand.
+      such as 130A are taken as they stand, rows without a value passed over.
 
 Splits: a factor column, a Stock Splits column or a splits file sets the
 ex-date's adjustment, so the list's change and year window treat it as a split.
@@ -170,8 +173,8 @@ std::string problemLines(const ParseLog& log)
 {
     std::string out;
     for (const Problem& p : log.problems())
-        out += "  " + p.file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + rejectName(p.reason)
-               + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + "\n";
+        out += "  " + printableText(p.file) + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": "
+               + rejectName(p.reason) + (p.detail.empty() ? std::string() : " (" + printableText(p.detail) + ")") + "\n";
     if (log.total() > int64_t(log.problems().size()))
         out += "  ... " + grouped(log.total() - int64_t(log.problems().size())) + " more\n";
     return out;
@@ -187,7 +190,7 @@ std::string parseLogText(const ParseLog& log)
             out += " ...";
             break;
         }
-        out += (shown == 1 ? " (" : " ") + code;
+        out += (shown == 1 ? " (" : " ") + printableText(code);
     }
     out += log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
     out += "  rejected rows: " + grouped(log.total()) + "\n";
@@ -209,15 +212,18 @@ std::string progressLine(const Progress& p, int width)
     return line;
 }
 
-std::string summaryText(const ImportSummary& s, const std::string& dataFolder)
+std::string summaryText(const ImportSummary& s, const std::string& folder)
 {
+    // Names come from files, archives and the command line: escaped, so none
+    // can move the cursor or forge a line of the summary.
+    const std::string dataFolder = printableText(folder);
     std::string out;
     for (const auto& [file, format] : s.files)
-        out += "  " + file + ": " + formatName(format) + "\n";
+        out += "  " + printableText(file) + ": " + formatName(format) + "\n";
     out += problemLines(s.log);
     int64_t unreadable = 0;
     for (const LeftOut& entry : s.leftOut) {
-        out += "  left out: " + entry.path + " (" + entry.why + ")\n";
+        out += "  left out: " + printableText(entry.path) + " (" + printableText(entry.why) + ")\n";
         unreadable += entry.unreadable;
     }
     if (!s.imported) {

@@ -31,6 +31,11 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     summary.log = ParseLog(options.strict);
     ParseLog& log = summary.log;
     const std::string folder = options.dataFolder;
+    // The named paths first: one that cannot be read leaves no trace, not
+    // even a created folder or its lock file.
+    InputList input;
+    if (!collectFiles(options.paths, input, &error))
+        return NothingReplaced;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -42,9 +47,6 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         error = lock.why(folder);
         return NothingReplaced;
     }
-    InputList input;
-    if (!collectFiles(options.paths, input, &error))
-        return NothingReplaced;
     const std::vector<std::string>& files = input.files;
     summary.leftOut = input.leftOut;
     const auto unreadable = [&] {
@@ -79,9 +81,11 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     std::map<uint16_t, int> margins;
     bool splitsRead = false;
     // One input (a file, or an entry of an archive) through detection and its
-    // reader. False when --strict stops: at a bad row (log.stopped()) or at an
-    // input that cannot be read.
-    const auto readInput = [&](const std::string& name, std::string_view bytes) {
+    // reader: name is how messages call it, ownName the file's own path (an
+    // entry's path in its archive), from which a one-issue file's code comes.
+    // False when --strict stops: at a bad row (log.stopped()) or at an input
+    // that cannot be read.
+    const auto readInput = [&](const std::string& name, std::string_view ownName, std::string_view bytes) {
         std::string sheet;
         if (isXls(bytes)) {
             std::string why;
@@ -122,7 +126,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             log.reject(Reject::UnknownFormat, name, 0, unknownFormatText(d));
             break;
         default:
-            parseSingleIssuePrices(bytes, name, options.code, prices, log);
+            parseSingleIssuePrices(bytes, name, options.code, prices, log, ownName);
             break;
         }
         log.onRows(nullptr);
@@ -137,7 +141,9 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
         bool go = true;
         const std::string stopped = readZipEntries(
             bytes, options.zipLimits,
-            [&](const std::string& path, std::string_view entry) { return go = readInput(file + ":" + path, entry); },
+            [&](const std::string& path, std::string_view entry) {
+                return go = readInput(file + ":" + path, path, entry);
+            },
             [&](const LeftOut& entry) {
                 summary.leftOut.push_back({file + ":" + entry.path, entry.why, entry.unreadable});
                 return go = !(options.strict && entry.unreadable);
@@ -155,7 +161,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
             ++progress.files;
             continue;
         }
-        const bool go = isZip(bytes.bytes()) ? readArchive(file, bytes.bytes()) : readInput(file, bytes.bytes());
+        const bool go = isZip(bytes.bytes()) ? readArchive(file, bytes.bytes()) : readInput(file, file, bytes.bytes());
         ++progress.files;
         report("reading");
         if (!go && log.stopped()) {

@@ -119,17 +119,39 @@ bool collectFiles(const std::vector<std::string>& paths, InputList& out, std::st
     return true;
 }
 
-InputFile::InputFile(const std::string& path) : path_(path)
+int openRegularFile(const std::string& path, std::string& why)
 {
     // O_NONBLOCK: open() returns at once on a FIFO, which is then refused; on
     // a regular file it changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        why = systemReason(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = notRegular(st.st_mode);
+    else
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+std::string whyNotRegularFile(const std::string& path)
+{
+    std::string why;
+    const int fd = openRegularFile(path, why);
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+InputFile::InputFile(const std::string& path) : path_(path)
+{
+    const int fd = openRegularFile(path, why_);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
         why_ = systemReason(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        why_ = notRegular(st.st_mode);
-    } else if (st.st_size > 0) {
+    } else if (fd >= 0 && st.st_size > 0) {
         mapped_ = size_t(st.st_size);
         map_ = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE, fd, 0);
         if (map_ != MAP_FAILED) {

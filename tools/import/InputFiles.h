@@ -28,6 +28,15 @@ struct InputList {
 // itself cannot be used.
 bool collectFiles(const std::vector<std::string>& paths, InputList& out, std::string* error);
 
+// Opens path for reading without blocking (a FIFO never waits for a writer),
+// and only when it is a regular file: the descriptor, for the caller to close,
+// or -1 with why: the system's reason, or what kind of file it is ("not a
+// regular file (a FIFO)").
+int openRegularFile(const std::string& path, std::string& why);
+
+// Why path cannot be read as a regular file (as openRegularFile), or empty.
+std::string whyNotRegularFile(const std::string& path);
+
 // A regular file's bytes, mapped while the object lives.
 class InputFile {
 public:

@@ -18,7 +18,8 @@ enum class CodeFit {
 CodeFit issueCode(std::string_view text, uint16_t& code);
 
 // The code part of a price file's name: "7203" for 7203.T.csv, 7203.jp.csv or
-// 7203.csv (folders in front are dropped).
+// 7203.csv (folders in front are dropped). An archive's entry is passed by its
+// own path, not as ARCHIVE:path, or the archive's name would give the code.
 std::string codeTextOfFileName(std::string_view fileName);
 
 } // namespace importer

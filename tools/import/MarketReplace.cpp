@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "InputFiles.h"
 #include "MarketStoreWriter.h"
 #include "MembershipFiles.h"
 #include "PostgresSchema.h"
@@ -84,6 +85,13 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
     if (!location.onServer()) {
         std::error_code existsError;
         old.present = std::filesystem::exists(location.databaseFile, existsError);
+        // SQLite would wait on a FIFO in the store's place until a writer came.
+        if (old.present) {
+            if (const std::string why = whyNotRegularFile(location.databaseFile); !why.empty()) {
+                error = "the store " + path + " cannot be read (" + why + "); it is left as it is";
+                return false;
+            }
+        }
         old.ours = old.present && quorstd::SqliteMarketDatabase::writtenByImporter(location.databaseFile);
         if (!old.ours)
             return true;

@@ -277,7 +277,7 @@ bool readRows(std::string_view bytes, const std::string& fileName, const Detecte
 } // namespace
 
 bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
-                            std::optional<uint16_t> code, PriceTable& out, ParseLog& log)
+                            std::optional<uint16_t> code, PriceTable& out, ParseLog& log, std::string_view ownName)
 {
     const Detected d = detectFormat(bytes);
     const bool single = d.format == InputFormat::YahooAdjClose || d.format == InputFormat::YahooPlain
@@ -286,7 +286,8 @@ bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
     if (!single || !d.missing.empty())
         return rejectFile(d, single, fileName, log);
     if (!code) {
-        const std::string text = d.ticker.empty() ? codeTextOfFileName(fileName) : d.ticker;
+        const std::string text =
+            d.ticker.empty() ? codeTextOfFileName(ownName.empty() ? std::string_view(fileName) : ownName) : d.ticker;
         uint16_t value = 0;
         switch (issueCode(text, value)) {
         case CodeFit::Ok:

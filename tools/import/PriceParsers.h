@@ -16,10 +16,12 @@ namespace importer {
 
 // One issue per file: the Yahoo-style headers (also the three-line one) and
 // the Japanese header. The code comes from `code`, else from the three-line
-// header's ticker, else from the file name. False when the file was rejected
-// whole or reading stopped.
+// header's ticker, else from the file's own name: ownName when given (an
+// archive's entry, whose fileName ARCHIVE:path names the archive too), else
+// fileName. False when the file was rejected whole or reading stopped.
 bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
-                            std::optional<uint16_t> code, PriceTable& out, ParseLog& log);
+                            std::optional<uint16_t> code, PriceTable& out, ParseLog& log,
+                            std::string_view ownName = {});
 
 // Many issues per file: Date,Code,O,H,L,C,... and the longer Date,Code,Open,...
 // (five-digit codes, raw prices, the adjustment factor on the ex-date).

@@ -3,10 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "InputFiles.h"
 #include "MarketDatabase.h"
 #include "MarketReplace.h"
 #include "MarketStoreWriter.h"
@@ -50,16 +53,27 @@ std::vector<marketfiles::Band> bandSet(const quor::PriceLimitTable& table, size_
 
 bool isStoreFile(const std::string& path)
 {
-    static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    std::ifstream file(path, std::ios::binary);
+    static constexpr std::string_view kHeader("SQLite format 3\0", 16);
+    // Opened as every input is: never blocking, and only a regular file.
+    std::string why;
+    const int fd = openRegularFile(path, why);
+    if (fd < 0)
+        return false;
     char header[16] = {};
-    return file.read(header, sizeof header) && std::memcmp(header, kHeader, sizeof header) == 0;
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return n == ssize_t(sizeof header) && std::string_view(header, sizeof header) == kHeader;
 }
 
 bool copyStore(const std::string& sourcePath, const std::string& folder, CopySummary& summary, std::string& error)
 {
     summary = CopySummary();
     summary.target = quorstd::storeLocation(folder).description;
+    // SQLite opens the file as it is: a FIFO put in its place would hold it.
+    if (const std::string why = whyNotRegularFile(sourcePath); !why.empty()) {
+        error = "cannot read " + sourcePath + ": " + why + "; nothing was copied";
+        return false;
+    }
     std::shared_ptr<const quorstd::MarketDatabase> source;
     if (const int rc = quorstd::MarketDatabase::open(sourcePath, source); rc != quor::Ok) {
         error = "the store " + sourcePath + " cannot be read (error " + std::to_string(rc) + "); nothing was copied";

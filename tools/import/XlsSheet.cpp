@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CsvText.h"
+#include "XlsSheetExtent.h"
 
 namespace importer {
 
@@ -126,8 +127,13 @@ bool isXls(std::string_view bytes)
 bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& why, size_t maxText)
 {
     csv.clear();
+    // libfreexl's cell grid is as large as the sheets claim: the claims are
+    // cut to the cells there are first.
+    std::string workbook(bytes);
+    if (!fitSheetDimensions(workbook, why))
+        return false;
     Workbook book;
-    if (!openInMemory(bytes, book, why))
+    if (!openInMemory(workbook, book, why))
         return false;
     unsigned int info = 0;
     if (freexl_get_info(book.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
@@ -144,6 +150,8 @@ bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& w
     if (r == FREEXL_OK)
         r = freexl_worksheet_dimensions(book.handle, &rows, &columns);
     for (unsigned int row = 0; r == FREEXL_OK && row < rows; ++row) {
+        const size_t rowStart = csv.size();
+        bool blank = true;
         for (unsigned short column = 0; r == FREEXL_OK && column < columns; ++column) {
             FreeXL_CellValue cell{};
             r = freexl_get_cell_value(book.handle, row, column, &cell);
@@ -151,6 +159,7 @@ bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& w
                 break;
             if (column)
                 csv += ',';
+            const size_t fieldStart = csv.size();
             switch (cell.type) {
             case FREEXL_CELL_INT: csv += std::to_string(cell.value.int_value); break;
             case FREEXL_CELL_DOUBLE: csv += numberText(cell.value.double_value); break;
@@ -161,7 +170,12 @@ bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& w
             case FREEXL_CELL_TIME: appendField(csv, cell.value.text_value); break;
             default: break;
             }
+            blank = blank && csv.size() == fieldStart;
         }
+        // A row without a value is an empty line, which the readers pass over
+        // as they do in a CSV file; the line numbers stay the rows' numbers.
+        if (blank)
+            csv.resize(rowStart);
         csv += '\n';
         if (csv.size() > maxText) {
             why = "the first sheet's text is larger than " + byteSizeText(maxText);

@@ -17,11 +17,12 @@ bool isXls(std::string_view bytes);
 // shared string in every cell.
 constexpr size_t kMaxSheetText = size_t(256) << 20;
 
-// The first sheet, one line per sheet row (so a line number is the row's
-// number): numbers as the sheet holds them (1301, 20260130, 0.5), texts as
-// UTF-8, a field with a comma or a quote quoted, a line break in a cell made
-// a blank. False, with why, when libfreexl cannot read the workbook or the
-// text would pass maxText.
+// The first sheet, one line per sheet row up to the last row with a value (so
+// a line number is the row's number): numbers as the sheet holds them (1301,
+// 20260130, 0.5), texts as UTF-8, a field with a comma or a quote quoted, a
+// line break in a cell made a blank, a row without a value an empty line.
+// False, with why, when the workbook cannot be read (see fitSheetDimensions)
+// or the text would pass maxText.
 bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& why,
                         size_t maxText = kMaxSheetText);
 

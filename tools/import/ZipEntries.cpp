@@ -124,18 +124,24 @@ std::string readZipEntries(std::string_view zip, const ZipLimits& limits,
             continue;
         }
         const std::string tooLarge = "unpacks to more than " + byteSizeText(limits.entryBytes) + ": not read, " + bombGuard;
-        // The header's size is only a claim: it decides nothing but an early refusal.
-        const bool sizeKnown = archive_entry_size_is_set(entry);
-        if (sizeKnown && uint64_t(archive_entry_size(entry)) > limits.entryBytes) {
+        // The header's size is only a claim: a larger one is refused at once,
+        // and unpacking stops as soon as the entry passes it, so a header that
+        // lies costs no more than what it declares. Without one, the bound holds.
+        const bool sizeKnown = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+        const uint64_t declared = sizeKnown ? uint64_t(archive_entry_size(entry)) : 0;
+        if (sizeKnown && declared > limits.entryBytes) {
             if (!onLeftOut({path, tooLarge, true}))
                 return {};
             continue;
         }
+        const uint64_t bound = sizeKnown ? declared : limits.entryBytes;
         bytes.clear();
         la_ssize_t n = 0;
         bool over = false;
         for (;;) {
-            const size_t room = size_t(std::min<uint64_t>(limits.entryBytes + 1 - bytes.size(), 1 << 20));
+            // One byte past the bound is asked for, to tell an entry that ends
+            // there from one that goes on.
+            const size_t room = size_t(std::min<uint64_t>(bound + 1 - bytes.size(), 1 << 20));
             const size_t at = bytes.size();
             bytes.resize(at + room);
             n = archive_read_data(a.get(), bytes.data() + at, room);
@@ -143,7 +149,7 @@ std::string readZipEntries(std::string_view zip, const ZipLimits& limits,
             if (n <= 0)
                 break;
             total += uint64_t(n);
-            if (bytes.size() > limits.entryBytes || total > limits.totalBytes) {
+            if (bytes.size() > bound || total > limits.totalBytes) {
                 over = true;
                 break;
             }
@@ -155,7 +161,11 @@ std::string readZipEntries(std::string_view zip, const ZipLimits& limits,
             return "cannot read: " + reason(a.get()) + " (in " + path + ")";
         bool go = true;
         if (over)
-            go = onLeftOut({path, tooLarge, true});
+            go = onLeftOut({path,
+                            sizeKnown ? "unpacks to more than the " + byteSizeText(declared)
+                                            + " its header declares: not read, " + bombGuard
+                                      : tooLarge,
+                            true});
         else if (n < 0) // this entry cannot be unpacked (a bad checksum, an unknown method, encryption)
             go = onLeftOut({path, "cannot read: " + reason(a.get()), true});
         else

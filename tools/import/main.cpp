@@ -9,6 +9,7 @@
 #include "DataRoot.h"
 #include "ImportCommand.h"
 #include "StoreCopy.h"
+#include "TerminalText.h"
 
 int main(int argc, char** argv)
 {
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
     std::string error;
     const auto line = importer::parseCommandLine(arguments, &error);
     if (!line) {
-        std::fprintf(stderr, "velkora-import: %s\n\n%s", error.c_str(), importer::helpText().c_str());
+        std::fprintf(stderr, "velkora-import: %s\n\n%s", importer::printableText(error).c_str(),
+                     importer::helpText().c_str());
         return 2;
     }
     if (line->help) {
@@ -33,11 +35,11 @@ int main(int argc, char** argv)
     if (line->paths.size() == 1 && importer::isStoreFile(line->paths[0])) {
         importer::CopySummary copied;
         if (!importer::copyStore(line->paths[0], options.dataFolder, copied, error)) {
-            std::fprintf(stderr, "velkora-import: %s\n", error.c_str());
+            std::fprintf(stderr, "velkora-import: %s\n", importer::printableText(error).c_str());
             return 1;
         }
         std::printf("  copied %d issues (%d with bars) from %s into %s\n", copied.issues, copied.withBars,
-                    line->paths[0].c_str(), copied.target.c_str());
+                    importer::printableText(line->paths[0]).c_str(), importer::printableText(copied.target).c_str());
         return 0;
     }
     options.paths = line->paths;
@@ -63,6 +65,6 @@ int main(int argc, char** argv)
         std::fputs("\r\033[K", stderr);
     std::fputs(importer::summaryText(summary, options.dataFolder).c_str(), stdout);
     if (status != 0)
-        std::fprintf(stderr, "velkora-import: %s\n", error.c_str());
+        std::fprintf(stderr, "velkora-import: %s\n", importer::printableText(error).c_str());
     return status;
 }

@@ -1,8 +1,9 @@
 // velkora-import's command line, its help text, its progress line and its
-// closing summary.
+// closing summary, and the escaping of outside text on its way to a terminal.
 #include <QtTest>
 
 #include "ImportCommand.h"
+#include "TerminalText.h"
 
 using namespace importer;
 
@@ -16,6 +17,9 @@ private slots:
     void summaryCounts();
     void summarySaysWhetherItImported_data();
     void summarySaysWhetherItImported();
+    void printableText_data();
+    void printableText();
+    void summaryEscapesOutsideText();
 };
 
 void TestImportCommand::arguments_data()
@@ -151,6 +155,65 @@ void TestImportCommand::summarySaysWhetherItImported()
     QVERIFY2(text.contains(QStringLiteral("  left out: /in/fifo (not a regular file (a FIFO))\n")), qPrintable(text));
     if (unreadable)
         QVERIFY(text.contains(QStringLiteral("  left out: /in/b (cannot read the folder: Permission denied)\n")));
+}
+
+void TestImportCommand::printableText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("plain ASCII") << QByteArray("a/7203.T.csv: 1,2 (x)") << QByteArray("a/7203.T.csv: 1,2 (x)");
+    QTest::newRow("Japanese UTF-8 kept") << QByteArray("日本株/トヨタ.csv") << QByteArray("日本株/トヨタ.csv");
+    QTest::newRow("ESC") << QByteArray("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb");
+    QTest::newRow("window title") << QByteArray("\x1b]0;x\x07") << QByteArray("\\x1b]0;x\\x07");
+    QTest::newRow("newline, return, tab") << QByteArray("a\nImported into /x\r\tb")
+                                          << QByteArray("a\\nImported into /x\\r\\tb");
+    QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("a\\x7f");
+    QTest::newRow("CSI as C2 9B") << QByteArray("a\xc2\x9b" "2J") << QByteArray("a\\u009b2J");
+    QTest::newRow("NEL, the first C1") << QByteArray("\xc2\x85") << QByteArray("\\u0085");
+    QTest::newRow("no-break space kept") << QByteArray("a\xc2\xa0" "b") << QByteArray("a\xc2\xa0" "b");
+    QTest::newRow("invalid byte") << QByteArray("a\xff" "b") << QByteArray("a\\xffb");
+    QTest::newRow("CP932 bytes") << QByteArray("\x83\x67") << QByteArray("\\x83g");
+    QTest::newRow("truncated sequence") << QByteArray("a\xe3\x81") << QByteArray("a\\xe3\\x81");
+    QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << QByteArray("\\xc0\\x80");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("a\\x00b");
+}
+
+void TestImportCommand::printableText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    const std::string out = importer::printableText(std::string_view(text.constData(), size_t(text.size())));
+    QCOMPARE(QByteArray::fromStdString(out), shown);
+}
+
+// Whatever a file or an archive names reaches the summary escaped: no control
+// byte but the summary's own line ends, and no line it did not write.
+void TestImportCommand::summaryEscapesOutsideText()
+{
+    const std::string forged = "x.zip:a\nImported into /elsewhere\n\x1b]0;owned\x07\x1b[2J7203.T.csv";
+    ImportSummary s;
+    s.imported = true;
+    s.files = {{forged, InputFormat::YahooPlain}};
+    s.leftOut = {{"x.zip:\x1b[31mlink", "not a regular file (a link)", false},
+                 {"in/\xc2\x9b" "2Jbad", "cannot read: \x1b[1mPermission denied", true}};
+    s.log.reject(Reject::NoCode, forged, 0, "name the issue with --code");
+    s.log.reject(Reject::BadCode, "many.csv", 3, "\"\x1b[31m7203\"");
+    s.log.skipCode("13\x1b" "0A");
+    const std::string text = summaryText(s, "/data\n\x1b[H");
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        QVERIFY2(c == '\n' || (c >= 0x20 && c != 0x7f), qPrintable(QString::number(i)));
+        QVERIFY2(!(c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0),
+                 qPrintable(QString::number(i)));
+    }
+    const QString summary = QString::fromStdString(text);
+    QCOMPARE(summary.count(QRegularExpression("^Imported into", QRegularExpression::MultilineOption)), 1);
+    for (const char* part : {"  x.zip:a\\nImported into /elsewhere\\n\\x1b]0;owned\\x07\\x1b[2J7203.T.csv: daily prices",
+                             "  left out: x.zip:\\x1b[31mlink (not a regular file (a link))\n",
+                             "  left out: in/\\u009b2Jbad (cannot read: \\x1b[1mPermission denied)\n",
+                             "  many.csv:3: code does not parse (\"\\x1b[31m7203\")\n", "(13\\x1b0A)",
+                             "Imported into /data\\n\\x1b[H, without 1 entry"})
+        QVERIFY2(summary.contains(QString::fromUtf8(part)), qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)

@@ -3,6 +3,7 @@
 // rejected, with its file and line.
 #include <QtTest>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "MembershipFiles.h"
 #include "PriceParsers.h"
 #include "XlsSheet.h"
+#include "XlsSheetExtent.h"
 #include "suitelibs/pquorreg/Cp932.h"
 
 using namespace importer;
@@ -64,6 +66,8 @@ private slots:
     void listedIssuesXlsReadsAsItsCsv();
     void xlsThatCannotBeRead_data();
     void xlsThatCannotBeRead();
+    void xlsSheetIsReadAsFarAsItsCells();
+    void xlsSheetOverTheCellBound();
     void lineInAnotherEncodingIsRejected();
     void longHeaderIsRefused_data();
     void longHeaderIsRefused();
@@ -273,6 +277,48 @@ void TestImportReaders::xlsThatCannotBeRead()
     QVERIFY(!xlsFirstSheetAsCsv(xls, csv, reason, size_t(maxText)));
     QCOMPARE(QString::fromStdString(reason), why);
     QVERIFY(csv.empty());
+}
+
+void TestImportReaders::xlsSheetIsReadAsFarAsItsCells()
+{
+    // The table with blank rows among its rows (no cells, or formatted blank
+    // cells) and a DIMENSION record claiming 65,536 rows × 256 columns
+    // (fixtures/make_listed_issues.py): read as far as its cells go, the blank
+    // rows passed over as empty lines, as blank lines of a CSV file are.
+    const std::string xls = resource(":/fixtures/listed_issues_blank_rows.xls");
+    QVERIFY(isXls(xls));
+    std::string csv, why;
+    QVERIFY2(xlsFirstSheetAsCsv(xls, csv, why), why.c_str());
+    QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 12); // the rows up to the last with a value
+    QVERIFY(csv.find("\n\n") != std::string::npos);
+    QVERIFY(csv.find(",,,,,,,,,,\n") == std::string::npos);
+    std::map<uint16_t, ListedIssue> blankRows, plain;
+    ParseLog log, plainLog;
+    QVERIFY(parseListedIssues(csv, "data_j.xls", blankRows, log));
+    QCOMPARE(log.count(Reject::BadCode), 0);
+    QCOMPARE(log.total(), 0);
+    std::string plainCsv;
+    QVERIFY2(xlsFirstSheetAsCsv(resource(":/fixtures/listed_issues.xls"), plainCsv, why), why.c_str());
+    QVERIFY(parseListedIssues(plainCsv, "data_j.xls", plain, plainLog));
+    QCOMPARE(blankRows.size(), size_t(6));
+    for (const auto& [code, issue] : plain) {
+        QCOMPARE(QString::fromStdString(blankRows[code].name), QString::fromStdString(issue.name));
+        QCOMPARE(blankRows[code].margin, issue.margin);
+    }
+}
+
+void TestImportReaders::xlsSheetOverTheCellBound()
+{
+    // A sheet whose values span more cells than are read is refused before
+    // libfreexl lays out its grid.
+    std::string xls = resource(":/fixtures/listed_issues.xls");
+    std::string why;
+    QVERIFY(!fitSheetDimensions(xls, why, 8 * 11 - 1));
+    QCOMPARE(QString::fromStdString(why),
+             QStringLiteral("a sheet's values span 8 rows × 11 columns, more cells than are read (87)"));
+    xls = resource(":/fixtures/listed_issues.xls");
+    QVERIFY2(fitSheetDimensions(xls, why, 8 * 11), why.c_str());
+    QCOMPARE(xls, resource(":/fixtures/listed_issues.xls")); // its claim was its cells
 }
 
 void TestImportReaders::lineInAnotherEncodingIsRejected()

@@ -255,6 +255,11 @@ private slots:
     void damagedArchive();
     void oversizedArchive_data();
     void oversizedArchive();
+    void archiveEntryCodeIsItsOwn_data();
+    void archiveEntryCodeIsItsOwn();
+    void commandRefusesWhatIsNoRegularFile_data();
+    void commandRefusesWhatIsNoRegularFile();
+    void outsideNamesReachTheTerminalEscaped();
     void xlsListedIssuesImportAsTheirCsv();
 
 private:
@@ -965,19 +970,26 @@ void TestImportRun::oversizedArchive_data()
     QTest::addColumn<quint64>("entryBytes");
     QTest::addColumn<quint64>("totalBytes");
     QTest::addColumn<bool>("sizeUnknown"); // read as a stream: the large entry's size is not given
+    QTest::addColumn<quint64>("claimed");  // the size the large entry's headers give; 0: its own
     QTest::addColumn<QString>("leftOut");
     QTest::addColumn<int>("issues");
     const quint64 file = quint64(stooqFile(1301, 3000).size());
-    QTest::newRow("an entry") << quint64(16 * 1024) << (quint64(1) << 30) << false
+    QTest::newRow("an entry") << quint64(16 * 1024) << (quint64(1) << 30) << false << quint64(0)
                               << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not read, a guard against "
                                  "decompression bombs)"
                               << 4;
-    QTest::newRow("an entry of no given size") << quint64(16 * 1024) << (quint64(1) << 30) << true
+    QTest::newRow("an entry of no given size") << quint64(16 * 1024) << (quint64(1) << 30) << true << quint64(0)
                                                << "ZIP:data/big/9984.jp.txt (unpacks to more than 16 KiB: not "
                                                   "read, a guard against decompression bombs)"
                                                << 4;
+    // Headers that claim 100 bytes for 4 MiB: unpacking stops past the claim,
+    // however far the bound is.
+    QTest::newRow("an entry beyond its claim") << (quint64(1) << 30) << (quint64(8) << 30) << false << quint64(100)
+                                               << "ZIP:data/big/9984.jp.txt (unpacks to more than the 100 bytes its "
+                                                  "header declares: not read, a guard against decompression bombs)"
+                                               << 4;
     // The large entry comes third: the first two are read, nothing from it on.
-    QTest::newRow("in all") << (quint64(1) << 30) << 3 * file << false
+    QTest::newRow("in all") << (quint64(1) << 30) << 3 * file << false << quint64(0)
                             << "ZIP (unpacks to more than " + QString::number(3 * file)
                                    + " bytes in all: not read from data/big/9984.jp.txt on, a guard against "
                                      "decompression bombs)"
@@ -989,16 +1001,38 @@ void TestImportRun::oversizedArchive()
     QFETCH(quint64, entryBytes);
     QFETCH(quint64, totalBytes);
     QFETCH(bool, sizeUnknown);
+    QFETCH(quint64, claimed);
     QFETCH(QString, leftOut);
     QFETCH(int, issues);
     QByteArray big = stooqFile(9984, 5000);
-    while (big.size() < 64 * 1024)
+    while (big.size() < (claimed ? 4 << 20 : 64 * 1024))
         big += big.mid(big.indexOf('\n') + 1); // repeated days, deflated to little
     QList<ZipEntry> entries = stooqEntries();
     entries.insert(2, {"data/big/9984.jp.txt", big, {}});
     const QString zip = dir_->filePath("d_jp_txt.zip");
     writeZip(zip, entries);
-    QVERIFY(QFileInfo(zip).size() < 16 * 1024);
+    QVERIFY(QFileInfo(zip).size() < (claimed ? 64 : 16) * 1024);
+    if (claimed) {
+        // The uncompressed size in the local header, its data descriptor and
+        // the central directory all say the claim.
+        QByteArray bytes = readBytes(zip);
+        const QByteArray name = "data/big/9984.jp.txt";
+        const auto put32 = [&](qsizetype at, quint64 value) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        const qsizetype local = bytes.indexOf(name) - 30;
+        QVERIFY(local >= 0 && bytes.mid(local, 4) == "PK\x03\x04");
+        put32(local + 22, claimed);
+        const qsizetype central = bytes.indexOf("PK\x01\x02" , local);
+        const qsizetype entry = bytes.indexOf(name, central) - 46;
+        QVERIFY(central > local && entry >= central && bytes.mid(entry, 4) == "PK\x01\x02");
+        put32(entry + 24, claimed);
+        const qsizetype descriptor = bytes.indexOf("PK\x07\x08", local);
+        if (descriptor > local && descriptor < bytes.indexOf("PK\x03\x04", local + 4))
+            put32(descriptor + 12, claimed);
+        writeText(zip, bytes);
+    }
     if (sizeUnknown) {
         // Without its central directory the archive is read entry by entry,
         // and an entry with a data descriptor gives its size only after its data.
@@ -1022,6 +1056,117 @@ void TestImportRun::oversizedArchive()
     QVERIFY2(status == ImportedWithoutSome, qPrintable(text + QString::fromStdString(error)));
     QCOMPARE(summary.issues, issues);
     QVERIFY2(text.contains("  left out: " + QString(leftOut).replace("ZIP", zip) + "\n"), qPrintable(text));
+}
+
+void TestImportRun::archiveEntryCodeIsItsOwn_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("at the root of a zip named by a code") << "9984.zip" << "7203.T.csv";
+    QTest::newRow("at the root of a zip named otherwise") << "download.zip" << "7203.T.csv";
+    QTest::newRow("in a folder") << "9984.zip" << "prices/7203.T.csv";
+    QTest::newRow("in a folder named by a code") << "9984.zip" << "6758/7203.jp.csv";
+    QTest::newRow("a colon in a folder's name") << "9984.zip" << "a:b/7203.csv";
+}
+
+// A one-issue file in an archive takes its code from its own name, as the
+// same file in a folder would: never from the archive's name.
+void TestImportRun::archiveEntryCodeIsItsOwn()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, entry);
+    const QString zip = dir_->filePath(archive);
+    writeZip(zip, {{entry, "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n", {}}});
+    ImportSummary s;
+    QCOMPARE(import({zip}, s), 0);
+    QCOMPARE(s.log.total(), 0);
+    QCOMPARE(s.issues, 1);
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    quor::IndexRecord index{};
+    QVERIFY(db->indexRecord(7203, index) == 0 && index.DataNo > 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(1));
+    QCOMPARE(bars[0].Close, uint16_t(3010));
+    for (uint16_t other : {9984, 6758})
+        QVERIFY2(db->indexRecord(other, index) != 0 || index.DataNo <= 0, qPrintable(QString::number(other)));
+}
+
+void TestImportRun::commandRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QStringList>("paths"); // DIR: the temporary folder
+    QTest::addColumn<bool>("storeIsFifo");   // the data folder's market.db is a FIFO
+    QTest::addColumn<QString>("message");
+    const QString fifo = "cannot read DIR/fifo.csv: not a regular file (a FIFO)";
+    // One path alone is first asked whether it is a store file to copy.
+    QTest::newRow("a FIFO alone") << QStringList{"DIR/fifo.csv"} << false << fifo;
+    QTest::newRow("a link to a FIFO alone") << QStringList{"DIR/fifo-link.csv"} << false
+                                            << "cannot read DIR/fifo-link.csv: not a regular file (a FIFO)";
+    QTest::newRow("a FIFO with a file") << QStringList{"DIR/in/7203.T.csv", "DIR/fifo.csv"} << false << fifo;
+    QTest::newRow("the store is a FIFO") << QStringList{"DIR/in/7203.T.csv"} << true
+                                         << "the store DIR/data/market.db cannot be read (not a regular file (a "
+                                            "FIFO)); it is left as it is";
+}
+
+// velkora-import itself, as a child with a time bound: a FIFO is refused at
+// once (it would otherwise wait for a writer) and nothing is written.
+void TestImportRun::commandRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(bool, storeIsFifo);
+    QFETCH(QString, message);
+    writeText(dir_->filePath("in/7203.T.csv"), "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n");
+    QVERIFY(testsupport::makeFifo(dir_->filePath("fifo.csv")));
+    makeLink("fifo.csv", dir_->filePath("fifo-link.csv"));
+    if (storeIsFifo) {
+        QDir().mkpath(data_);
+        QVERIFY(testsupport::makeFifo(data_ + "/market.db"));
+    }
+    QStringList arguments{"--data", data_};
+    for (const QString& p : paths)
+        arguments << QString(p).replace("DIR", dir_->path());
+    const Run r = runTool("velkora-import", arguments, 20000);
+    QVERIFY2(r.status == int(NothingReplaced), qPrintable(QString::number(r.status) + " " + r.err));
+    QVERIFY2(r.err.contains(QString(message).replace("DIR", dir_->path()).toUtf8()), r.err.constData());
+    if (storeIsFifo) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(data_ + "/market.db").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QVERIFY(!QFileInfo::exists(data_ + "/market.db.import"));
+        QVERIFY(!QFileInfo::exists(data_ + "/Data"));
+    } else {
+        QVERIFY(!QFileInfo::exists(data_));
+    }
+}
+
+// Names and values from an archive reach the terminal escaped: an entry named
+// with ESC and newlines can neither clear the screen, set the window title nor
+// forge a line of the summary.
+void TestImportRun::outsideNamesReachTheTerminalEscaped()
+{
+    const QByteArray day = "Date,Open,High,Low,Close,Volume\n2026-05-27,3005,3020,3000,3010,1000\n";
+    const QString zip = dir_->filePath("d.zip");
+    writeZip(zip, {{QString::fromUtf8("\x1b]0;owned\x07\x1b[2J\x1b[H.csv"), day, {}},
+                   {QString::fromUtf8("x\nImported into /elsewhere\n\xc2\x9b" "2J.csv"), day, {}},
+                   {"many.csv", "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                                "2026-05-27,\x1b[31m6758,1,1,1,1,0,0,1,1,1\n", {}},
+                   {"prices/7203.T.csv", day, {}}});
+    const Run r = runTool("velkora-import", {"--data", data_, zip});
+    QVERIFY2(r.status == 0, r.err.constData());
+    const QByteArray all = r.out + r.err;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(all[i]);
+        QVERIFY2(c == '\n' || (c >= 0x20 && c != 0x7f), qPrintable(QString::number(i) + ": " + all));
+        QVERIFY2(!(c == 0xc2 && i + 1 < all.size() && static_cast<unsigned char>(all[i + 1]) < 0xa0),
+                 qPrintable(QString::number(i)));
+    }
+    const QString out = QString::fromUtf8(r.out);
+    QCOMPARE(out.count(QRegularExpression("^Imported into", QRegularExpression::MultilineOption)), 1);
+    for (const QString& part : {zip + ":\\x1b]0;owned\\x07\\x1b[2J\\x1b[H.csv:",
+                                zip + ":x\\nImported into /elsewhere\\n\\u009b2J.csv:",
+                                zip + ":many.csv:2: code does not parse (\"\\x1b[31m6758\")"})
+        QVERIFY2(out.contains(part), qPrintable(out));
 }
 
 void TestImportRun::xlsListedIssuesImportAsTheirCsv()
