@@ -18,6 +18,7 @@
 #include "print/PrintList.h"
 #include "print/QtPrintDevice.h"
 #include "print/SystemPrinter.h"
+#include "quor/quorerrors.h"
 #include "selection/RequestBuilder.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
@@ -198,7 +199,18 @@ void TForm1::runCommand()
     // A new store renamed over the one opened is opened now, before the
     // dialog builds the request and caption from its tables; the list then
     // reads the market the dialog saw.
-    market_->renew();
+    int32_t storeError = 0;
+    market_->renew(&storeError);
+    // The server's store that was opened is lost and cannot be opened again
+    // (the server is gone, or no longer lets this role read a whole store): a
+    // list would stay empty, so the box says why, as at the start. A market.db
+    // taken away renews without a code; its next start tells.
+    if (storeError == quor::ErrNoDatabase || storeError == quor::ErrStoreTimeout
+        || storeError == quor::ErrStoreNotPermitted || storeError == quor::ErrStoreIncomplete) {
+        app::quorErrorMessage("PQUORSTD.DLL", storeError);
+        state_.SelectionDialogOpen = false;
+        return;
+    }
     std::unique_ptr<app::SelectionDialog> dialog =
         env_.selectionDialog ? env_.selectionDialog(*this) : app::makeStartDialog(*this);
     openDialog_ = dialog.get();

@@ -13,9 +13,9 @@ CurrentMarket::CurrentMarket(const suite::MarketDataProcedures& procedures, cons
 {
 }
 
-bool CurrentMarket::renew()
+bool CurrentMarket::renew(int32_t* storeError)
 {
-    if (!suite::renewStore(procedures_))
+    if (!suite::renewStore(procedures_, storeError))
         return false;
     suite::StoreHoldRef store = suite::holdStore(procedures_, nullptr);
     auto tables = std::make_shared<StartupTables>();

@@ -18,9 +18,11 @@ public:
                   std::shared_ptr<const StartupTables> tables);
 
     const MarketSnapshotRef& current() const { return current_; }
-    // Opens the new store when another file took the opened one's name, and
-    // reads its tables; true when the current market changed.
-    bool renew();
+    // Opens the new store when another file took the opened one's name (or
+    // the server holds another market, or lost the one opened), and reads its
+    // tables; true when the current market changed. *storeError: the store's
+    // code when it should have been opened anew and was not.
+    bool renew(int32_t* storeError = nullptr);
 
 private:
     const suite::MarketDataProcedures procedures_;

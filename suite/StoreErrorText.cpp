@@ -27,8 +27,10 @@ QString storeErrorText(int32_t code, const QString& storeFile)
         text = QStringLiteral("the market store is not open");
         break;
     case quor::ErrNoDatabase:
-        text = server ? QStringLiteral("the market store on the %1 cannot be reached or holds no market yet; check "
-                                       "that the server runs and what the data folder's store.conf names")
+        text = server ? QStringLiteral("the market store on the %1 cannot be reached or holds no market yet; start "
+                                       "the server or check the host, port and database in the data folder's "
+                                       "store.conf (an empty database gets its market from velkora-import or "
+                                       "velkora-update)")
                             .arg(storeFile)
                       : QStringLiteral("the market store %1 was not found; check the data folder").arg(storeFile);
         break;
@@ -41,8 +43,8 @@ QString storeErrorText(int32_t code, const QString& storeFile)
                    .arg(storeFile, QLatin1String(kRewrite));
         break;
     case quor::ErrDatabaseDenied:
-        text = server ? QStringLiteral("the %1 refused this user's role or password; check store.conf and the "
-                                       "password in ~/.pgpass")
+        text = server ? QStringLiteral("the %1 refused this user's role or password; check the role in store.conf "
+                                       "and its password in ~/.pgpass")
                             .arg(storeFile)
                       : QStringLiteral("this user may not read the market store %1; check the file's permissions")
                             .arg(storeFile);
@@ -54,6 +56,23 @@ QString storeErrorText(int32_t code, const QString& storeFile)
         break;
     case quor::ErrStoreTooNew:
         text = QStringLiteral("the market store %1 was written by a newer version of the program; update this one")
+                   .arg(storeFile);
+        break;
+    case quor::ErrStoreNotPermitted:
+        text = QStringLiteral("the role that store.conf names may not read the market store on the %1; the "
+                              "server's administrator grants it: GRANT SELECT ON ALL TABLES IN SCHEMA public TO "
+                              "the role")
+                   .arg(storeFile);
+        break;
+    case quor::ErrStoreIncomplete:
+        text = QStringLiteral("the database on the %1 is not a Velkora market store or is incomplete: some of its "
+                              "tables are missing; point store.conf at an empty database (velkora-import or "
+                              "velkora-update makes the tables) or restore the store")
+                   .arg(storeFile);
+        break;
+    case quor::ErrStoreConfInvalid:
+        text = QStringLiteral("the data folder's store.conf cannot be used: %1; it must be a small text file "
+                              "holding one connection string")
                    .arg(storeFile);
         break;
     case quor::ErrUnknownCode:

@@ -2,10 +2,13 @@
 
 namespace suite {
 
-bool renewStore(const MarketDataProcedures& procedures)
+bool renewStore(const MarketDataProcedures& procedures, int32_t* code)
 {
     uint8_t renewed = 0;
-    return procedures.RenewMarketStore && procedures.RenewMarketStore(&renewed) == 0 && renewed;
+    const int32_t result = procedures.RenewMarketStore ? procedures.RenewMarketStore(&renewed) : 0;
+    if (code)
+        *code = result;
+    return result == 0 && renewed;
 }
 
 StoreHoldRef holdStore(const MarketDataProcedures& procedures, const quor::StoreHold* from)

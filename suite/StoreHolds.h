@@ -11,8 +11,9 @@ namespace suite {
 using StoreHoldRef = std::shared_ptr<const quor::StoreHold>;
 
 // Opens a new store renamed over the one opened (RenewMarketStore); true when
-// the queries now read a new store.
-bool renewStore(const MarketDataProcedures& procedures);
+// the queries now read a new store. *code: RenewMarketStore's result (0 also
+// without the procedure).
+bool renewStore(const MarketDataProcedures& procedures, int32_t* code = nullptr);
 
 // A hold on the store `from` holds, or (from null) on the store opened now,
 // released with its last reference. Empty when the procedures hold no store

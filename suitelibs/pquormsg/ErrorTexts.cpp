@@ -34,6 +34,17 @@ std::optional<QString> errorCodeText(int32_t code)
         return QStringLiteral("株価データベースのサーバーが時間内に応答しませんでした。サーバーとネットワークを確認して、もう一度行ってください。");
     case quor::ErrStoreTooNew:
         return QStringLiteral("株価データベースは新しい版のプログラムで書かれています。このプログラムを更新してください。");
+    case quor::ErrStoreNotPermitted:
+        return QStringLiteral("このロールには株価データベースの表を読む権限がありません。"
+                              "サーバーの管理者に GRANT SELECT ON ALL TABLES IN SCHEMA public TO ロール名 "
+                              "で権限を与えてもらってください。");
+    case quor::ErrStoreIncomplete:
+        return QStringLiteral("このデータベースは Velkora の株価データベースではないか、表の一部が欠けています。"
+                              "store.conf で空のデータベースを指定する (取り込みか更新で表が作られます) か、"
+                              "データベースを復元してください。");
+    case quor::ErrStoreConfInvalid:
+        return QStringLiteral("データフォルダの store.conf を使えません。接続文字列を一行だけ書いた"
+                              "小さなテキストファイルにしてください。");
     case quor::ErrUnknownCode:
         return QStringLiteral("指定された銘柄コードまたはデータ番号はありません。");
     case quor::ErrBadArgument:
@@ -75,10 +86,11 @@ QString errorMessageText(const QString& libraryFile, int32_t code, const QString
         QString serverText = *text;
         if (code == quor::ErrNoDatabase)
             serverText = QStringLiteral("株価データベースのサーバーに接続できないか、まだデータがありません。"
-                                        "サーバーが動いているか、データフォルダの store.conf を確認してください。");
+                                        "サーバーを起動するか、データフォルダの store.conf のホスト、ポート、"
+                                        "データベース名を確認してください。");
         else if (code == quor::ErrDatabaseDenied)
             serverText = QStringLiteral("サーバーがこのユーザーのロールかパスワードを受け付けませんでした。"
-                                        "store.conf と ~/.pgpass を確認してください。");
+                                        "store.conf のロールと ~/.pgpass のパスワードを確認してください。");
         return head + QLatin1Char('\n') + serverText + QLatin1Char('\n') + QStringLiteral("サーバー: ") + storeFile;
     }
     return head + QLatin1Char('\n') + *text;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <poll.h>
 
+#include "StoreLocation.h"
 #include "quor/quorerrors.h"
 
 namespace quorstd::pg {
@@ -31,6 +32,37 @@ bool waitFor(int socket, short events, Clock::time_point deadline)
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool isSqlStateChar(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+
+// A refused start-up has no result to ask for its fields; in verbose form
+// libpq writes the server's SQLSTATE after the severity ("FATAL:  28P01: …").
+// Takes it out of the message, with the server's source location.
+std::string takeSqlState(std::string& message)
+{
+    std::string state;
+    for (size_t at = message.find(":  "); at != std::string::npos; at = message.find(":  ", at + 1)) {
+        const size_t code = at + 3;
+        if (code + 7 <= message.size() && std::all_of(message.begin() + long(code), message.begin() + long(code + 5), isSqlStateChar)
+            && message.compare(code + 5, 2, ": ") == 0) {
+            state = message.substr(code, 5);
+            message.erase(code, 7);
+            break;
+        }
+    }
+    std::string kept;
+    size_t start = 0;
+    while (start < message.size()) {
+        size_t end = message.find('\n', start);
+        end = end == std::string::npos ? message.size() : end + 1;
+        const std::string line = message.substr(start, end - start);
+        if (!startsWith(line, "LOCATION:"))
+            kept += line;
+        start = end;
+    }
+    message = kept;
+    return state;
+}
 
 // connect_timeout in the connection string shortens the caller's bound (libpq
 // keeps to it only when it waits itself).
@@ -83,6 +115,10 @@ int Connection::connect(const std::string& conninfo, Timeout timeout)
     close();
     sqlState_.clear();
     error_.clear();
+    if (const std::string parseError = conninfoParseError(conninfo); !parseError.empty()) {
+        error_ = "not a connection string: " + parseError;
+        return quor::ErrStoreConfInvalid;
+    }
     const auto deadline = Clock::now() + connectTimeout(conninfo, timeout);
     // The name shows in the server's activity view; the user's own string
     // may still override it.
@@ -94,6 +130,7 @@ int Connection::connect(const std::string& conninfo, Timeout timeout)
         close();
         return quor::ErrNoDatabase;
     }
+    PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
@@ -106,15 +143,19 @@ int Connection::connect(const std::string& conninfo, Timeout timeout)
     }
     if (state == PGRES_POLLING_FAILED) {
         error_ = PQerrorMessage(conn_);
-        // libpq gives no SQLSTATE for a refused start-up; its message names
-        // the refusal (the server never repeats a password).
-        const bool denied = PQconnectionNeedsPassword(conn_) || error_.find("authentication failed") != std::string::npos
-                            || error_.find("no password supplied") != std::string::npos
-                            || error_.find("permission denied") != std::string::npos
-                            || error_.find("no pg_hba.conf entry") != std::string::npos;
+        sqlState_ = takeSqlState(error_);
+        const bool needsPassword = PQconnectionNeedsPassword(conn_);
         close();
-        return denied ? quor::ErrDatabaseDenied : quor::ErrNoDatabase;
+        // 28P01 a wrong password, 28000 an unknown role or one pg_hba.conf
+        // refuses; 42501 a role without CONNECT on the database. A server
+        // down, a database missing (3D000) or too many connections: not reached.
+        if (needsPassword || sqlState_ == "28P01" || sqlState_ == "28000")
+            return quor::ErrDatabaseDenied;
+        if (sqlState_ == "42501")
+            return quor::ErrStoreNotPermitted;
+        return quor::ErrNoDatabase;
     }
+    PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
     return quor::Ok;
 }
 
@@ -135,12 +176,17 @@ int Connection::codeOf(const PGresult* result)
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     sqlState_ = state ? state : "";
     error_ = PQresultErrorMessage(result);
-    if (sqlState_ == "28P01" || sqlState_ == "28000" || sqlState_ == "42501")
+    if (sqlState_ == "28P01" || sqlState_ == "28000")
         return quor::ErrDatabaseDenied;
-    // No store on the server yet (its tables are missing), or the server
-    // going away under the statement.
-    if (sqlState_ == "42P01" || sqlState_ == "3D000" || startsWith(sqlState_, "08") || sqlState_ == "57P01"
-        || sqlState_ == "57P02" || sqlState_ == "57P03" || sqlState_.empty())
+    if (sqlState_ == "42501")
+        return quor::ErrStoreNotPermitted;
+    // A table of the store missing (an empty database is found before any
+    // statement reads one: PostgresTables.h).
+    if (sqlState_ == "42P01")
+        return quor::ErrStoreIncomplete;
+    // The server going away under the statement.
+    if (sqlState_ == "3D000" || startsWith(sqlState_, "08") || sqlState_ == "57P01" || sqlState_ == "57P02"
+        || sqlState_ == "57P03" || sqlState_.empty())
         return quor::ErrNoDatabase;
     if (sqlState_ == "57014")
         return quor::ErrStoreTimeout;

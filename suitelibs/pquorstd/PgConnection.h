@@ -34,7 +34,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Ok, ErrNoDatabase (unreachable, no such database), ErrDatabaseDenied
-    // (role or password refused) or ErrStoreTimeout.
+    // (role or password refused), ErrStoreNotPermitted (no CONNECT on the
+    // database), ErrStoreConfInvalid (no connection string) or ErrStoreTimeout.
+    // sqlState() then holds the server's SQLSTATE, when it gave one.
     int connect(const std::string& conninfo, Timeout timeout);
     bool connected() const;
     void close();
@@ -54,7 +56,7 @@ public:
     int putCopyData(const char* data, size_t bytes);
     int endCopy(Timeout timeout);
 
-    // The SQLSTATE of the last failed statement ("" when none or none given).
+    // The SQLSTATE of the last failed statement or start-up ("" when none or none given).
     const std::string& sqlState() const { return sqlState_; }
     const std::string& error() const { return error_; }
     PGconn* raw() const { return conn_; }

@@ -90,6 +90,15 @@ int PostgresMarketDatabase::load(pg::Timeout timeout)
     std::lock_guard lock(anchorMutex_);
     if (int rc = anchor_.connect(conninfo_, left(deadline)); rc != quor::Ok)
         return rc;
+    // No table yet: no market written on the server. Some missing: a database
+    // that is not a whole store, which no writer mends by itself.
+    std::vector<std::string> missing;
+    if (int rc = missingTables(anchor_, left(deadline), missing); rc != quor::Ok)
+        return rc;
+    if (missing.size() == std::size(kPostgresTables))
+        return quor::ErrNoDatabase;
+    if (!missing.empty())
+        return quor::ErrStoreIncomplete;
     pg::Result meta;
     if (int rc = anchor_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                               " SELECT version, generation, pg_export_snapshot(), imported FROM store_meta",

@@ -24,7 +24,9 @@ public:
     ~PostgresMarketDatabase() override;
 
     // Ok, or ErrNoDatabase (server not reached, no store written on it),
-    // ErrDatabaseDenied (role or password refused), ErrStoreTimeout (no answer
+    // ErrDatabaseDenied (role or password refused), ErrStoreNotPermitted (the
+    // role may not read the tables), ErrStoreIncomplete (some tables missing),
+    // ErrStoreConfInvalid (no connection string), ErrStoreTimeout (no answer
     // in time), ErrStoreTooNew (a newer program's schema), ErrDatabaseDamaged.
     static int open(const std::string& conninfo, std::shared_ptr<const MarketDatabase>& out);
 

@@ -18,6 +18,10 @@ namespace quorstd {
 
 constexpr int kPostgresSchemaVersion = 1;
 
+// Every table of the store, as postgresSchemaSql() makes them.
+constexpr const char* kPostgresTables[] = {"store_meta", "issues", "bars", "trading_dates",
+                                           "price_bands", "special_widths", "checksums"};
+
 // Two writers of one server are kept apart by this advisory lock ("VKWR").
 constexpr int64_t kWriterLockKey = 0x564B5752;
 

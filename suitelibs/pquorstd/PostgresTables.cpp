@@ -1,5 +1,6 @@
 #include "PostgresTables.h"
 
+#include "PostgresSchema.h"
 #include "StoreHash.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
@@ -12,6 +13,36 @@ constexpr Oid kByteaOid = 17;
 constexpr Oid kInt8Oid = 20;
 
 } // namespace
+
+int missingTables(pg::Connection& conn, pg::Timeout timeout, std::vector<std::string>& missing)
+{
+    missing.clear();
+    // to_regclass asks for no privilege on the table: a role that may not
+    // read it still learns that it is there.
+    std::string sql = "SELECT name FROM unnest(ARRAY[";
+    const char* separator = "";
+    for (const char* table : kPostgresTables) {
+        sql += std::string(separator) + "'" + table + "'";
+        separator = ", ";
+    }
+    sql += "]) WITH ORDINALITY AS t(name, pos) WHERE to_regclass(name) IS NULL ORDER BY pos";
+    pg::Result rows;
+    if (int rc = conn.exec(sql, timeout, &rows); rc != quor::Ok)
+        return rc;
+    for (int r = 0, n = PQntuples(rows.get()); r < n; ++r)
+        missing.emplace_back(PQgetvalue(rows.get(), r, 0));
+    return quor::Ok;
+}
+
+std::string missingTablesText(const std::vector<std::string>& missing)
+{
+    if (missing.size() == 1)
+        return "the table " + missing.front() + " is missing";
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    return "the tables " + names + " are missing";
+}
 
 int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
                      const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum)

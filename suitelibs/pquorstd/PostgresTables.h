@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "PgConnection.h"
 
@@ -23,5 +25,12 @@ struct CheckedRow {
 // store's code.
 int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
                      const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum);
+
+// The store's tables (kPostgresTables) the database lacks, in that order:
+// all of them in an empty database, none in a whole store. Ok or the store's code.
+int missingTables(pg::Connection& conn, pg::Timeout timeout, std::vector<std::string>& missing);
+
+// "the table checksums is missing" / "the tables a, b are missing".
+std::string missingTablesText(const std::vector<std::string>& missing);
 
 } // namespace quorstd

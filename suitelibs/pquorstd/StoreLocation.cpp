@@ -2,9 +2,15 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
 #include <map>
+#include <set>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
@@ -152,30 +158,155 @@ std::string describeServer(const std::string& conninfo)
     return described;
 }
 
+namespace {
+
+// libpq's parser, loaded when a store.conf names a server (a desktop without
+// one never loads libpq); the message library checks the line as the store
+// does, so both name the same fault.
+struct LibpqParser {
+    decltype(&PQconninfoParse) parse = nullptr;
+    decltype(&PQconninfoFree) freeOptions = nullptr;
+    decltype(&PQfreemem) freeMemory = nullptr;
+
+    static const LibpqParser& instance()
+    {
+        static const LibpqParser parser = [] {
+            LibpqParser p;
+            // Kept for the life of the process, as the server store's module keeps it.
+            void* libpq = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+            if (!libpq)
+                return p;
+            p.parse = reinterpret_cast<decltype(&PQconninfoParse)>(::dlsym(libpq, "PQconninfoParse"));
+            p.freeOptions = reinterpret_cast<decltype(&PQconninfoFree)>(::dlsym(libpq, "PQconninfoFree"));
+            p.freeMemory = reinterpret_cast<decltype(&PQfreemem)>(::dlsym(libpq, "PQfreemem"));
+            if (!p.parse || !p.freeOptions || !p.freeMemory)
+                p = LibpqParser();
+            return p;
+        }();
+        return parser;
+    }
+};
+
+// libpq quotes what it could not read; only its own keywords are kept.
+std::string withoutQuotedValues(const std::string& message, const std::set<std::string>& keywords)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < message.size()) {
+        const size_t open = message.find('"', i);
+        const size_t close = open == std::string::npos ? std::string::npos : message.find('"', open + 1);
+        if (close == std::string::npos) {
+            out += message.substr(i);
+            break;
+        }
+        const std::string quoted = message.substr(open + 1, close - open - 1);
+        const bool harmless = keywords.count(quoted) != 0
+                              || (quoted.size() == 1 && !std::isalnum(static_cast<unsigned char>(quoted[0])));
+        out += message.substr(i, open - i) + '"' + (harmless ? quoted : std::string("...")) + '"';
+        i = close + 1;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+StoreLocation refused(const std::string& confPath, const std::string& why)
+{
+    StoreLocation location;
+    location.problem = quor::ErrStoreConfInvalid;
+    location.description = confPath + " (" + why + ")";
+    return location;
+}
+
+} // namespace
+
+std::string conninfoParseError(const std::string& conninfo)
+{
+    const LibpqParser& libpq = LibpqParser::instance();
+    if (!libpq.parse)
+        return {};
+    char* error = nullptr;
+    PQconninfoOption* options = libpq.parse(conninfo.c_str(), &error);
+    if (options) {
+        libpq.freeOptions(options);
+        return {};
+    }
+    if (!error)
+        return "libpq cannot parse it"; // out of memory
+    const std::string message = error;
+    libpq.freeMemory(error);
+    std::set<std::string> keywords;
+    if (PQconninfoOption* all = libpq.parse("", nullptr)) {
+        for (const PQconninfoOption* o = all; o->keyword; ++o)
+            keywords.insert(o->keyword);
+        libpq.freeOptions(all);
+    }
+    return withoutQuotedValues(message, keywords);
+}
+
 StoreLocation storeLocation(const std::string& dataFolder)
 {
     StoreLocation location;
     const std::string confPath = dataFolder + "/" + kStoreConfFileName;
-    struct stat st {};
-    if (::stat(confPath.c_str(), &st) != 0 && errno == ENOENT) {
+    // Non-blocking: a FIFO in its place must not hold the program (nor the
+    // folder's writer lock) until someone writes to it.
+    const int fd = ::open(confPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
         location.databaseFile = dataFolder + "/" + kDatabaseFileName;
         location.description = location.databaseFile;
         return location;
     }
-    std::ifstream conf(confPath);
-    if (!conf) {
+    if (fd < 0) {
         location.problem = errno == EACCES ? quor::ErrDatabaseDenied : quor::ErrNoDatabase;
         location.description = confPath;
         return location;
     }
-    std::string line;
-    while (std::getline(conf, line)) {
-        line = trimmed(line);
-        if (!line.empty() && line[0] != '#') {
-            location.conninfo = line;
-            location.description = describeServer(line);
-            return location;
+    struct stat st {};
+    std::string text;
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("cannot be read: ") + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
+    } else if (st.st_size > off_t(kStoreConfMaxBytes)) {
+        why = "larger than " + std::to_string(kStoreConfMaxBytes / 1024) + " KiB";
+    } else {
+        // The size may still grow while it is read: one byte past the bound tells.
+        text.resize(kStoreConfMaxBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::string("cannot be read: ") + std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            got += size_t(n);
         }
+        text.resize(got);
+        if (why.empty() && got > kStoreConfMaxBytes)
+            why = "larger than " + std::to_string(kStoreConfMaxBytes / 1024) + " KiB";
+    }
+    ::close(fd);
+    if (!why.empty())
+        return refused(confPath, why);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (const std::string parseError = conninfoParseError(line); !parseError.empty())
+            return refused(confPath, "not a connection string: " + parseError);
+        location.conninfo = line;
+        location.description = describeServer(line);
+        return location;
     }
     location.problem = quor::ErrNoDatabase;
     location.description = confPath + " (names no server)";

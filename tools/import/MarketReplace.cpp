@@ -16,6 +16,8 @@
 #include "MarketStoreWriter.h"
 #include "MembershipFiles.h"
 #include "PostgresSchema.h"
+#include "PostgresStoreWriter.h"
+#include "PostgresTables.h"
 #include "SqliteMarketDatabase.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
@@ -47,14 +49,21 @@ WriterLock::WriterLock(const std::string& folder)
     // Desktops that share a server need not share a folder: the server keeps
     // its writers apart itself, for as long as this session lasts.
     const quorstd::StoreLocation location = quorstd::storeLocation(folder);
-    if (!location.onServer() || location.problem)
+    if (!location.onServer())
         return;
     using namespace std::chrono_literals;
     held_ = false;
+    if (location.problem) {
+        serverError_ = marketfiles::serverRefusal(location.problem, location.description, server_);
+        return;
+    }
     quorstd::pg::Result locked;
     const std::string sql = "SELECT pg_try_advisory_lock(" + std::to_string(quorstd::kWriterLockKey) + ")";
-    if (server_.connect(location.conninfo, 30s) != quor::Ok || server_.exec(sql, 30s, &locked) != quor::Ok) {
-        serverError_ = "cannot reach the store's server (" + location.description + ")";
+    int rc = server_.connect(location.conninfo, 30s);
+    if (rc == quor::Ok)
+        rc = server_.exec(sql, 30s, &locked);
+    if (rc != quor::Ok) {
+        serverError_ = marketfiles::serverRefusal(rc, location.description, server_);
         return;
     }
     held_ = std::strcmp(PQgetvalue(locked.get(), 0, 0), "t") == 0;
@@ -102,6 +111,18 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
         if (status == quor::ErrNoDatabase)
             return true;
         old.present = true;
+        if (status != quor::Ok) {
+            quorstd::pg::Connection conn;
+            error = marketfiles::serverRefusal(status, path, conn);
+            // Which tables a store that lost some lacks, as the server tells now.
+            std::vector<std::string> missing;
+            using namespace std::chrono_literals;
+            if (status == quor::ErrStoreIncomplete && conn.connect(location.conninfo, 30s) == quor::Ok
+                && quorstd::missingTables(conn, 30s, missing) == quor::Ok && !missing.empty())
+                error += " (" + quorstd::missingTablesText(missing) + ")";
+            error += "; it is left as it is";
+            return false;
+        }
     }
     if (status != 0) {
         error = "the store " + path + " cannot be read (error " + std::to_string(status) + "); it is left as it is";

@@ -8,6 +8,7 @@
 #include "StoreLocation.h"
 #include "StoreSchema.h"
 #include "quor/quorerrors.h"
+#include "suite/StoreErrorText.h"
 
 namespace marketfiles {
 
@@ -22,7 +23,21 @@ constexpr size_t kCopyChunk = 1 << 20;
 
 constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";
 
+std::string withoutTrailingSpace(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
 } // namespace
+
+std::string serverRefusal(int code, const std::string& server, const quorstd::pg::Connection& conn)
+{
+    const std::string text = suite::storeErrorText(code, QString::fromStdString(server)).toStdString();
+    const std::string why = withoutTrailingSpace(conn.error());
+    return why.empty() ? text : text + ": " + why;
+}
 
 PostgresStoreWriter::CopyRows::CopyRows()
 {
@@ -61,9 +76,7 @@ void PostgresStoreWriter::CopyRows::end() { data_.append("\xff\xff", 2); }
 
 bool PostgresStoreWriter::failWith(const std::string& what)
 {
-    std::string why = conn_.error();
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
-        why.pop_back();
+    const std::string why = withoutTrailingSpace(conn_.error());
     return fail(what + " (" + server_ + ")" + (why.empty() ? std::string() : ": " + why));
 }
 
@@ -71,21 +84,19 @@ bool PostgresStoreWriter::begin(const std::string& conninfo, bool imported)
 {
     server_ = quorstd::describeServer(conninfo);
     imported_ = imported;
-    switch (conn_.connect(conninfo, 30s)) {
-    case quor::Ok: break;
-    case quor::ErrDatabaseDenied:
-        return fail("the server refused the role or its password (" + server_
-                    + "); check the connection string and ~/.pgpass");
-    case quor::ErrStoreTimeout: return fail("the server did not answer in time (" + server_ + ")");
-    default: return failWith("cannot reach the store's server");
-    }
-    quorstd::pg::Result present;
-    if (conn_.exec("BEGIN; SET LOCAL lock_timeout = '60s';"
-                   " SELECT to_regclass('store_meta') IS NOT NULL",
-                   kWriteTimeout, &present)
-        != quor::Ok)
+    if (int rc = conn_.connect(conninfo, 30s); rc != quor::Ok)
+        return fail(serverRefusal(rc, server_, conn_));
+    std::vector<std::string> missing;
+    if (conn_.exec("BEGIN; SET LOCAL lock_timeout = '60s'", kWriteTimeout) != quor::Ok
+        || quorstd::missingTables(conn_, kWriteTimeout, missing) != quor::Ok)
         return failWith("cannot begin writing the store");
-    if (std::strcmp(PQgetvalue(present.get(), 0, 0), "t") != 0) {
+    // Tables made here only in an empty database: one that holds some of them
+    // is another program's, or a store that lost a part; neither is mended
+    // by writing over it.
+    if (!missing.empty() && missing.size() != std::size(quorstd::kPostgresTables))
+        return fail(serverRefusal(quor::ErrStoreIncomplete, server_, conn_) + " ("
+                    + quorstd::missingTablesText(missing) + ")");
+    if (!missing.empty()) {
         if (conn_.exec(quorstd::postgresSchemaSql(), kWriteTimeout) != quor::Ok)
             return failWith(conn_.sqlState() == "42501" ? "this role may not make the store's tables"
                                                         : "cannot make the store's tables");

@@ -14,6 +14,10 @@
 
 namespace marketfiles {
 
+// Why a connection to the store's server `server` failed with `code`: the
+// store's words for the code (suite/StoreErrorText.h) and libpq's reason.
+std::string serverRefusal(int code, const std::string& server, const quorstd::pg::Connection& conn);
+
 class PostgresStoreWriter final : public MarketStoreWriter {
 public:
     // Connects, makes or checks the schema, and begins the transaction with

@@ -21,6 +21,10 @@ enum ErrorCode : int32_t {
                                   // (a page, a row the issue table promises, a bar series)
     ErrStoreTimeout = 113,   // the market store's server did not answer in time
     ErrStoreTooNew = 114,    // the store was written by a newer program (its schema is newer)
+    ErrStoreNotPermitted = 115, // the server's role may not read the store's tables
+    ErrStoreIncomplete = 116,   // the server's database lacks some of the store's tables
+    ErrStoreConfInvalid = 117,  // the data folder's store.conf cannot be used (not a regular file,
+                                // too large, not a connection string)
     // PQUORREG
     ErrRegNoTool = 201,      // tool number outside the suite's tables
     ErrRegStore = 202,       // the registry store cannot be read or written
@@ -33,6 +37,7 @@ enum ErrorCode : int32_t {
 constexpr bool isStoreFileError(int32_t code)
 {
     return code == ErrNoDatabase || code == ErrDatabaseDamaged || code == ErrDatabaseDenied
-           || code == ErrDatabasePartDamaged || code == ErrStoreTimeout || code == ErrStoreTooNew;
+           || code == ErrDatabasePartDamaged || code == ErrStoreTimeout || code == ErrStoreTooNew || code == ErrStoreNotPermitted
+           || code == ErrStoreIncomplete || code == ErrStoreConfInvalid;
 }
 } // namespace quor

@@ -33,6 +33,9 @@ private slots:
         QTest::newRow("ErrDatabasePartDamaged") << int(quor::ErrDatabasePartDamaged);
         QTest::newRow("ErrStoreTimeout") << int(quor::ErrStoreTimeout);
         QTest::newRow("ErrStoreTooNew") << int(quor::ErrStoreTooNew);
+        QTest::newRow("ErrStoreNotPermitted") << int(quor::ErrStoreNotPermitted);
+        QTest::newRow("ErrStoreIncomplete") << int(quor::ErrStoreIncomplete);
+        QTest::newRow("ErrStoreConfInvalid") << int(quor::ErrStoreConfInvalid);
         QTest::newRow("ErrRegNoTool") << int(quor::ErrRegNoTool);
         QTest::newRow("ErrRegStore") << int(quor::ErrRegStore);
         QTest::newRow("ErrRegNoWindows") << int(quor::ErrRegNoWindows);
@@ -66,6 +69,9 @@ private slots:
         QTest::newRow("damaged in a part") << int(quor::ErrDatabasePartDamaged) << true;
         QTest::newRow("server too slow") << int(quor::ErrStoreTimeout) << true;
         QTest::newRow("newer schema") << int(quor::ErrStoreTooNew) << true;
+        QTest::newRow("role may not read") << int(quor::ErrStoreNotPermitted) << true;
+        QTest::newRow("tables missing") << int(quor::ErrStoreIncomplete) << true;
+        QTest::newRow("store.conf refused") << int(quor::ErrStoreConfInvalid) << true;
         QTest::newRow("a list file") << int(quor::ErrFileDamaged) << false;
     }
     void storeMessagesNameTheFile()
@@ -75,6 +81,26 @@ private slots:
         const QString file = QStringLiteral("/home/u/.local/share/Velkora/market.db");
         QCOMPARE(errorMessageText("PQUORSTD.DLL", code, file).contains(file), named);
         QVERIFY(!errorMessageText("PQUORSTD.DLL", code).contains(file));
+    }
+
+    // Each cause of a server's store that cannot be read gives its remedy,
+    // naming the server.
+    void serverCausesSayTheirRemedy_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("remedy");
+        QTest::newRow("not reached") << int(quor::ErrNoDatabase) << QStringLiteral("サーバーを起動する");
+        QTest::newRow("role or password refused") << int(quor::ErrDatabaseDenied) << QStringLiteral("~/.pgpass");
+        QTest::newRow("may not read") << int(quor::ErrStoreNotPermitted) << QStringLiteral("GRANT SELECT");
+        QTest::newRow("tables missing") << int(quor::ErrStoreIncomplete) << QStringLiteral("空のデータベース");
+    }
+    void serverCausesSayTheirRemedy()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, remedy);
+        const QString server = QStringLiteral("PostgreSQL server db.example:5432, database velkora");
+        const QString text = errorMessageText("PQUORSTD.DLL", code, server);
+        QVERIFY2(text.contains(server) && text.contains(remedy), qPrintable(text));
     }
 
     void deniedIsNotDamaged()
@@ -102,7 +128,8 @@ private slots:
     void textsAreDistinct()
     {
         QSet<QString> texts;
-        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 201, 202, 203, 204};
+        const int codes[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+                             201, 202, 203, 204};
         for (int code : codes)
             texts.insert(*errorCodeText(code));
         QCOMPARE(texts.size(), int(std::size(codes)));

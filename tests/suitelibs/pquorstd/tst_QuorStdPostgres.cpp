@@ -5,7 +5,9 @@
 // server killed under a loading list, the writers' lock, and
 // the faults a desktop meets: no server, a silent one, a refused password, a
 // read-only role, a newer schema. Threads at once: tst_QuorStdPostgresThreads;
-// killed writers: tst_QuorStdPostgresKills.
+// killed writers: tst_QuorStdPostgresKills. A store.conf that is no small
+// regular file is refused without waiting on it, and each cause of a server
+// store that cannot be read has its own words in the reader and the tools.
 #include <QtTest>
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@
 #include "quor/quorstd.h"
 #include "suite/StoreErrorText.h"
 #include "suitelibs/pquormsg/ErrorTexts.h"
+#include "tests/support/BoundedFifoCall.h"
 #include "tests/support/PostgresServer.h"
 
 using quorstd::MarketDatabase;
@@ -126,6 +129,8 @@ private slots:
     void serverDescriptions();
     void storeConfLines_data();
     void storeConfLines();
+    void storeConfRefused_data();
+    void storeConfRefused();
 
     void storesAgree();
     void rowsToolAgrees_data();
@@ -133,6 +138,8 @@ private slots:
     void sameImportSameRows();
     void readOnlyRole();
     void refusedPassword();
+    void causesHaveTheirOwnWords_data();
+    void causesHaveTheirOwnWords();
     void noServer();
     void silentServer();
     void newerSchema();
@@ -209,6 +216,71 @@ void TestQuorStdPostgres::storeConfLines()
     const quorstd::StoreLocation file = quorstd::storeLocation(folder.toStdString());
     QVERIFY(!file.onServer());
     QCOMPARE(QString::fromStdString(file.databaseFile), folder + "/market.db");
+}
+
+// A store.conf that is not a small regular file: refused at once with the
+// reason, never read to its end nor waited on, never taken for market.db;
+// the writers' lock refuses it too. Each open runs in a thread with a bound,
+// so a regression fails instead of hanging.
+void TestQuorStdPostgres::storeConfRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << "fifo" << "not a regular file";
+    QTest::newRow("a folder") << "folder" << "not a regular file";
+    QTest::newRow("larger than the bound") << "large" << "larger than 64 KiB";
+}
+
+void TestQuorStdPostgres::storeConfRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const std::string database = fx_.freshDatabase();
+    QVERIFY(!database.empty());
+    const QString folder = fx_.folderOnServer("refused-" + kind, fx_.server.conninfo(database));
+    QVERIFY(fx_.copyInto(fx_.marketA, folder));
+    const QString conf = folder + "/store.conf";
+    QVERIFY(writeText(folder + "/market.db", QByteArray())); // never fallen back to
+    if (kind == "fifo") {
+        QVERIFY(QFile::remove(conf));
+        QVERIFY(testsupport::makeFifo(conf));
+    } else if (kind == "folder") {
+        QVERIFY(QFile::remove(conf));
+        QVERIFY(QDir().mkpath(conf));
+    } else {
+        // Comments past the bound, then a line that names the server.
+        QByteArray text;
+        while (text.size() <= qsizetype(quorstd::kStoreConfMaxBytes))
+            text += "# " + QByteArray(76, 'x') + "\n";
+        QVERIFY(writeText(conf, text + QByteArray::fromStdString(fx_.server.conninfo(database)) + "\n"));
+    }
+    int code = -1;
+    quorstd::StoreLocation location;
+    std::string lockWhy;
+    bool lockHeld = true;
+    const bool returned = testsupport::returnsWithoutBlocking(
+        [&] {
+            std::shared_ptr<const MarketDatabase> db;
+            code = MarketDatabase::openFolder(folder.toStdString(), db);
+            location = quorstd::storeLocation(folder.toStdString());
+            importer::WriterLock lock(folder.toStdString());
+            lockHeld = lock.held();
+            lockWhy = lock.why(folder.toStdString());
+        },
+        conf);
+    QVERIFY2(returned, "the open waited on store.conf");
+    QCOMPARE(code, int(quor::ErrStoreConfInvalid));
+    QVERIFY(location.onServer());
+    QVERIFY(location.conninfo.empty());
+    const QString described = QString::fromStdString(location.description);
+    QVERIFY2(described.contains(conf) && described.contains(reason), qPrintable(described));
+    QVERIFY(!lockHeld);
+    QVERIFY2(QString::fromStdString(lockWhy).contains(reason), lockWhy.c_str());
+    const QString name = suite::storeName(folder);
+    for (const QString& text : {suite::storeErrorText(code, name), quormsg::errorMessageText("PQUORSTD.DLL", code, name)})
+        QVERIFY2(text.contains(conf) && text.contains(reason) && !text.contains("market.db"), qPrintable(text));
+    if (kind == "fifo")
+        QVERIFY(QFile::remove(conf));
 }
 
 // A copied market reads back the same from the server as from its file:
@@ -365,6 +437,96 @@ void TestQuorStdPostgres::refusedPassword()
 
     const QString right = fx_.folderOnServer("pw-right", conninfo + " password=" + PostgresServer::Password);
     QCOMPARE(MarketDatabase::openFolder(right.toStdString(), db), 0);
+}
+
+// Each reason a server's store cannot be read, through the reader (its code
+// and box text), velkora-rows and velkora-import: its own words and the advice
+// that mends it; never "cannot be reached" for a server that answered, never
+// a password or the connection string.
+void TestQuorStdPostgres::causesHaveTheirOwnWords_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("rowsWords");
+    QTest::addColumn<QStringList>("importWords");
+    QTest::addColumn<QString>("boxWords"); // the box's Japanese text for the code
+    QTest::newRow("wrong password") << "password" << int(quor::ErrDatabaseDenied)
+                                    << QStringList{"refused", "password", ".pgpass"}
+                                    << QStringList{"refused", "password", ".pgpass"} << "パスワード";
+    QTest::newRow("unknown role") << "role" << int(quor::ErrDatabaseDenied) << QStringList{"refused", "role", ".pgpass"}
+                                  << QStringList{"refused", "role", ".pgpass"} << "ロール";
+    QTest::newRow("role without SELECT") << "select" << int(quor::ErrStoreNotPermitted)
+                                         << QStringList{"may not read", "GRANT SELECT"}
+                                         << QStringList{"may not read", "GRANT SELECT"} << "GRANT SELECT";
+    QTest::newRow("missing table") << "table" << int(quor::ErrStoreIncomplete)
+                                   << QStringList{"not a Velkora market store or is incomplete", "empty database"}
+                                   << QStringList{"incomplete", "the table checksums is missing", "empty database"}
+                                   << "欠けて";
+    QTest::newRow("malformed store.conf") << "conf" << int(quor::ErrStoreConfInvalid)
+                                          << QStringList{"store.conf", "not a connection string", "missing \"=\""}
+                                          << QStringList{"store.conf", "not a connection string", "missing \"=\""}
+                                          << "store.conf";
+}
+
+void TestQuorStdPostgres::causesHaveTheirOwnWords()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, code);
+    QFETCH(QStringList, rowsWords);
+    QFETCH(QStringList, importWords);
+    QFETCH(QString, boxWords);
+    const std::string database = fx_.freshDatabase();
+    QVERIFY(!database.empty());
+    QVERIFY(fx_.copyInto(fx_.marketA, fx_.folderOnServer("cause-writer-" + cause, fx_.server.conninfo(database))));
+    const std::string secret = "secret-pw-" + cause.toStdString() + "-x7";
+    std::string conninfo;
+    if (cause == "password") {
+        conninfo = fx_.server.conninfo(database, PostgresServer::PasswordRole) + " password=" + secret;
+    } else if (cause == "role") {
+        conninfo = fx_.server.conninfo(database, "velkora_nobody") + " password=" + secret;
+    } else if (cause == "select") {
+        QVERIFY(fx_.server.execute(database, "REVOKE SELECT ON ALL TABLES IN SCHEMA public FROM velkora_reader"));
+        conninfo = fx_.server.conninfo(database, PostgresServer::ReaderRole) + " password=" + secret;
+    } else if (cause == "table") {
+        QVERIFY(fx_.server.execute(database, "DROP TABLE checksums"));
+        conninfo = fx_.server.conninfo(database) + " password=" + secret;
+    } else {
+        conninfo = fx_.server.conninfo(database) + " " + secret;
+    }
+    const QString folder = fx_.folderOnServer("cause-" + cause, conninfo);
+    const QString prices = fx_.dir.filePath("cause-prices");
+    QVERIFY(writePriceFiles(prices, {1301, 7203}, 5));
+
+    std::shared_ptr<const MarketDatabase> db;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), code);
+    const QString name = suite::storeName(folder);
+    const QString english = suite::storeErrorText(code, name);
+    const QString box = quormsg::errorMessageText("PQUORSTD.DLL", code, name);
+    QVERIFY2(box.contains(boxWords), qPrintable(box));
+    const Run rows = runTool("velkora-rows", {"--data", folder});
+    const Run import = runTool("velkora-import", {"--data", folder, prices});
+    QCOMPARE(rows.status, 1);
+    QCOMPARE(import.status, 1);
+    for (const QString& word : rowsWords)
+        QVERIFY2(rows.err.contains(word.toUtf8()), rows.err.constData());
+    for (const QString& word : importWords)
+        QVERIFY2(import.err.contains(word.toUtf8()), import.err.constData());
+    QVERIFY2(rows.err.contains(english.toUtf8()), rows.err.constData());
+    const QByteArray pw = QByteArray::fromStdString(secret);
+    for (const QByteArray& text : {rows.err, rows.out, import.err, import.out, english.toUtf8(), box.toUtf8()}) {
+        QVERIFY2(!text.contains(pw), text.constData());
+        QVERIFY2(!text.contains(QByteArray::fromStdString(conninfo)), text.constData());
+        QVERIFY2(!text.contains("cannot reach") && !text.contains("cannot be reached"), text.constData());
+        QVERIFY2(!text.contains("relation \"checksums\" does not exist") && !text.contains("update again"),
+                 text.constData());
+    }
+    // The market on the server is as it was.
+    std::shared_ptr<const MarketDatabase> written;
+    const QString writer = fx_.folderOnServer("cause-check-" + cause, fx_.server.conninfo(database));
+    if (cause != "table") {
+        QCOMPARE(MarketDatabase::openFolder(writer.toStdString(), written), 0);
+        QCOMPARE(marketImage(*written, allCodes()), fx_.imageA);
+    }
 }
 
 // No server behind the socket, or no store written on it yet: the missing
