@@ -57,7 +57,7 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
     request.reset();
     QString caption;
 
-    // The code range: an edit that holds no number reads as the end of all codes.
+    // The code range: an edit that holds no number reads as 1301 or 9999.
     OkStepResult r;
     r.firstText = choice.firstText;
     r.lastText = choice.lastText;
