@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: install what a fresh Debian machine lacks.
-VELKORA_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libqt6svg6 libsqlite3-dev libxxhash-dev fonts-ipafont-gothic poppler-utils libcups2-dev libarchive-dev libfreexl-dev libcurl4-openssl-dev ca-certificates postgresql libpq-dev"
+VELKORA_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libqt6svg6 libsqlite3-dev libxxhash-dev fonts-ipafont-gothic qt6-translations-l10n poppler-utils libcups2-dev libarchive-dev libfreexl-dev libcurl4-openssl-dev ca-certificates postgresql libpq-dev"
 
 velkora_install_packages() {
     local missing=()

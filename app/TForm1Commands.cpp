@@ -194,6 +194,8 @@ void TForm1::runCommand()
     state_.SelectionDialogOpen = true;
     if (!toolbars::mayOpenAnotherList(state_.OpenListCount)) {
         state_.SelectionDialogOpen = false;
+        app::quorMessage("確認", "一度に開ける一覧は9つまでです。", "他の一覧を閉じてから実行してください。", nullptr, 1,
+                         suite_.AutoMousePos);
         return;
     }
     // A new store renamed over the one opened is opened now, before the

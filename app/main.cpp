@@ -4,6 +4,7 @@
 #include "app/EntryRoutine.h"
 #include "app/Fonts.h"
 #include "app/ProgramIdentity.h"
+#include "platform/QtTranslations.h"
 
 int main(int argc, char** argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     app::applyProgramIdentity();
     app::installFontSubstitutions();
+    platform::installQtTranslations(application);
     return app::runEntryRoutine();
 }

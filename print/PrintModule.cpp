@@ -15,7 +15,7 @@ int PrintGrid(const QString& title, listwin::StringGrid& grid, int32_t rowTotal,
     PrintModuleState state;
     state.PrintTitle = title;
     state.PrintRowTotal = rowTotal;
-    state.Margins = margins;
+    state.Margins = ClampedMargins(margins);
     state.RightMarginMode = rightMarginMode;
     state.InitialRangeMode = rangeMode;
     state.ReferenceWidth = widthSum == 0 ? 650 : widthSum;

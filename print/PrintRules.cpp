@@ -52,6 +52,50 @@ int32_t RowsPerPageFor(int pageHeight, const PrintGeometry& geometry, int rowHei
     return int32_t(rows);
 }
 
+PrintMargins ClampedMargins(const PrintMargins& margins)
+{
+    const auto clamp = [](int32_t mm) { return std::clamp<int32_t>(mm, 0, MaxMarginMm); };
+    return {clamp(margins.Left), clamp(margins.Top), clamp(margins.Right), clamp(margins.Bottom)};
+}
+
+PageFit FitPage(const PrintMargins& margins, const PageSetup& setup)
+{
+    PageFit fit;
+    fit.geometry = ComputePrintGeometry(margins, setup.widthTotal, setup.fitMode, setup.referenceWidth, setup.dpiX,
+                                        setup.dpiY, setup.pageWidth);
+    // The scale follows the width between the margins: a narrow strip prints
+    // many rows per page, each too small to read.
+    const double rowMm = fit.geometry && setup.dpiY > 0
+        ? double(setup.rowHeight) * fit.geometry->PrintScale / double(setup.dpiY) * 25.4
+        : 0.0;
+    if (!(rowMm >= MinPrintedRowMm)) {
+        fit.fault = MarginFault::TooNarrow;
+        return fit;
+    }
+    const int32_t rows =
+        RowsPerPageFor(setup.pageHeight, *fit.geometry, setup.rowHeight, setup.fixedRows, setup.pageNumbers);
+    if (rows <= 0) {
+        fit.fault = MarginFault::NoRow;
+        return fit;
+    }
+    fit.rowsPerPage = rows;
+    return fit;
+}
+
+QString MarginFaultText(MarginFault fault, bool fitMode)
+{
+    switch (fault) {
+    case MarginFault::TooNarrow:
+        return fitMode ? QStringLiteral("左右のﾏｰｼﾞﾝが大きすぎて、印刷する文字が読めない大きさになります")
+                       : QStringLiteral("左のﾏｰｼﾞﾝが大きすぎて、印刷する文字が読めない大きさになります");
+    case MarginFault::NoRow:
+        return QStringLiteral("ﾏｰｼﾞﾝが大きすぎて1行も印刷できません");
+    case MarginFault::None:
+        break;
+    }
+    return {};
+}
+
 int32_t PageCountFor(int32_t dataRows, int32_t rowsPerPage)
 {
     if (rowsPerPage <= 0 || dataRows <= 0)

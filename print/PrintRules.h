@@ -41,6 +41,47 @@ std::optional<PrintGeometry> ComputePrintGeometry(const PrintMargins& margins, i
 int32_t RowsPerPageFor(int pageHeight, const PrintGeometry& geometry, int rowHeight, int fixedRows,
                        bool pageNumbers);
 
+// The margin dialog's range; stored margins outside it are read as its ends,
+// so that the page arithmetic uses what the dialog shows.
+inline constexpr int32_t MaxMarginMm = 100;
+PrintMargins ClampedMargins(const PrintMargins& margins);
+
+// Below this height a printed row's text cannot be read.
+inline constexpr double MinPrintedRowMm = 1.0;
+
+// A page and a grid as the page arithmetic sees them, besides the margins.
+struct PageSetup {
+    int pageWidth = 0; // printable area in printer pixels
+    int pageHeight = 0;
+    int dpiX = 0;
+    int dpiY = 0;
+    int32_t widthTotal = 0; // the width the table spans in fit mode
+    bool fitMode = false;
+    int32_t referenceWidth = 650;
+    int rowHeight = 0; // the grid's default row height
+    int fixedRows = 0;
+    bool pageNumbers = false;
+};
+
+enum class MarginFault {
+    None,
+    TooNarrow, // the width left makes rows too small to read, or there is none
+    NoRow,     // the height left holds the title and the fixed rows, but no data row
+};
+
+struct PageFit {
+    std::optional<PrintGeometry> geometry;
+    int32_t rowsPerPage = 0; // 0 unless fault is None
+    MarginFault fault = MarginFault::None;
+};
+
+// The geometry and rows per page of margins on a page, and whether the
+// margins leave a page the list can be printed on.
+PageFit FitPage(const PrintMargins& margins, const PageSetup& setup);
+
+// What the user is told about a fault (empty for None).
+QString MarginFaultText(MarginFault fault, bool fitMode);
+
 // Pages for dataRows rows; 0 when rowsPerPage leaves no room.
 int32_t PageCountFor(int32_t dataRows, int32_t rowsPerPage);
 

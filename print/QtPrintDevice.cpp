@@ -50,10 +50,29 @@ QString QtPrintDevice::suggestedPdfPath(const QString& title)
         name.remove(0, 1);
     if (name.trimmed().isEmpty())
         name = QStringLiteral("株価一覧");
+    // A fresh account may have no documents folder: the file dialog would
+    // open elsewhere and the suggested name would point nowhere.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+QString QtPrintDevice::makeFolderFor(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return {};
+    // Why it cannot be made: the nearest part of the path that exists says it.
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isRoot() && existing.absoluteFilePath() != existing.absolutePath())
+        existing = QFileInfo(existing.absolutePath());
+    const QString base = QStringLiteral("PDFﾌｧｲﾙ %1 の保存先のﾌｫﾙﾀﾞ %2 を作れません").arg(path, folder);
+    if (existing.exists() && !existing.isDir())
+        return base + QStringLiteral(" (%1 はﾌｫﾙﾀﾞではありません)").arg(existing.absoluteFilePath());
+    if (existing.isDir() && !existing.isWritable())
+        return base + QStringLiteral(" (%1 に書き込む権限がありません)").arg(existing.absoluteFilePath());
+    return base;
 }
 
 QString QtPrintDevice::askPdfPath(QWidget* parent, const QString& suggestedPath)
@@ -82,6 +101,9 @@ bool QtPrintDevice::beginPrint(const QString& title)
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         pdfPath_ = path;
+        error_ = makeFolderFor(path);
+        if (!error_.isEmpty())
+            return false;
         // Written beside the file and renamed over it once whole, so that a
         // cancelled or failed print leaves a file the user had untouched.
         spool_ = std::make_unique<QTemporaryFile>(QFileInfo(path).dir().filePath(QStringLiteral(".velkora-print-XXXXXX.pdf")));

@@ -47,8 +47,12 @@ public:
     QString errorString() const override { return error_; }
 
     // The file name suggested for a list: its caption without path
-    // characters, in the user's documents folder.
+    // characters, in the user's documents folder, or in the home folder
+    // when there is no documents folder.
     static QString suggestedPdfPath(const QString& title);
+    // Makes the folder of a chosen PDF when it is missing; empty when it is
+    // there now, else the text that says why it cannot be made.
+    static QString makeFolderFor(const QString& path);
     // The save dialog for the PDF; a name typed without ".pdf" gets it.
     static QString askPdfPath(QWidget* parent, const QString& suggestedPath);
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QKeyEvent>
 
+#include "platform/PlainMessageBox.h"
 #include "print/FilterDigitKey.h"
 #include "print/UpDown.h"
 #include "ui_TMarginForm.h"
@@ -35,13 +36,29 @@ TMarginForm::TMarginForm(QWidget* parent) : QDialog(parent), ui(std::make_unique
     radioGroup1_->addButton(ui->RadioGroup1Item0, 0);
     radioGroup1_->addButton(ui->RadioGroup1Item1, 1);
     connect(ui->CheckBox1, &QCheckBox::clicked, this, &TMarginForm::CheckBox1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->Button1, &QPushButton::clicked, this, &TMarginForm::accept);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (parent == nullptr)
         setWindowModality(Qt::ApplicationModal);
 }
 
 TMarginForm::~TMarginForm() = default;
+
+void TMarginForm::accept()
+{
+    // OK by the Enter key leaves no edit: its exit rule runs here, so that the
+    // fields show the values taken (a typed 999 shows the 100 that is used).
+    for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
+        Edit1Exit(*edit);
+    if (acceptCheck_) {
+        const QString refusal = acceptCheck_();
+        if (!refusal.isEmpty()) {
+            platform::plainMessage(refusal);
+            return;
+        }
+    }
+    QDialog::accept();
+}
 
 int TMarginForm::RadioGroup1ItemIndex() const { return radioGroup1_->checkedId(); }
 
@@ -79,8 +96,29 @@ bool TMarginForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+struct MarginChoice {
+    PrintMargins margins;
+    int32_t rightMarginMode = 0;
+    int32_t portrait = 1;
+};
+
+// What the dialog's controls say; a hidden right-margin box leaves the mode as it came.
+MarginChoice chosenValues(const TMarginForm& form, int32_t rightMarginMode)
+{
+    MarginChoice c;
+    c.margins = {form.ui->UpDown1->position(), form.ui->UpDown2->position(), form.ui->UpDown3->position(),
+                 form.ui->UpDown4->position()};
+    c.rightMarginMode = form.ui->CheckBox1->isHidden() ? rightMarginMode : form.ui->CheckBox1->isChecked() ? 1 : 0;
+    c.portrait = form.RadioGroup1ItemIndex() == 0 ? 1 : 0;
+    return c;
+}
+
+} // namespace
+
 int EditMargins(PrintMargins& margins, int32_t& rightMarginMode, int32_t& portrait, QWidget* parent,
-                const DialogRunner& run)
+                const DialogRunner& run, const MarginCheck& check)
 {
     TMarginForm form(parent);
     form.ui->UpDown1->setPosition(margins.Left);
@@ -96,15 +134,17 @@ int EditMargins(PrintMargins& margins, int32_t& rightMarginMode, int32_t& portra
         form.ui->CheckBox1->setVisible(false);
     form.CheckBox1Click();
     form.setRadioGroup1ItemIndex(portrait != 0 ? 0 : 1);
+    if (check)
+        form.setAcceptCheck([&form, &check, mode = rightMarginMode] {
+            const MarginChoice c = chosenValues(form, mode);
+            return check(c.margins, c.rightMarginMode, c.portrait);
+        });
     const int result = run(form);
     if (result == QDialog::Accepted) {
-        margins.Left = form.ui->UpDown1->position();
-        margins.Top = form.ui->UpDown2->position();
-        margins.Right = form.ui->UpDown3->position();
-        margins.Bottom = form.ui->UpDown4->position();
-        if (!form.ui->CheckBox1->isHidden())
-            rightMarginMode = form.ui->CheckBox1->isChecked() ? 1 : 0;
-        portrait = form.RadioGroup1ItemIndex() == 0 ? 1 : 0;
+        const MarginChoice c = chosenValues(form, rightMarginMode);
+        margins = c.margins;
+        rightMarginMode = c.rightMarginMode;
+        portrait = c.portrait;
     }
     return result;
 }

@@ -65,20 +65,14 @@ void TSectForm::RecalcPages()
     // there when the count changes; an end the user lowered stays.
     const bool endWasLast = PageCount <= 0 || ui->Edit2->text().toLongLong() == PageCount;
     ui->Label16->setText(device_.displayName());
-    state_.PrintWidthTotal = 0;
-    if (state_.RightMarginMode == 1)
-        for (int c = 0; c < grid_->ColCount(); ++c)
-            state_.PrintWidthTotal += std::max(0, grid_->ColWidths(c)); // hidden columns count 0
-    const bool fit = (state_.RightMarginMode & 0xFF) != 0;
-    const QSize page = device_.pageSize();
-    const auto geometry = ComputePrintGeometry(state_.Margins, state_.PrintWidthTotal, fit, state_.ReferenceWidth,
-                                               device_.dpiX(), device_.dpiY(), page.width());
-    state_.GeometryValid = geometry.has_value();
-    state_.Geometry = geometry.value_or(PrintGeometry{});
-    const int fixed = grid_->FixedRows();
-    RowsPerPage = state_.GeometryValid ? RowsPerPageFor(page.height(), state_.Geometry, grid_->DefaultRowHeight(),
-                                                        fixed, ui->CheckBox2->isChecked())
-                                       : 0;
+    const PageSetup setup = pageSetup(state_.RightMarginMode, device_.isPortrait());
+    state_.PrintWidthTotal = setup.widthTotal;
+    const PageFit fit = FitPage(state_.Margins, setup);
+    state_.GeometryValid = fit.geometry.has_value();
+    state_.Geometry = fit.geometry.value_or(PrintGeometry{});
+    fault_ = fit.fault;
+    RowsPerPage = fit.rowsPerPage;
+    const int fixed = setup.fixedRows;
     const int32_t n = state_.PrintRowTotal - fixed;
     PageCount = PageCountFor(n, RowsPerPage);
 
@@ -94,11 +88,40 @@ void TSectForm::RecalcPages()
         ui->Edit2->setText(QString::number(PageCount));
     }
 
-    // Margins that leave no room for a row: say so and print nothing.
-    const bool room = RowsPerPage > 0;
-    ui->LabelNoRoom->setText(room ? QString() : QStringLiteral("ﾏｰｼﾞﾝが大きすぎて1行も印刷できません"));
+    // Margins that leave no page to print on: say so and print nothing.
+    const bool room = fault_ == MarginFault::None;
+    ui->LabelNoRoom->setText(MarginFaultText(fault_, setup.fitMode));
     ui->LabelNoRoom->setVisible(!room);
     ui->Button1->setEnabled(room);
+}
+
+PageSetup TSectForm::pageSetup(int32_t rightMarginMode, bool portrait) const
+{
+    PageSetup setup;
+    QSize page = device_.pageSize();
+    if (portrait != device_.isPortrait())
+        page.transpose();
+    setup.pageWidth = page.width();
+    setup.pageHeight = page.height();
+    setup.dpiX = device_.dpiX();
+    setup.dpiY = device_.dpiY();
+    if (rightMarginMode == 1)
+        for (int c = 0; c < grid_->ColCount(); ++c)
+            setup.widthTotal += std::max(0, grid_->ColWidths(c)); // hidden columns count 0
+    setup.fitMode = (rightMarginMode & 0xFF) != 0;
+    setup.referenceWidth = state_.ReferenceWidth;
+    setup.rowHeight = grid_->DefaultRowHeight();
+    setup.fixedRows = grid_->FixedRows();
+    setup.pageNumbers = ui->CheckBox2->isChecked();
+    return setup;
+}
+
+QString TSectForm::marginRefusal(const PrintMargins& margins, int32_t rightMarginMode, bool portrait) const
+{
+    if (!grid_)
+        return {};
+    const PageSetup setup = pageSetup(rightMarginMode, portrait);
+    return MarginFaultText(FitPage(margins, setup).fault, setup.fitMode);
 }
 
 void TSectForm::FormShow()
@@ -157,7 +180,10 @@ void TSectForm::CheckBox2Click() { RecalcPages(); }
 void TSectForm::Button3Click()
 {
     int32_t portrait = device_.isPortrait() ? 1 : 0;
-    EditMargins(state_.Margins, state_.RightMarginMode, portrait, this, printUi_.runMarginDialog);
+    EditMargins(state_.Margins, state_.RightMarginMode, portrait, this, printUi_.runMarginDialog,
+                [this](const PrintMargins& margins, int32_t rightMarginMode, int32_t chosenPortrait) {
+                    return marginRefusal(margins, rightMarginMode, chosenPortrait == 1);
+                });
     device_.setPortrait(portrait == 1);
     RecalcPages();
 }

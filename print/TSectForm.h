@@ -49,6 +49,12 @@ public:
 
     UpDown* upDownOf(const QLineEdit& edit) const;
 
+    // The page arithmetic's view of the printer and the grid for a right-margin
+    // mode and an orientation.
+    PageSetup pageSetup(int32_t rightMarginMode, bool portrait) const;
+    // Why margins leave no page to print the list on; empty when they do.
+    QString marginRefusal(const PrintMargins& margins, int32_t rightMarginMode, bool portrait) const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +67,7 @@ private:
     PrintDevice& device_;
     PrintUi printUi_;
     bool shown_ = false;
+    MarginFault fault_ = MarginFault::None;
     QString error_;
 };
 

@@ -47,7 +47,8 @@ bool TSectForm::PrintRange(const CellColorTable& colorTable)
     }
     const int fixed = grid_->FixedRows();
     if (!state_.GeometryValid || RowsPerPage <= 0) {
-        error_ = QStringLiteral("ﾏｰｼﾞﾝが大きすぎて1行も印刷できません");
+        error_ = MarginFaultText(fault_ == MarginFault::None ? MarginFault::NoRow : fault_,
+                                 (state_.RightMarginMode & 0xFF) != 0);
         return false;
     }
     std::vector<PageSpan> pages;

@@ -1,5 +1,6 @@
 #include "selection/RequestBuilder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "selection/CodeEditRules.h"
@@ -56,6 +57,34 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
     request.reset();
     QString caption;
 
+    // The code range: an edit that holds no number reads as 1301 or 9999.
+    OkStepResult r;
+    r.firstText = choice.firstText;
+    r.lastText = choice.lastText;
+    if (!choice.allCodes) {
+        auto first = integerValue(r.firstText);
+        if (!first) {
+            first = kFirstIssueCode;
+            r.firstText = QStringLiteral("1301");
+        }
+        auto last = integerValue(r.lastText);
+        if (!last) {
+            last = kLastCode;
+            r.lastText = QStringLiteral("9999");
+        }
+        r.codeSt = *first;
+        r.codeEn = *last;
+    }
+    // A reversed range would list nothing and close the dialog without a word.
+    if (r.codeSt && *r.codeSt > *r.codeEn) {
+        OkStepResult notice = noticeResult(choice, {u("コードの範囲が逆です（開始 > 終了）。"), {}});
+        notice.firstText = r.firstText;
+        notice.lastText = r.lastText;
+        if (choice.source == Source::Registration || choice.source == Source::Holdings)
+            request.UseCodeList = 1;
+        return notice;
+    }
+
     switch (choice.source) {
     case Source::AllIssues:
         for (int c = 0; c < quor::kCodeSpace; ++c)
@@ -64,6 +93,8 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
         caption = u("全銘柄");
         break;
     case Source::Markets:
+        if (std::find(choice.markets.begin(), choice.markets.end(), true) == choice.markets.end())
+            return noticeResult(choice, {u("市場が選ばれていません。"), {}});
         caption = marketCaption(choice.markets);
         for (int c = 0; c < quor::kCodeSpace; ++c)
             request.CodeMask[c] = tables.hasData[c] && choiceAdmits(choice.markets, c, tables) ? 1 : 0;
@@ -148,26 +179,10 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
         for (int c = 0; c <= kLastIndexCode; ++c)
             request.CodeMask[c] = 0;
 
-    OkStepResult r;
-    r.firstText = choice.firstText;
-    r.lastText = choice.lastText;
-    if (!choice.allCodes) {
-        auto first = integerValue(r.firstText);
-        if (!first) {
-            first = kFirstIssueCode;
-            r.firstText = QStringLiteral("1301");
-        }
-        auto last = integerValue(r.lastText);
-        if (!last) {
-            last = kLastCode;
-            r.lastText = QStringLiteral("9999");
-        }
+    if (r.codeSt)
         for (int c = 0; c < quor::kCodeSpace; ++c)
-            if (c < *first || c > *last)
+            if (c < *r.codeSt || c > *r.codeEn)
                 request.CodeMask[c] = 0;
-        r.codeSt = *first;
-        r.codeEn = *last;
-    }
 
     static const char* const periods[] = {" / 日", " / 週", " / 月"};
     if (choice.barItem >= 0 && choice.barItem <= 2)

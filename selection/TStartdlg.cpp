@@ -652,14 +652,15 @@ void TStartdlg::BitBtn1Click()
     const OkStepInputs inputs{ctx_.tables, ctx_.suite.DataRoot, ctx_.recommended, ctx_.services.getIndexData};
     QString caption;
     const OkStepResult r = buildDisplayRequest(currentChoice(), inputs, ctx_.request, caption);
-    if (r.notice) {
-        showMessage("確認", r.notice->line1, r.notice->line2);
-        return; // the dialog stays open
-    }
+    // The edits show the range the step read, also when a notice keeps the dialog open.
     if (ui->Edit3->text() != r.firstText)
         ui->Edit3->setText(r.firstText);
     if (ui->Edit4->text() != r.lastText)
         ui->Edit4->setText(r.lastText);
+    if (r.notice) {
+        showMessage("確認", r.notice->line1, r.notice->line2);
+        return; // the dialog stays open
+    }
     if (r.codeSt)
         ctx_.settings.CodeSt = *r.codeSt;
     if (r.codeEn)

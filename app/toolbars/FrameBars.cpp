@@ -144,7 +144,7 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
     ToolbarButton9712 = addButton(Toolbar974, "ToolbarButton9712", QStringLiteral("縦に並べて表示"));
     ToolbarButton9713 = addButton(Toolbar974, "ToolbarButton9713", QStringLiteral("横に並べて表示"), 29);
     ToolbarButton9714 = addButton(Toolbar974, "ToolbarButton9714", QStringLiteral("閉じる"));
-    ToolbarButton9715 = addButton(Toolbar974, "ToolbarButton9715", QString());
+    ToolbarButton9715 = addButton(Toolbar974, "ToolbarButton9715", QStringLiteral("印刷"));
 
     showListMenus(false);
 }

@@ -243,17 +243,24 @@ private slots:
         QVERIFY(messages().empty());
     }
 
-    void tenthRunCommandDoesNothing()
+    void tenthRunCommandSaysWhy()
     {
         auto frame = startFrame();
         for (int i = 0; i < 9; ++i)
             QVERIFY(run(*frame));
         QCOMPARE(frame->frameState().OpenListCount, 9);
         QCOMPARE(script.created, 9);
+        frametest::resetRecording();
         QVERIFY(!run(*frame));
         QCOMPARE(script.created, 9);
         QVERIFY(!frame->frameState().SelectionDialogOpen);
         QCOMPARE(frame->frameState().OpenListCount, 9);
+        QCOMPARE(messages().size(), size_t(1));
+        const frametest::RecordedMessage& m = messages()[0];
+        QCOMPARE(m.caption, QStringLiteral("確認"));
+        QCOMPARE(m.line1, QStringLiteral("一度に開ける一覧は9つまでです。"));
+        QCOMPARE(m.kind, 1);
+        QCOMPARE(m.autoMousePos, int(frame->suiteState().AutoMousePos));
     }
 
     void suiteListReachesOnlyAnOpenDialog()

@@ -774,6 +774,146 @@ private slots:
         QCOMPARE(portrait, 1);
     }
 
+    // Margins stored beyond what the margin dialog takes, or leaving only a
+    // strip: the print dialog counts with the values the margin dialog shows,
+    // and refuses a page the list cannot be printed on.
+    void storedMarginsAsShown_data()
+    {
+        QTest::addColumn<int>("margin"); // on every side
+        QTest::addColumn<int>("rightMarginMode");
+        QTest::addColumn<QString>("rowsPerPage");
+        QTest::addColumn<QString>("refusal"); // part of the dialog's notice; empty: none
+        const QString narrow = QStringLiteral("左右のﾏｰｼﾞﾝが大きすぎて");
+        QTest::newRow("100 with the right margin") << 100 << 1 << "  0" << narrow;
+        QTest::newRow("999 with the right margin") << 999 << 1 << "  0" << narrow;
+        QTest::newRow("100 without the right margin") << 100 << 0 << " 34" << "";
+        QTest::newRow("999 without the right margin") << 999 << 0 << " 34" << "";
+    }
+    void storedMarginsAsShown()
+    {
+        QFETCH(int, margin);
+        QFETCH(int, rightMarginMode);
+        QFETCH(QString, rowsPerPage);
+        QFETCH(QString, refusal);
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        device.portraitPage = QSize(2030, 2900); // 203 x 290 mm
+        Call c;
+        c.margins = {margin, margin, margin, margin};
+        c.rightMarginMode = rightMarginMode;
+        QString perPage, notice;
+        bool printEnabled = false;
+        QStringList fields;
+        printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                perPage = sect(d).ui->Label5->text();
+                notice = sect(d).ui->LabelNoRoom->isVisible() ? sect(d).ui->LabelNoRoom->text() : QString();
+                printEnabled = sect(d).ui->Button1->isEnabled();
+                sect(d).Button3Click();
+                return int(QDialog::Rejected);
+            },
+            [&](QDialog& d) {
+                auto& f = marginForm(d);
+                for (QLineEdit* e : {f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4})
+                    fields << e->text();
+                return int(QDialog::Rejected);
+            });
+        QCOMPARE(perPage, rowsPerPage);
+        if (refusal.isEmpty()) {
+            QCOMPARE(notice, QString());
+            QVERIFY(printEnabled);
+        } else {
+            QVERIFY2(notice.contains(refusal), qPrintable(notice));
+            QVERIFY(!printEnabled);
+        }
+        QCOMPARE(fields, QStringList(4, QStringLiteral("100")));
+        QCOMPARE(c.margins, (PrintMargins{100, 100, 100, 100})); // what was used comes back
+    }
+
+    // OK in the margin dialog takes what the fields show (typed 999 shows as
+    // the 100 used) and refuses margins that leave no page to print on: a
+    // box says why and the dialog stays open.
+    void marginDialogRefusesNoPage_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("rightMargin");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        const QStringList all999(4, QStringLiteral("999"));
+        const QStringList all100(4, QStringLiteral("100"));
+        QTest::newRow("999 with the right margin") << all999 << true << false << false << all100
+                                                   << QStringLiteral("左右のﾏｰｼﾞﾝが大きすぎて");
+        QTest::newRow("999 with the right margin, Enter") << all999 << true << true << false << all100
+                                                          << QStringLiteral("左右のﾏｰｼﾞﾝが大きすぎて");
+        QTest::newRow("999 without the right margin, Enter") << all999 << false << true << false << all100
+                                                              << QString();
+        QTest::newRow("empty and 250") << QStringList{"", "250", "5", "5"} << false << false << false
+                                       << QStringList{"0", "100", "5", "5"} << QString();
+        QTest::newRow("top and bottom leave no row in landscape")
+            << QStringList{"10", "100", "10", "95"} << false << false << true
+                                                     << QStringList{"10", "100", "10", "95"}
+                                                     << QStringLiteral("1行も印刷できません");
+    }
+    void marginDialogRefusesNoPage()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, rightMargin);
+        QFETCH(bool, byEnter);
+        QFETCH(bool, landscape);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, refusal);
+        auto grid = printtest::makeListGrid(100);
+        FakeDevice device;
+        device.portraitPage = QSize(2030, 2900); // 203 x 290 mm
+        Call c;
+        c.margins = {10, 10, 10, 10};
+        QStringList fields;
+        int marginResult = -1;
+        printGrid(
+            *grid, device, c,
+            [&](QDialog& d) {
+                d.show();
+                sect(d).Button3Click();
+                return int(QDialog::Rejected);
+            },
+            [&](QDialog& d) {
+                d.show();
+                auto& f = marginForm(d);
+                f.ui->CheckBox1->setChecked(rightMargin);
+                f.CheckBox1Click();
+                f.setRadioGroup1ItemIndex(landscape ? 1 : 0);
+                const QList<QLineEdit*> edits{f.ui->Edit1, f.ui->Edit2, f.ui->Edit3, f.ui->Edit4};
+                for (int i = 0; i < 4; ++i)
+                    edits[i]->setText(typed[i]);
+                if (byEnter) {
+                    edits[0]->setFocus();
+                    QTest::keyClick(edits[0], Qt::Key_Return);
+                } else {
+                    f.ui->Button1->click();
+                }
+                for (QLineEdit* e : edits)
+                    fields << e->text();
+                marginResult = d.result();
+                d.hide();
+                return d.result();
+            });
+        QCOMPARE(fields, shown);
+        if (refusal.isEmpty()) {
+            QCOMPARE(marginResult, int(QDialog::Accepted));
+            QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+            QCOMPARE(c.margins, (PrintMargins{shown[0].toInt(), shown[1].toInt(), shown[2].toInt(), shown[3].toInt()}));
+        } else {
+            QCOMPARE(marginResult, 0); // still open
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY2(messages_.front().contains(refusal), qPrintable(messages_.front()));
+            QCOMPARE(c.margins, (PrintMargins{10, 10, 10, 10}));
+        }
+    }
+
     void marginCancelKeepsAll()
     {
         PrintMargins m{10, 20, 30, 40};

@@ -59,11 +59,84 @@ private slots:
         platform::setPlainMessageHandler([this](const QString& text) { messages_ << text; });
     }
 
+    void init() { messages_.clear(); }
+
     void suggestedName()
     {
         const QString path = QtPrintDevice::suggestedPdfPath(QStringLiteral("../a/b 日足"));
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("_a_b 日足.pdf"));
         QVERIFY(!path.contains(QStringLiteral("/../")));
+    }
+
+    // A fresh account has no documents folder: the suggestion is a folder
+    // that exists, so that the file dialog opens there and the print can go.
+    void suggestedFolderExists_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("home without Documents") << false;
+        QTest::newRow("home with Documents") << true;
+    }
+    void suggestedFolderExists()
+    {
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (documents)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString path = QtPrintDevice::suggestedPdfPath(kTitle);
+        qputenv("HOME", oldHome);
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(path));
+        QCOMPARE(folder, documents ? QDir(home.path()).filePath(QStringLiteral("Documents")) : home.path());
+        QCOMPARE(QFileInfo(path).fileName(), kTitle + QStringLiteral(".pdf"));
+    }
+
+    // A chosen path in a missing folder: the folder is made and the PDF
+    // written; when it cannot be made, a box says why and nothing prints.
+    void chosenFolderMissing_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QString>("refusal"); // empty: printed
+        QTest::newRow("one missing folder") << "new/list.pdf" << "";
+        QTest::newRow("two missing folders") << "new/deeper/list.pdf" << "";
+        QTest::newRow("a file where a folder should be") << "plain/sub/list.pdf"
+                                                         << "plain はﾌｫﾙﾀﾞではありません";
+    }
+    void chosenFolderMissing()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            QFile plain(dir.filePath(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        const QString path = dir.filePath(relativePath);
+        QPrinter printer(QPrinter::ScreenResolution);
+        QtPrintDevice device(printer, [&](const QString&) { return path; }, true);
+        auto grid = printtest::makeListGrid(3);
+        app::AppSettings settings;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            return int(QDialog::Accepted);
+        };
+        messages_.clear();
+        const int result = PrintList(kTitle, *grid, settings, device, ui);
+        if (refusal.isEmpty()) {
+            QCOMPARE(result, 1);
+            QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+            QVERIFY(runTool("pdfinfo", {path}).contains("Pages:"));
+        } else {
+            QCOMPARE(result, 0);
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY2(messages_.front().contains(refusal), qPrintable(messages_.front()));
+            QCOMPARE(device.pageCount(), 0);
+            QVERIFY(!QFileInfo::exists(path));
+        }
     }
 
     void pagesTwoToThreeInColour()

@@ -56,6 +56,69 @@ private slots:
         QVERIFY(!ComputePrintGeometry({left, 0, 0, 0}, widthTotal, fit, 650, 1200, 1200, 2000).has_value());
     }
 
+    // Margins on pages of several sizes: a page the list prints on, a strip
+    // too narrow for readable rows, or no room for a data row.
+    void fitPage_data()
+    {
+        QTest::addColumn<QSize>("page"); // printable area in pixels
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QList<int>>("margins"); // left, top, right, bottom in mm
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("rows"); // -1: any positive count
+        const QSize a4(4795, 6850);     // 203 x 290 mm at 600 dpi
+        const QSize a5(1748, 2480);     // 148 x 210 mm at 300 dpi
+        const QSize letter(2550, 3300); // 8.5 x 11 in at 300 dpi
+        const QSize small(676, 672);    // 67.6 x 67.2 mm at 254 dpi
+        const int none = int(MarginFault::None);
+        const int narrow = int(MarginFault::TooNarrow);
+        const int noRow = int(MarginFault::NoRow);
+        QTest::newRow("A4, 10 mm, right margin") << a4 << 600 << QList<int>{10, 10, 10, 10} << true << none << -1;
+        QTest::newRow("A4, 100 mm, right margin: a 3 mm strip")
+            << a4 << 600 << QList<int>{100, 100, 100, 100} << true << narrow << 0;
+        QTest::newRow("A4, 100 mm, no right margin")
+            << a4 << 600 << QList<int>{100, 100, 100, 100} << false << none << 34;
+        QTest::newRow("A4 landscape, 100 mm top and bottom")
+            << a4.transposed() << 600 << QList<int>{10, 100, 10, 100} << false << noRow << 0;
+        QTest::newRow("A5, 55 mm left and right") << a5 << 300 << QList<int>{55, 10, 55, 10} << true << narrow << 0;
+        QTest::newRow("A5, 50 mm left and right") << a5 << 300 << QList<int>{50, 10, 50, 10} << true << none << -1;
+        QTest::newRow("letter, 10 mm") << letter << 300 << QList<int>{10, 10, 10, 10} << true << none << -1;
+        QTest::newRow("left margin past the page") << small << 254 << QList<int>{70, 0, 0, 0} << false << narrow << 0;
+        QTest::newRow("small page, 30 mm top") << small << 254 << QList<int>{0, 30, 0, 0} << false << none << 21;
+        QTest::newRow("small page, 40 and 30 mm") << small << 254 << QList<int>{0, 40, 0, 30} << false << noRow << 0;
+    }
+    void fitPage()
+    {
+        QFETCH(QSize, page);
+        QFETCH(int, dpi);
+        QFETCH(QList<int>, margins);
+        QFETCH(bool, fit);
+        QFETCH(int, fault);
+        QFETCH(int, rows);
+        PageSetup setup;
+        setup.pageWidth = page.width();
+        setup.pageHeight = page.height();
+        setup.dpiX = setup.dpiY = dpi;
+        setup.widthTotal = fit ? 676 : 0;
+        setup.fitMode = fit;
+        setup.referenceWidth = 676;
+        setup.rowHeight = 16;
+        setup.fixedRows = 1;
+        const PageFit result = FitPage({margins[0], margins[1], margins[2], margins[3]}, setup);
+        QCOMPARE(int(result.fault), fault);
+        if (rows < 0)
+            QVERIFY(result.rowsPerPage > 0);
+        else
+            QCOMPARE(result.rowsPerPage, rows);
+        QCOMPARE(MarginFaultText(result.fault, fit).isEmpty(), result.fault == MarginFault::None);
+    }
+
+    void storedMarginsTakeTheDialogsRange()
+    {
+        QCOMPARE(ClampedMargins({999, -5, 100, 50}), (PrintMargins{100, 0, 100, 50}));
+        QCOMPARE(ClampedMargins({0, 1, 2, 3}), (PrintMargins{0, 1, 2, 3}));
+    }
+
     void pages_data()
     {
         QTest::addColumn<int>("pageHeight");

@@ -414,10 +414,13 @@ private slots:
         settings.MarKetNo = 2;
         settings.ChkToshoAll = 0;
         auto d = open();
+        quor::recording::clearRecordedCalls();
         click(child<QPushButton>(d.get(), "BitBtn1"));
-        QCOMPARE(d->result(), TStartdlg::ModalCancel); // no market chosen
-        d.reset();
-        d = open();
+        // No market chosen: a notice, and the dialog stays open for a choice.
+        QCOMPARE(messages(), QStringList{u("QuorMessage(\"確認\", \"市場が選ばれていません。\", \"\", \"\", 1, 0, 0, 1)")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), 0);
+        QCOMPARE(caption, QByteArray("unchanged"));
         click(child<QCheckBox>(d.get(), "CheckBox2"));  // 東証１部
         click(child<QCheckBox>(d.get(), "CheckBox10")); // ヘラクレス
         click(child<QRadioButton>(d.get(), "RadioGroup2Item1"));
@@ -543,8 +546,17 @@ private slots:
         QCOMPARE(child<QLineEdit>(d.get(), "Edit4")->text(), QStringLiteral("7000"));
         child<QLineEdit>(d.get(), "Edit3")->setText(QStringLiteral("2000"));
         child<QLineEdit>(d.get(), "Edit4")->setText(QStringLiteral("1000"));
+        quor::recording::clearRecordedCalls();
         click(child<QPushButton>(d.get(), "BitBtn1"));
-        QCOMPARE(d->result(), TStartdlg::ModalCancel);
+        // A reversed range: a notice, and the dialog stays open to mend it.
+        QCOMPARE(messages(),
+                 QStringList{u("QuorMessage(\"確認\", \"コードの範囲が逆です（開始 > 終了）。\", \"\", \"\", 1, 0, 0, 1)")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), 0);
+        child<QLineEdit>(d.get(), "Edit4")->setText(QStringLiteral("9999"));
+        click(child<QPushButton>(d.get(), "BitBtn1"));
+        QCOMPARE(d->result(), TStartdlg::ModalOk);
+        QCOMPARE(listed(), (std::set<int>{4751, 6758, 7203, 8411}));
     }
 
     void recommendedGrids()

@@ -130,7 +130,6 @@ private slots:
         QTest::newRow("全銘柄 week") << int(Source::AllIssues) << 1 << u("全銘柄 / 週足");
         QTest::newRow("全銘柄 month") << int(Source::AllIssues) << 2 << u("全銘柄 / 月足");
         QTest::newRow("推薦銘柄") << int(Source::Recommended) << 0 << u("推薦銘柄 / 日足");
-        QTest::newRow("市場指定 none") << int(Source::Markets) << 0 << u(" / 日足");
     }
     void caption()
     {
@@ -143,18 +142,65 @@ private slots:
         QCOMPARE(r.caption, start + u(" 1301～9999") + u(kDate));
     }
 
-    void marketsNoneCloses()
+    // Choices that can list nothing say why, and the dialog stays open.
+    void nothingToListSaysWhy_data()
     {
-        const Run r = run(choice(Source::Markets, 1));
-        QCOMPARE(r.result.result, ModalResult::Cancel);
-        QVERIFY(listedEmpty(*r.request));
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("market");
+        QTest::addColumn<bool>("allCodes");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("firstAfter");
+        QTest::addColumn<int>("useCodeList");
+        const QString noMarket = u("市場が選ばれていません。");
+        const QString reversed = u("コードの範囲が逆です（開始 > 終了）。");
+        QTest::newRow("no market ticked") << int(Source::Markets) << false << true << u("1301") << u("9999")
+                                          << noMarket << u("1301") << 0;
+        QTest::newRow("no market ticked, range mode")
+            << int(Source::Markets) << false << false << u("2000") << u("3000") << noMarket << u("2000") << 0;
+        QTest::newRow("2000 to 1000") << int(Source::AllIssues) << false << false << u("2000") << u("1000")
+                                      << reversed << u("2000") << 0;
+        QTest::newRow("emptied first edit above the last") << int(Source::AllIssues) << false << false << u("")
+                                                           << u("1000") << reversed << u("1301") << 0;
+        QTest::newRow("reversed with a market ticked") << int(Source::Markets) << true << false << u("9000")
+                                                       << u("8000") << reversed << u("9000") << 0;
+        QTest::newRow("reversed in 持株管理") << int(Source::Holdings) << false << false << u("5000") << u("4999")
+                                          << reversed << u("5000") << 1;
+    }
+    void nothingToListSaysWhy()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, market);
+        QFETCH(bool, allCodes);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, text);
+        QFETCH(QString, firstAfter);
+        QFETCH(int, useCodeList);
+        SelectionChoice c = choice(Source(source), 0);
+        c.markets[MarketTosho1] = market;
+        c.listNumberText = QStringLiteral("  1");
+        c.allCodes = allCodes;
+        c.firstText = first;
+        c.lastText = last;
+        const Run r = run(c);
+        QCOMPARE(r.result.result, ModalResult::None);
+        QVERIFY(r.result.notice);
+        QCOMPARE(r.result.notice->line1, text);
+        QCOMPARE(r.result.firstText, firstAfter);
+        QCOMPARE(r.caption, QStringLiteral("unchanged"));
+        QCOMPARE(int(r.request->UseCodeList), useCodeList);
+        verifyReset(*r.request);
     }
 
     void codeZeroAloneIsNotAList()
     {
         tables->hasData[1] = 0;
         tables->hasData[1300] = 0;
-        const Run r = run(choice(Source::Markets, 0)); // index codes: only 0 has data
+        SelectionChoice c = choice(Source::Markets, 0);
+        c.markets[MarketDaisho] = true; // a market without members
+        const Run r = run(c); // index codes: only 0 has data
         QCOMPARE(listed(*r.request), std::set<int>{0});
         QCOMPARE(r.request->CodeCount, 1);
         QCOMPARE(r.result.result, ModalResult::Cancel);
@@ -388,8 +434,8 @@ private slots:
         QTest::addColumn<QString>("lastAfter");
         QTest::addColumn<int>("codeSt");
         QTest::addColumn<int>("codeEn");
-        QTest::newRow("2000 to 1000 lists nothing") << u("2000") << u("1000") << 0 << QList<int>{} << u("2000")
-                                                    << u("1000") << 2000 << 1000;
+        QTest::newRow("9000 to 9100 lists nothing") << u("9000") << u("9100") << 1 << QList<int>{} << u("9000")
+                                                    << u("9100") << 9000 << 9100;
         QTest::newRow("emptied first edit") << u("") << u("7000") << 1 << QList<int>{1301, 4751, 6758}
                                             << u("1301") << u("7000") << 1301 << 7000;
         QTest::newRow("emptied last edit") << u("7000") << u("") << 1 << QList<int>{7203, 8411, 9998}

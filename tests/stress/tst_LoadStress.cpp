@@ -151,10 +151,18 @@ void TestLoadStress::runTrial(uint32_t seed, int trial)
     auto openList = [&] {
         stresstest::setNextPeriod(int(rng() % 3));
         const int before = frame->frameState().OpenListCount;
+        const std::size_t boxesBefore = quor::recording::recordedCalls().size();
         frame->bars()->ToolbarButton971->trigger();
-        // A tenth list is refused without a dialog.
+        // A tenth list is refused without a dialog; a notice says why.
         QCOMPARE(frame->frameState().OpenListCount, std::min(before + 1, kMaxLists));
         QVERIFY(!frame->frameState().SelectionDialogOpen);
+        if (before == kMaxLists) {
+            const auto calls = quor::recording::recordedCalls();
+            QCOMPARE(calls.size(), boxesBefore + 1);
+            QCOMPARE(calls.back().texts.value(1), QStringLiteral("一度に開ける一覧は9つまでです。"));
+            if (boxesBefore == 0)
+                quor::recording::clearRecordedCalls(); // any other box stays for the checks below
+        }
     };
     for (int i = 0; i < kMaxLists; ++i) {
         openList();

@@ -98,7 +98,7 @@ private slots:
                                     << QStringList{"ToolbarButton9716", "ToolbarButton9711", "ToolbarButton9712",
                                                    "ToolbarButton9713", "ToolbarButton9714", "ToolbarButton9715"}
                                     << QStringList{"画面切り替え", "重ねて表示", "縦に並べて表示", "横に並べて表示",
-                                                   "閉じる", ""};
+                                                   "閉じる", "印刷"};
     }
     void buttons()
     {

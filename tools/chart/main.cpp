@@ -16,6 +16,7 @@
 #include "DemoStore.h"
 #include "chart/ChartIdleExit.h"
 #include "chart/ChartReceiver.h"
+#include "platform/QtTranslations.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/WindowMessages.h"
 #include "quor/quorreg.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::installQtTranslations(app);
     QString dataFolder;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
