@@ -5,9 +5,26 @@
 #include <cmath>
 #include <cstring>
 
+#include <csignal>
+#include <fcntl.h>
 #include <freexl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELKORA_HAS_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELKORA_HAS_SANITIZER_HOOKS 1
+#endif
+#endif
+#ifndef VELKORA_HAS_SANITIZER_HOOKS
+#define VELKORA_HAS_SANITIZER_HOOKS 0
+#endif
+#if VELKORA_HAS_SANITIZER_HOOKS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "CsvText.h"
 #include "XlsSheetExtent.h"
@@ -124,14 +141,11 @@ bool isXls(std::string_view bytes)
     return bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 }
 
-bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& why, size_t maxText)
+namespace {
+
+// The sheet as libfreexl reads it, in this process.
+bool sheetThroughFreexl(const std::string& workbook, std::string& csv, std::string& why, size_t maxText)
 {
-    csv.clear();
-    // libfreexl's cell grid is as large as the sheets claim: the claims are
-    // cut to the cells there are first.
-    std::string workbook(bytes);
-    if (!fitSheetDimensions(workbook, why))
-        return false;
     Workbook book;
     if (!openInMemory(workbook, book, why))
         return false;
@@ -188,6 +202,99 @@ bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& w
         csv.clear();
         return false;
     }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The child's side: one byte (1 read, 0 refused), then the text or the reason.
+[[noreturn]] void readSheetInChild(const std::string& workbook, size_t maxText, int out)
+{
+#if VELKORA_HAS_SANITIZER_HOOKS
+    // A fault in the child is the child's alone: no fuzzer's or test's death hook runs here.
+    __sanitizer_set_death_callback(nullptr);
+#endif
+    std::string csv, why;
+    const bool read = sheetThroughFreexl(workbook, csv, why, maxText);
+    const char status = read ? '1' : '0';
+    const std::string& text = read ? csv : why;
+    const bool written = writeAll(out, &status, 1) && writeAll(out, text.data(), text.size());
+    ::_exit(written ? 0 : 1);
+}
+
+} // namespace
+
+bool xlsFirstSheetAsCsv(std::string_view bytes, std::string& csv, std::string& why, size_t maxText)
+{
+    csv.clear();
+    // libfreexl's cell grid is as large as the sheets claim: the claims are
+    // cut to the cells there are first.
+    std::string workbook(bytes);
+    if (!fitSheetDimensions(workbook, why))
+        return false;
+    // libfreexl overruns its buffers on some damaged workbooks (found by fuzzing: reads past a
+    // name, writes past a record): it runs in a child process, so such a workbook costs the
+    // child, never the import's memory or its store.
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        why = std::string("cannot start the workbook's reader: ") + std::strerror(errno);
+        return false;
+    }
+    Fd readEnd{pipeEnds[0]};
+    Fd writeEnd{pipeEnds[1]};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        why = std::string("cannot start the workbook's reader: ") + std::strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        ::close(readEnd.fd);
+        readSheetInChild(workbook, maxText, writeEnd.fd);
+    }
+    ::close(writeEnd.fd);
+    writeEnd.fd = -1;
+    // The child stops at maxText itself; a reason is short.
+    const size_t bound = maxText + 4096;
+    std::string answer;
+    char buffer[65536];
+    bool overlong = false;
+    for (;;) {
+        const ssize_t n = ::read(readEnd.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (answer.size() + size_t(n) > bound) {
+            overlong = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        answer.append(buffer, size_t(n));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (overlong || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty()) {
+        why = "the workbook is damaged: its reader failed on it";
+        return false;
+    }
+    if (answer[0] != '1') {
+        why = answer.substr(1);
+        return false;
+    }
+    csv = answer.substr(1);
     return true;
 }
 

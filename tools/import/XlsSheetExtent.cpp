@@ -48,6 +48,11 @@ public:
         for (size_t index = 0; index < directory.size() * (sector_ / 128); ++index) {
             const size_t at = directory[index / (sector_ / 128)] + index % (sector_ / 128) * 128;
             const unsigned type = static_cast<unsigned char>(file_[at + 0x42]);
+            // libfreexl converts every entry's name with the length the entry claims, from a copy
+            // of its 64 bytes: a longer claim, or an entry of no known type, would have it read past
+            // that copy.
+            if (le(file_, at + 0x40, 2) > 64 || (type != 0 && type != 1 && type != 2 && type != 5))
+                return false;
             if (type == 5 && rootStart == kNone) {
                 rootStart = le(file_, at + 0x74, 4);
                 rootSize = le(file_, at + 0x78, 4);
@@ -84,7 +89,9 @@ private:
 
     void addFatSector(uint32_t sector)
     {
-        if (!sectorInFile(sector)) {
+        // A table never needs more entries than the file has sectors, plus one sector's worth: a
+        // DIFAT that names sectors again and again (a loop) is damage, not a reason to grow.
+        if (!sectorInFile(sector) || fat_.size() > file_.size() / sector_ + sector_ / 4) {
             fatBroken_ = true;
             return;
         }
@@ -94,14 +101,20 @@ private:
 
     bool readFat()
     {
+        // libfreexl takes the header's count of table sectors as it stands and reads that many
+        // entries of the list: a count that names free or missing entries would have it read
+        // sectors outside the file.
+        const uint32_t fatSectors = le(file_, 0x2C, 4);
         for (size_t i = 0; i < 109; ++i) {
             const uint32_t sector = le(file_, 0x4C + i * 4, 4);
+            if (i < fatSectors && sector == kFreeSector)
+                return false;
             if (sector != kFreeSector)
                 addFatSector(sector);
         }
         uint32_t difat = le(file_, 0x44, 4);
         const uint32_t difatSectors = le(file_, 0x48, 4);
-        for (uint32_t n = 0; n < difatSectors && difat != kEndOfChain && difat != kFreeSector; ++n) {
+        for (uint32_t n = 0; n < difatSectors && difat != kEndOfChain && difat != kFreeSector && !fatBroken_; ++n) {
             if (!sectorInFile(difat))
                 return false;
             const size_t at = sectorOffset(difat);
@@ -115,7 +128,7 @@ private:
             }
             difat = le(file_, at + last * 4, 4);
         }
-        return !fatBroken_ && !fat_.empty();
+        return !fatBroken_ && !fat_.empty() && fat_.size() == size_t(fatSectors) * (sector_ / 4);
     }
 
     // The file offsets of a chain's sectors; a chain that leaves the file or

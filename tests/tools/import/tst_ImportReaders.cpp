@@ -68,6 +68,8 @@ private slots:
     void xlsThatCannotBeRead();
     void xlsSheetIsReadAsFarAsItsCells();
     void xlsSheetOverTheCellBound();
+    void damagedWorkbookIsRefused_data();
+    void damagedWorkbookIsRefused();
     void lineInAnotherEncodingIsRejected();
     void longHeaderIsRefused_data();
     void longHeaderIsRefused();
@@ -276,6 +278,33 @@ void TestImportReaders::xlsThatCannotBeRead()
     std::string csv = "left over", reason;
     QVERIFY(!xlsFirstSheetAsCsv(xls, csv, reason, size_t(maxText)));
     QCOMPARE(QString::fromStdString(reason), why);
+    QVERIFY(csv.empty());
+}
+
+void TestImportReaders::damagedWorkbookIsRefused_data()
+{
+    // Workbooks the fuzzer made of the listed-issues table, each of which had libfreexl read or
+    // write past its buffers: a directory entry whose name claims 12,129 bytes, a header whose
+    // count of table sectors names free entries, and a record that overruns libfreexl's buffer
+    // (refused only because the reader runs apart from the import).
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("name past its entry") << ":/fixtures/damaged_dir-name-overlong.xls" << "container is damaged";
+    QTest::newRow("table sectors beyond the list") << ":/fixtures/damaged_fat-count-beyond-list.xls"
+                                                  << "container is damaged";
+    QTest::newRow("record past the reader's buffer") << ":/fixtures/damaged_record-overrun.xls"
+                                                    << "its reader failed on it";
+}
+
+void TestImportReaders::damagedWorkbookIsRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+    const std::string xls = resource(file);
+    QVERIFY(isXls(xls));
+    std::string csv, reason;
+    QVERIFY(!xlsFirstSheetAsCsv(xls, csv, reason));
+    QVERIFY2(QString::fromStdString(reason).contains(why), reason.c_str());
     QVERIFY(csv.empty());
 }
 
