@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 velkora_install_packages
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+. ./scripts-ccache.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 # Only what runs here: the program (with the suite libraries it links), the
 # chart program it starts on the first chart request, and the demo market
 # generator; ./test.sh builds the tests.
