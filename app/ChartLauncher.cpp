@@ -52,6 +52,18 @@ void ChartLauncher::request(uint64_t wParam, int64_t lParam)
     pollTimer_.start();
 }
 
+QStringList ChartLauncher::placementArguments(const QRect& outer, const QRect& client)
+{
+    const auto joined = [](int a, int b, int c, int d) { return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d); };
+    QStringList out{QStringLiteral("--list-frame"), joined(outer.x(), outer.y(), outer.width(), outer.height())};
+    // A window system that tells no frame (or a client outside its frame) gives none.
+    if (outer.contains(client))
+        out << QStringLiteral("--frame-margins")
+            << joined(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                      outer.bottom() - client.bottom());
+    return out;
+}
+
 bool ChartLauncher::sendPending()
 {
     const platform::WindowHandle menu = platform::findWindow(kMenuClass, menuWindowName_);

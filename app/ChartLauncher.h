@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -26,6 +27,14 @@ public:
     void request(uint64_t wParam, int64_t lParam);
 
     bool waiting() const { return pending_.has_value(); }
+
+    // For the next start of the chart program (one under way keeps its own).
+    void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
+
+    // Tells the chart program where the list frame is, so that its window
+    // first comes up over it, on its screen: the frame's outer rectangle and
+    // the widths of its window frame around the client area `client`.
+    static QStringList placementArguments(const QRect& outer, const QRect& client);
 
     // The chart program beside the running one.
     static QString defaultProgram();

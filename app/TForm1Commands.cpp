@@ -5,10 +5,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 
 #include "app/SuiteMessages.h"
 #include "app/TForm1.h"
+#include "app/WindowPlacement.h"
 #include "app/toolbars/DefaultToolbarLayouts.h"
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/FrameCommandRules.h"
@@ -249,7 +252,14 @@ TFmChild* TForm1::openListWindow()
     child->setWindowTitle(suite::fromCp932(state_.ListCaption));
     state_.OpenListCount += 1;
     listWindowsByAge_.push_back(child);
-    child->show();
+    if (settings_.WindowStatus == 1) {
+        // Maximised before it had an area, the window only carries the flag;
+        // the area fills itself with a window it holds once asked again.
+        child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
+        child->showMaximized();
+    } else {
+        child->show();
+    }
     setScrollButtons(true, false); // the new window scrolls forward
     return child;
 }
@@ -296,7 +306,21 @@ void TForm1::arrangeListWindows(uint64_t how)
         if (!w->isMinimized())
             windows.prepend(w); // the active window first
     if (how == ArrangeCascade) {
-        mdiArea()->cascadeSubWindows();
+        // Our own cascade: the area's one shrinks every window to its minimum
+        // size hint. From the back to the front, so the active window ends in front.
+        if (windows.isEmpty())
+            return;
+        QStyleOptionTitleBar titleBar;
+        titleBar.initFrom(windows.front());
+        const int step = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &titleBar, windows.front());
+        const std::vector<QRect> rects = app::cascadeRects(int(windows.size()), mdiArea()->viewport()->rect(), step);
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            QMdiSubWindow* window = windows[windows.size() - 1 - i];
+            if (window->isMaximized())
+                window->showNormal();
+            window->setGeometry(rects[size_t(i)]);
+            window->raise();
+        }
         return;
     }
     if (how != ArrangeTileHorizontal && how != ArrangeTileVertical)

@@ -36,12 +36,13 @@ void TForm1::chartCommand()
         return;
     // As the list's own tables have it (a newer store may have opened since).
     const bool hasData = child->Market() && child->Market()->tables->hasData[*code] == 1;
+    // The chart reads the market this frame shows, and comes up over the frame.
+    QStringList arguments;
+    if (!suite_.DataRoot.isEmpty())
+        arguments << QStringLiteral("--data") << suite::fromCp932(suite_.DataRoot);
+    arguments << app::ChartLauncher::placementArguments(frameGeometry(), geometry());
     if (!chartLauncher_) {
         const QString program = env_.chartProgram.isEmpty() ? app::ChartLauncher::defaultProgram() : env_.chartProgram;
-        // The chart reads the market this frame shows.
-        QStringList arguments;
-        if (!suite_.DataRoot.isEmpty())
-            arguments << QStringLiteral("--data") << suite::fromCp932(suite_.DataRoot);
         chartLauncher_ = std::make_unique<app::ChartLauncher>(suite::fromCp932(suite_.MenuWindowName), program,
                                                               arguments);
         connect(chartLauncher_.get(), &app::ChartLauncher::failed, this, [this](const QString& reason) {
@@ -49,6 +50,7 @@ void TForm1::chartCommand()
             app::quorMessage("確認", "チャートを表示できません", line2.constData(), nullptr, 1, suite_.AutoMousePos);
         });
     }
+    chartLauncher_->setArguments(arguments);
     chartLauncher_->request(app::chartWParam(), app::chartLParam(child->BarPeriod, *code, hasData));
 }
 

@@ -1,5 +1,6 @@
 #include "app/WindowPlacement.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -75,6 +76,23 @@ Placement placeFrame(const PlacementInput& input)
     }
     out.maximise = shouldMaximise(out.bounds, input.screen, input.available, input.taskbar);
     return out;
+}
+
+std::vector<QRect> cascadeRects(int count, const QRect& area, int step)
+{
+    std::vector<QRect> rects;
+    if (count <= 0 || area.isEmpty())
+        return rects;
+    step = std::max(step, 1);
+    const int width = std::max(area.width() * 2 / 3, 1);
+    const int height = std::max(area.height() * 2 / 3, 1);
+    // How many steps fit before a window would reach past the area.
+    const int places = 1 + std::min((area.width() - width) / step, (area.height() - height) / step);
+    for (int i = 0; i < count; ++i) {
+        const int offset = (i % places) * step;
+        rects.emplace_back(area.left() + offset, area.top() + offset, width, height);
+    }
+    return rects;
 }
 
 } // namespace app

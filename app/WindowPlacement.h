@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <optional>
+#include <vector>
 
 #include "app/SettingsStore.h"
 
@@ -43,5 +44,11 @@ bool shouldMaximise(const QRect& frame, const QRect& screen, const QRect& availa
                     const std::optional<QRect>& taskbar);
 
 Placement placeFrame(const PlacementInput& input);
+
+// The frame's cascade of `count` list windows in `area`, from the back to the
+// front: each window two thirds of the area's width and height, every next
+// one `step` (a title bar) lower and further right. A window that would reach
+// past the area starts the run again at the top left, so none leaves the area.
+std::vector<QRect> cascadeRects(int count, const QRect& area, int step);
 
 } // namespace app

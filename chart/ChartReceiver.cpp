@@ -1,5 +1,9 @@
 #include "chart/ChartReceiver.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "chart/ChartPlacement.h"
 #include "platform/WindowMessages.h"
 
 namespace chart {
@@ -31,8 +35,10 @@ int64_t ChartReceiver::handleMessage(uint32_t message, uint64_t wParam, int64_t 
 
 void ChartReceiver::showChart(const ChartRequest& request)
 {
-    if (!window_)
+    if (!window_) {
         window_ = new ChartWindow;
+        placed_ = false;
+    }
     LoadResult loaded = source_->load(request.code, request.barPeriod);
     if (loaded.status == LoadStatus::Loaded) {
         window_->showIssue(std::move(loaded.issue));
@@ -41,11 +47,28 @@ void ChartReceiver::showChart(const ChartRequest& request)
             request.code == 0 ? QString() : QStringLiteral("%1").arg(request.code, 4, 10, QLatin1Char('0'));
         window_->showMessage(title, loadMessage(loaded.status, request.code, request.barPeriod));
     }
+    if (!placed_) {
+        placed_ = true;
+        QList<QRect> screens;
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            screens << primary->availableGeometry();
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen != QGuiApplication::primaryScreen())
+                screens << screen->availableGeometry();
+        if (const QRect place = chartWindowGeometry(listFrame_, decoration_, window_->size(), screens); !place.isEmpty())
+            window_->setGeometry(place);
+    }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
     emit chartShown();
+}
+
+void ChartReceiver::setListFrame(const std::optional<QRect>& listFrame, const QMargins& decoration)
+{
+    listFrame_ = listFrame;
+    decoration_ = decoration;
 }
 
 } // namespace chart

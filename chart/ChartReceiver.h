@@ -5,9 +5,12 @@
 // first request, so that the first chart comes as fast as the next ones.
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <memory>
+#include <optional>
 
 #include "chart/ChartRequest.h"
 #include "chart/ChartSource.h"
@@ -32,6 +35,9 @@ public:
     // window shows its answer, 0 when it was ignored.
     int64_t handleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
     void showChart(const ChartRequest& request);
+    // The list frame the window first comes up over (see chartWindowGeometry);
+    // without one it comes up in the middle of the primary screen.
+    void setListFrame(const std::optional<QRect>& listFrame, const QMargins& decoration);
 
 signals:
     void chartShown();
@@ -40,6 +46,9 @@ private:
     std::unique_ptr<ChartSource> source_;
     QPointer<ChartWindow> window_;
     std::unique_ptr<platform::MessageEndpoint> endpoint_;
+    std::optional<QRect> listFrame_;
+    QMargins decoration_;
+    bool placed_ = false; // later shows keep the place the user left it at
 };
 
 } // namespace chart

@@ -75,6 +75,31 @@ QColor colorFromColorRef(ColorRef value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+void useListColours(QPalette& palette)
+{
+    struct RoleColour {
+        QPalette::ColorRole role;
+        QColor active;   // also inactive
+        QColor disabled;
+    };
+    // Qt's light default for all but the selection; the navy selection the
+    // colours' selected forms were chosen for.
+    const RoleColour colours[] = {
+        {QPalette::Base, QColor(255, 255, 255), QColor(239, 239, 239)},
+        {QPalette::Text, QColor(0, 0, 0), QColor(190, 190, 190)},
+        {QPalette::Button, QColor(239, 239, 239), QColor(239, 239, 239)},
+        {QPalette::ButtonText, QColor(0, 0, 0), QColor(190, 190, 190)},
+        {QPalette::Mid, QColor(184, 184, 184), QColor(184, 184, 184)},
+        {QPalette::Highlight, QColor(0, 0, 128), QColor(145, 145, 145)},
+        {QPalette::HighlightedText, QColor(255, 255, 255), QColor(255, 255, 255)},
+    };
+    for (const RoleColour& c : colours) {
+        palette.setColor(QPalette::Active, c.role, c.active);
+        palette.setColor(QPalette::Inactive, c.role, c.active);
+        palette.setColor(QPalette::Disabled, c.role, c.disabled);
+    }
+}
+
 bool isPaintedColumn(int col)
 {
     switch (col) {
@@ -130,7 +155,8 @@ CellPaint cellPaint(int col, const RowCellReader& cell, bool selected, bool curr
         if (col == 8 && flag == "1")
             colour = PaintColour::fixed(Fuchsia);
         else if (col == 9 && flag == "2")
-            colour = PaintColour::fixed(current ? Aqua : Blue);
+            // Blue does not read on the selection, which may hold more rows than the current one.
+            colour = PaintColour::fixed(current || selected ? Aqua : Blue);
         CellPaint p = repainted();
         addPiece(p, cell(col), colour);
         return p;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,14 @@ constexpr ColorRef Blue = 0xFF0000;
 constexpr ColorRef Aqua = 0xFFFF00;
 constexpr ColorRef Fuchsia = 0xFF00FF;
 } // namespace colorref
+
+// The list's own colours, whatever the desktop's palette: the colours above
+// were made for a white background under black text and a navy selection
+// under white text, and many of them do not read on a dark background or a
+// light blue selection. Sets the roles the grid paints with (background,
+// text, header, lines, selection) in every colour group; a default light
+// palette keeps its look but for the selection.
+void useListColours(QPalette& palette);
 
 // A colour to draw with: a fixed value, one of the two palette colours, or
 // whatever the grid's standard drawing set on the canvas.
@@ -67,7 +76,8 @@ bool isPaintedColumn(int col);
 // what is fully visible.
 bool isRepaintedRow(int row, int rowCount, int topRow, int visibleRowCount);
 
-// `selected`: within the selection; `current`: the current row.
+// `selected`: within the selection; `current`: the current row (always
+// selected in the grid, taken as such here).
 CellPaint cellPaint(int col, const RowCellReader& cell, bool selected, bool current);
 
 // The whole number a change text begins with, after leading blanks; only its

@@ -476,6 +476,14 @@ CellDrawing StringGrid::drawCell(int col, int row, const QRect& rect, const Draw
     return drawing;
 }
 
+CellDrawing StringGrid::cellDrawing(int col, int row)
+{
+    if (col < 0 || col >= ColCount() || colLeft_[size_t(col)] < 0 || row < 0 || row >= RowCount())
+        return CellDrawing{};
+    return drawCell(col, row, QRect(colLeft_[size_t(col)], rowY(row), colWidths_[size_t(col)], rowHeight_),
+                    drawnState(row));
+}
+
 // ------------------------------------------------------- repaint schedule
 
 bool StringGrid::rowMaybeOnScreen(int row) const

@@ -98,6 +98,10 @@ public:
     // The row at a viewport position: 0 for the header, -1 for none.
     int MouseRow(const QPoint& viewportPos) const;
 
+    // What a paint would draw in one shown cell now: the standard drawing,
+    // then the hook's. Nothing is kept; no steps for a hidden or missing cell.
+    CellDrawing cellDrawing(int col, int row);
+
     void setDrawCellHook(DrawCellHook hook);
     void setPaintHook(PaintHook hook) { paintHook_ = std::move(hook); }
     // Rows whose drawn pieces are kept now (the header, the rows in view and at

@@ -26,6 +26,9 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     setFont(formFont);
     StringGrid1 = new StringGrid(this);
     StringGrid1->setObjectName("StringGrid1");
+    QPalette colours = StringGrid1->palette();
+    useListColours(colours); // the market colours read on these alone
+    StringGrid1->setPalette(colours);
     setWidget(StringGrid1);
     gridRows_ = std::make_unique<StringGridRows>(*StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);

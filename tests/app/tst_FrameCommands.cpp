@@ -546,6 +546,88 @@ private slots:
         QVERIFY(!frame->bars()->N13->isChecked());
     }
 
+    // With the option on, every new list fills the area, also when the one
+    // before it was restored by hand.
+    void everyNewListOpensMaximised_data()
+    {
+        QTest::addColumn<bool>("restorePrevious");
+        QTest::newRow("previous left maximised") << false;
+        QTest::newRow("previous restored by hand") << true;
+    }
+    void everyNewListOpensMaximised()
+    {
+        QFETCH(bool, restorePrevious);
+        auto frame = startFrame();
+        QVERIFY(frame);
+        frame->settings().WindowStatus = 1;
+        TFmChild* previous = nullptr;
+        for (int n = 1; n <= 3; ++n) {
+            if (previous && restorePrevious)
+                previous->showNormal();
+            TFmChild* child = run(*frame);
+            QVERIFY(child);
+            const QByteArray which = "list " + QByteArray::number(n);
+            QVERIFY2(child->isMaximized(), which.constData());
+            QVERIFY2(child->isVisible(), which.constData());
+            const QByteArray size = which + ": " + QByteArray::number(child->width()) + 'x' +
+                                    QByteArray::number(child->height());
+            QVERIFY2(child->geometry() == frame->mdiArea()->viewport()->rect(), size.constData());
+            previous = child;
+        }
+    }
+
+    // Cascade keeps the lists usable: two thirds of the area each, a title
+    // bar apart, all inside the area, the active one in front.
+    void cascadeKeepsAUsableSize_data()
+    {
+        QTest::addColumn<int>("lists");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("one") << 1 << false;
+        QTest::newRow("three") << 3 << false;
+        QTest::newRow("three maximised") << 3 << true;
+        QTest::newRow("nine") << 9 << false;
+    }
+    void cascadeKeepsAUsableSize()
+    {
+        QFETCH(int, lists);
+        QFETCH(bool, maximised);
+        auto frame = startFrame();
+        QVERIFY(frame);
+        frame->settings().WindowStatus = maximised ? 1 : 0;
+        QList<TFmChild*> children;
+        for (int i = 0; i < lists; ++i)
+            children << run(*frame);
+        QVERIFY(!children.contains(nullptr));
+        TFmChild* active = children[lists / 2];
+        frame->mdiArea()->setActiveSubWindow(active);
+        frame->bars()->ToolbarButton9711->trigger();
+        const QRect area = frame->mdiArea()->viewport()->rect();
+        QVERIFY(area.width() >= 600 && area.height() >= 400);
+        for (TFmChild* child : children) {
+            QVERIFY(!child->isMaximized());
+            QCOMPARE(child->size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+            QVERIFY(area.contains(child->geometry()));
+        }
+        // From the back to the front each window a step (the same across and
+        // down) below the one behind it, or back at the top left; the active one in front.
+        const QList<QMdiSubWindow*> stacking = frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stacking.last(), active);
+        QCOMPARE(frame->mdiArea()->activeSubWindow(), active);
+        QCOMPARE(stacking.first()->pos(), area.topLeft());
+        int step = 0;
+        for (qsizetype i = 1; i < stacking.size(); ++i) {
+            const QPoint move = stacking[i]->pos() - stacking[i - 1]->pos();
+            if (stacking[i]->pos() == area.topLeft())
+                continue;
+            QCOMPARE(move.x(), move.y());
+            QVERIFY(move.x() > 0);
+            if (step == 0)
+                step = move.x();
+            QCOMPARE(move.x(), step);
+        }
+        QVERIFY(lists == 1 || step > 0);
+    }
+
     void exitWaitsForLoadingWindows()
     {
         auto frame = startFrame();

@@ -227,6 +227,48 @@ private slots:
         QCOMPARE(QPoint(b.MainLeft, b.MainTop), stored);
         QCOMPARE(QSize(b.MainWidth, b.MainHeight), maximised ? outer.size() : client);
     }
+
+    // The cascade keeps two thirds of the area for every window and stays in it.
+    void cascade_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QList<QRect>>("expected");
+        QTest::newRow("none") << 0 << QRect(0, 0, 900, 600) << 20 << QList<QRect>{};
+        QTest::newRow("one") << 1 << QRect(0, 0, 900, 600) << 20 << QList<QRect>{QRect(0, 0, 600, 400)};
+        QTest::newRow("three") << 3 << QRect(0, 0, 900, 600) << 20
+                               << QList<QRect>{QRect(0, 0, 600, 400), QRect(20, 20, 600, 400),
+                                               QRect(40, 40, 600, 400)};
+        // 200 pixels below a 400-pixel window: ten steps of 20 fit, the
+        // twelfth window starts again at the top left.
+        QTest::newRow("twelve, starting again") << 12 << QRect(0, 0, 900, 600) << 20
+                                                << QList<QRect>{QRect(0, 0, 600, 400), QRect(20, 20, 600, 400),
+                                                                QRect(40, 40, 600, 400), QRect(60, 60, 600, 400),
+                                                                QRect(80, 80, 600, 400), QRect(100, 100, 600, 400),
+                                                                QRect(120, 120, 600, 400), QRect(140, 140, 600, 400),
+                                                                QRect(160, 160, 600, 400), QRect(180, 180, 600, 400),
+                                                                QRect(200, 200, 600, 400), QRect(0, 0, 600, 400)};
+        QTest::newRow("wide area: the height limits the run")
+            << 4 << QRect(0, 0, 1800, 90) << 20
+            << QList<QRect>{QRect(0, 0, 1200, 60), QRect(20, 20, 1200, 60), QRect(0, 0, 1200, 60),
+                            QRect(20, 20, 1200, 60)};
+        QTest::newRow("area off the origin, odd sizes")
+            << 2 << QRect(10, 30, 1001, 701) << 23 << QList<QRect>{QRect(10, 30, 667, 467), QRect(33, 53, 667, 467)};
+        QTest::newRow("no step given") << 2 << QRect(0, 0, 300, 300) << 0
+                                       << QList<QRect>{QRect(0, 0, 200, 200), QRect(1, 1, 200, 200)};
+        QTest::newRow("tiny area") << 2 << QRect(0, 0, 1, 1) << 20
+                                   << QList<QRect>{QRect(0, 0, 1, 1), QRect(0, 0, 1, 1)};
+    }
+    void cascade()
+    {
+        QFETCH(int, count);
+        QFETCH(QRect, area);
+        QFETCH(int, step);
+        QFETCH(QList<QRect>, expected);
+        const std::vector<QRect> rects = app::cascadeRects(count, area, step);
+        QCOMPARE(QList<QRect>(rects.begin(), rects.end()), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWindowPlacement)

@@ -14,9 +14,11 @@
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
+#include "app/ChartLauncher.h"
 #include "app/TForm1.h"
 #include "app/toolbars/FrameBars.h"
 #include "chart/ChartIdleExit.h"
+#include "chart/ChartPlacement.h"
 #include "chart/ChartReceiver.h"
 #include "listwin/GridColumns.h"
 #include "listwin/TFmChild.h"
@@ -266,6 +268,28 @@ private slots:
         QVERIFY(chartsShown(*child, issues));
         const platform::WindowHandle started = menuWindow();
         QVERIFY(started != 0 && !platform::isOwnWindow(started));
+    }
+
+    // Where the list's frame is, as the frame passes it and the chart program
+    // reads it; the program refuses a malformed place.
+    void placementArgumentsReachTheChart()
+    {
+        const QStringList args =
+            app::ChartLauncher::placementArguments(QRect(-100, 50, 802, 631), QRect(-99, 80, 800, 600));
+        QCOMPARE(args, (QStringList{"--list-frame", "-100,50,802,631", "--frame-margins", "1,30,1,1"}));
+        QCOMPARE(chart::parseRectArgument(args[1]), std::optional<QRect>(QRect(-100, 50, 802, 631)));
+        QCOMPARE(chart::parseMarginsArgument(args[3]), std::optional<QMargins>(QMargins(1, 30, 1, 1)));
+        // No window frame known (the client not inside the outer rectangle): no widths.
+        QCOMPARE(app::ChartLauncher::placementArguments(QRect(0, 0, 800, 600), QRect(5, 5, 800, 600)),
+                 (QStringList{"--list-frame", "0,0,800,600"}));
+
+        QProcess chartProgram;
+        chartProgram.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-chart"),
+                           {QStringLiteral("--list-frame"), QStringLiteral("1,2,3")});
+        QVERIFY(chartProgram.waitForFinished(kWait));
+        QCOMPARE(chartProgram.exitCode(), 2);
+        QVERIFY(chartProgram.readAllStandardError().contains("--list-frame"));
+        QCOMPARE(menuWindow(), platform::WindowHandle(0));
     }
 
     // Started by hand, it waits for a frame; once it has seen one and its

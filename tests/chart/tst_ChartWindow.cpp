@@ -13,9 +13,11 @@
 #include <QChartView>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <QScreen>
 #include <QtTest>
 
 #include "chart/ChartIdleExit.h"
+#include "chart/ChartPlacement.h"
 #include "chart/ChartReceiver.h"
 #include "platform/WindowMessages.h"
 #include "tests/chart/FakeMarket.h"
@@ -446,6 +448,125 @@ private slots:
         QTRY_VERIFY2(std::abs(edges(views[0]).first - edges(views[1]).first) <= 1,
                      qPrintable(QStringLiteral("left edges %1 and %2").arg(edges(views[0]).first).arg(edges(views[1]).first)));
         QVERIFY(std::abs(edges(views[0]).second - edges(views[1]).second) <= 1);
+    }
+
+    // The chart window comes up wholly on the screen that shows the list, over
+    // the list's frame: client rectangles for a 960 x 640 chart with a frame
+    // of 1, 30, 1, 1 (outer 962 x 671) unless said otherwise.
+    void placement_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens"); // available areas, the primary first
+        QTest::addColumn<QRect>("list");           // null: none known
+        QTest::addColumn<QMargins>("decoration");
+        QTest::addColumn<QRect>("expected");
+        const QMargins frame(1, 30, 1, 1);
+        const QRect fullHd(0, 0, 1920, 1050); // a 30-pixel panel at the bottom
+        QTest::newRow("1920x1080, list in the middle")
+            << QList<QRect>{fullHd} << QRect(192, 150, 1536, 760) << frame << QRect(480, 225, 960, 640);
+        QTest::newRow("1920x1080, list low: kept above the panel")
+            << QList<QRect>{fullHd} << QRect(100, 700, 800, 600) << frame << QRect(20, 409, 960, 640);
+        QTest::newRow("1920x1080, list at the right edge")
+            << QList<QRect>{fullHd} << QRect(1500, 100, 800, 600) << frame << QRect(959, 95, 960, 640);
+        QTest::newRow("3840x2160, list at 1920,895")
+            << QList<QRect>{QRect(0, 0, 3840, 2160)} << QRect(1920, 895, 1536, 864) << frame
+            << QRect(2208, 1022, 960, 640);
+        QTest::newRow("second screen to the right")
+            << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)} << QRect(2200, 100, 1000, 700)
+            << frame << QRect(2220, 145, 960, 640);
+        QTest::newRow("list across two screens: the one it covers most")
+            << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 200, 1920, 1080)} << QRect(1500, 50, 1200, 200)
+            << frame << QRect(959, 30, 960, 640);
+        QTest::newRow("screen left of the primary")
+            << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)} << QRect(-1200, 100, 800, 600)
+            << frame << QRect(-1279, 95, 960, 640);
+        QTest::newRow("screen above the primary")
+            << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(0, -1080, 1920, 1080)} << QRect(0, -1000, 1920, 900)
+            << frame << QRect(480, -855, 960, 640);
+        QTest::newRow("small screen: shrunk to it")
+            << QList<QRect>{QRect(0, 0, 800, 600)} << QRect(0, 0, 800, 600) << frame << QRect(1, 30, 798, 569);
+        QTest::newRow("no list: the primary's middle")
+            << QList<QRect>{QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1080)} << QRect() << frame
+            << QRect(2400, 235, 960, 640);
+        QTest::newRow("list off every screen: the primary")
+            << QList<QRect>{fullHd} << QRect(5000, 5000, 800, 600) << frame << QRect(959, 409, 960, 640);
+        QTest::newRow("no window frame")
+            << QList<QRect>{QRect(0, 0, 1920, 1080)} << QRect(0, 0, 1920, 1080) << QMargins() << QRect(480, 220, 960, 640);
+        QTest::newRow("no screen") << QList<QRect>{} << QRect(0, 0, 800, 600) << frame << QRect();
+    }
+    void placement()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, list);
+        QFETCH(QMargins, decoration);
+        QFETCH(QRect, expected);
+        const QRect placed = chart::chartWindowGeometry(list.isNull() ? std::nullopt : std::optional<QRect>(list),
+                                                        decoration, QSize(960, 640), screens);
+        QCOMPARE(placed, expected);
+        if (!placed.isNull())
+            QVERIFY(std::any_of(screens.begin(), screens.end(),
+                                [&](const QRect& s) { return s.contains(placed.marginsAdded(decoration)); }));
+    }
+
+    void placementArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("rect"); // null: not read
+        QTest::addColumn<QMargins>("margins");
+        QTest::addColumn<bool>("marginsRead");
+        QTest::newRow("plain") << "10,20,300,400" << QRect(10, 20, 300, 400) << QMargins(10, 20, 300, 400) << true;
+        QTest::newRow("negative place, blanks") << " -5, 7 ,1,1" << QRect(-5, 7, 1, 1) << QMargins() << false;
+        QTest::newRow("three numbers") << "1,2,3" << QRect() << QMargins() << false;
+        QTest::newRow("five numbers") << "1,2,3,4,5" << QRect() << QMargins() << false;
+        QTest::newRow("words") << "a,b,c,d" << QRect() << QMargins() << false;
+        QTest::newRow("empty rectangle") << "0,0,0,10" << QRect() << QMargins(0, 0, 0, 10) << true;
+        QTest::newRow("beyond any desktop") << "0,0,2000000,10" << QRect() << QMargins() << false;
+        QTest::newRow("overflowing") << "0,0,99999999999,10" << QRect() << QMargins() << false;
+        QTest::newRow("frame widths") << "1,30,1,1" << QRect(1, 30, 1, 1) << QMargins(1, 30, 1, 1) << true;
+        QTest::newRow("too wide a frame") << "0,5000,0,0" << QRect() << QMargins() << false;
+    }
+    void placementArguments()
+    {
+        QFETCH(QString, text);
+        QFETCH(QRect, rect);
+        QFETCH(QMargins, margins);
+        QFETCH(bool, marginsRead);
+        const std::optional<QRect> r = chart::parseRectArgument(text);
+        QCOMPARE(r.has_value(), !rect.isNull());
+        if (r)
+            QCOMPARE(*r, rect);
+        const std::optional<QMargins> m = chart::parseMarginsArgument(text);
+        QCOMPARE(m.has_value(), marginsRead);
+        if (m)
+            QCOMPARE(*m, margins);
+    }
+
+    // The first chart comes up on the screen, over the list; a later one stays
+    // where the user put the window.
+    void firstChartComesUpOverTheList()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect list(screen.right() - 599, screen.bottom() - 399, 600, 400); // in the lower right corner
+        // The widths of a window's frame here, as the list passes its own.
+        QWidget probe;
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        const QRect outer = probe.frameGeometry(), client = probe.geometry();
+        receiver_->setListFrame(list, QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                                               outer.right() - client.right(), outer.bottom() - client.bottom()));
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const QRect placed = window().frameGeometry();
+        QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                         .arg(placed.x())
+                                                         .arg(placed.y())
+                                                         .arg(placed.width())
+                                                         .arg(placed.height())));
+        QVERIFY(placed.intersects(list));
+        const QPoint moved = placed.topLeft() + QPoint(-10, -10);
+        window().move(moved);
+        window().hide();
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QCOMPARE(window().pos(), moved);
     }
 };
 

@@ -140,7 +140,7 @@ private slots:
         add("new high leaves the low", 9, {{9, "  400"}, {15, "1"}}, false, false, true, AsGrid, false, "  400", AsGrid, none, 0, none);
         add("new low other row", 9, {{9, "  400"}, {15, "2"}}, false, false, true, AsGrid, false, "  400", Blue, none, 0, none);
         add("new low current row", 9, {{9, "  400"}, {15, "2"}}, true, true, true, AsGrid, false, "  400", Aqua, none, 0, none);
-        add("new low selected, not current", 9, {{9, "  400"}, {15, "2"}}, true, false, true, AsGrid, false, "  400", Blue, none, 0, none);
+        add("new low selected, not current", 9, {{9, "  400"}, {15, "2"}}, true, false, true, AsGrid, false, "  400", Aqua, none, 0, none);
         add("new low leaves the high", 8, {{8, "  500"}, {15, "2"}}, false, false, true, AsGrid, false, "  500", AsGrid, none, 0, none);
 
         // Close.

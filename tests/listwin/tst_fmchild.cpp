@@ -1,11 +1,15 @@
 // The list window's side of the frame protocol: its messages, counts, button
 // states and the close that waits for its worker.
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
+#include <QScopeGuard>
+#include <QSet>
 #include <QPointer>
 #include <QTest>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -160,6 +164,69 @@ int pixelsNear(const QImage& image, const QColor& colour)
                  std::abs(c.blue() - colour.blue()) < 40;
         }
     return n;
+}
+
+// Relative luminance and contrast ratio as WCAG defines them.
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark desktop palette as qt6ct's "darker" scheme gives it (roles in
+// QPalette::ColorRole order, WindowText to ToolTipText).
+QPalette darkerPalette()
+{
+    const char* colours[] = {"#ffffff", "#424245", "#979797", "#5e5c5b", "#302f2e", "#4a4947", "#ffffff",
+                             "#ffffff", "#ffffff", "#3d3d3d", "#222020", "#e7e4e0", "#12608a", "#f9f9f9",
+                             "#0986d3", "#a70b06", "#5c5b5a", "#ffffff", "#3f3f36", "#ffffff"};
+    QPalette p;
+    for (int role = 0; role < int(std::size(colours)); ++role)
+        if (role != QPalette::NoRole)
+            p.setColor(QPalette::ColorRole(role), QColor(colours[role]));
+    return p;
+}
+
+// Fusion's dark look: grey on near black, a light blue selection.
+QPalette fusionDarkPalette()
+{
+    const QColor window(50, 50, 50), text(240, 240, 240);
+    QPalette p(text, window, window.lighter(150), window.darker(150), window.darker(130), text, Qt::white,
+               window.darker(140), window);
+    p.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    p.setColor(QPalette::HighlightedText, text);
+    return p;
+}
+
+// Every case the painter tells apart, one row's cells each (cell index to text).
+std::vector<std::map<int, QByteArray>> everyPaintedCase()
+{
+    const QByteArray sign("\x93\x8C");
+    const QByteArray marks[] = {sign + "**", sign + " *", sign + "*", sign + " "};
+    const QByteArray changes[] = {"   -30", "     0", "    - ", "    25"};
+    std::vector<std::map<int, QByteArray>> out;
+    for (const QByteArray& mark : marks)
+        for (const char* highYear : {"", "10"})
+            for (const char* lowYear : {"", "20"})
+                for (const char* highLow : {"0", "1", "2"})
+                    for (const char* limit : {"0", "1", "2"})
+                        for (const char* adjust : {"", "3"})
+                            for (const QByteArray& change : changes)
+                                out.push_back({{ColPeriodHighMonth, " 3"}, {ColPeriodHigh, "  1900"},
+                                               {ColPeriodLowMonth, "11"}, {ColPeriodLow, "  1200"},
+                                               {ColCode, "7203"}, {ColMark, mark}, {ColName, "ABC"},
+                                               {ColOpen, "  1500"}, {ColHigh, "  1600"}, {ColLow, "  1400"},
+                                               {ColClose, "  1550"}, {ColChange, change}, {ColVolume, "  3000"},
+                                               {ColUnit, "  1000"}, {ColVolumeChange, change + ".5"},
+                                               {ColHighLowFlag, highLow}, {ColCloseFlag, limit},
+                                               {CellAdjustTag, adjust}, {CellHighYearTag, highYear},
+                                               {CellLowYearTag, lowYear}});
+    return out;
 }
 
 } // namespace
@@ -743,6 +810,98 @@ private slots:
         child->StringGrid1->setRangeSelect(!registration || !print);
         child->StringGrid1->viewport()->grab();
         QTEST(child->StringGrid1->RangeSelect(), "range");
+    }
+
+    // Every text the list draws keeps a contrast of at least 3:1 against the
+    // background it is drawn on, whatever the desktop's palette: every case
+    // the painter tells apart, on a plain, a selected and the current row, and
+    // the header, as the grid and its painter draw them.
+    void textsReadOnAnyPalette_data()
+    {
+        QTest::addColumn<QPalette>("desktop");
+        QTest::newRow("light (default)") << QApplication::palette();
+        QTest::newRow("dark (qt6ct darker)") << darkerPalette();
+        QTest::newRow("dark (Fusion)") << fusionDarkPalette();
+    }
+    void textsReadOnAnyPalette()
+    {
+        QFETCH(QPalette, desktop);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        QApplication::setPalette(desktop);
+        FakeHost host;
+        host.request.CodeCount = 5;
+        QMdiArea area;
+        area.resize(1200, 400);
+        TFmChild* child = openWindow(host, area, true);
+        child->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(child));
+        host.registration = host.print = true; // range selection stays on
+        host.forward = host.backward = false;
+        StringGrid* grid = child->StringGrid1;
+        grid->setRangeSelect(true);
+        grid->selectRows(2, 3);
+        const char* rowNames[] = {"header", "plain row", "selected row", "current row"};
+        QCOMPARE(grid->Row(), 3);
+        QVERIFY(grid->SelectionTop() == 2 && grid->VisibleRowCount() >= 3);
+
+        QStringList failures;
+        QSet<QRgb> inks; // the text colours seen, to tell that the painter ran
+        const auto check = [&](int col, int row, const QString& what) {
+            const CellDrawing drawing = grid->cellDrawing(col, row);
+            QColor under;
+            for (const CellStep& step : drawing.steps) {
+                if (step.fill) {
+                    under = step.colour;
+                    continue;
+                }
+                inks.insert(step.colour.rgb());
+                const double ratio = contrast(step.colour, under);
+                if (ratio < 3.0 && failures.size() < 20)
+                    failures << QStringLiteral("%1, %2, column %3: %4 on %5 (%6:1)")
+                                    .arg(what, QLatin1String(rowNames[row]))
+                                    .arg(col)
+                                    .arg(step.colour.name(), under.name())
+                                    .arg(ratio, 0, 'f', 2);
+            }
+        };
+        for (int col = 0; col < grid->ColCount(); ++col)
+            check(col, 0, QStringLiteral("header"));
+        for (const std::map<int, QByteArray>& cells : everyPaintedCase()) {
+            QStringList what;
+            for (int cell : {int(ColMark), int(ColHighLowFlag), int(ColCloseFlag), int(CellAdjustTag),
+                             int(CellHighYearTag), int(CellLowYearTag), int(ColChange)})
+                what << QString::number(cell) + "=\"" + suite::fromCp932(cells.at(cell)) + '"';
+            for (int row = 1; row <= 3; ++row) {
+                for (const auto& [cell, text] : cells)
+                    grid->setCells(cell, row, text);
+                for (int col = 0; col < grid->ColCount(); ++col)
+                    check(col, row, what.join(' '));
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        // The painter's own colours were among them.
+        for (const QColor& ink : {QColor(255, 0, 255), QColor(0, 128, 0), QColor(0, 255, 255), QColor(255, 0, 0)})
+            QVERIFY2(inks.contains(ink.rgb()), qPrintable(ink.name()));
+    }
+
+    // The light look stays: background, text, header and lines as the
+    // default light palette has them (only the selection is the list's own).
+    void lightPaletteLookKept()
+    {
+        FakeHost host;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        const QPalette desktop = QApplication::palette();
+        const QPalette list = child->StringGrid1->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (QPalette::ColorRole role :
+                 {QPalette::Base, QPalette::Text, QPalette::Button, QPalette::ButtonText, QPalette::Mid})
+                QVERIFY2(list.color(group, role).rgba() == desktop.color(group, role).rgba(),
+                         qPrintable(QStringLiteral("group %1 role %2: %3, desktop %4")
+                                        .arg(int(group))
+                                        .arg(int(role))
+                                        .arg(list.color(group, role).name(), desktop.color(group, role).name())));
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include "DemoStore.h"
 #include "chart/ChartIdleExit.h"
+#include "chart/ChartPlacement.h"
 #include "chart/ChartReceiver.h"
 #include "platform/QtTranslations.h"
 #include "platform/SingleInstanceLock.h"
@@ -39,6 +40,11 @@ const char kUsage[] =
     "and no program of the suite runs any more.\n"
     "\n"
     "  --data DIR   the market data folder (default: the program's own)\n"
+    "  --list-frame X,Y,WIDTH,HEIGHT\n"
+    "               the list's window: the chart first comes up over it, on its\n"
+    "               screen (default: the middle of the primary screen)\n"
+    "  --frame-margins LEFT,TOP,RIGHT,BOTTOM\n"
+    "               the widths of a window's frame around its contents\n"
     "  --help       this text\n";
 
 int fail(int status, const QString& message)
@@ -74,6 +80,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     platform::installQtTranslations(app);
     QString dataFolder;
+    std::optional<QRect> listFrame;
+    QMargins frameMargins;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
@@ -82,6 +90,19 @@ int main(int argc, char** argv)
         }
         if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataFolder = args[++i];
+            continue;
+        }
+        if (args[i] == QLatin1String("--list-frame") && i + 1 < args.size()) {
+            listFrame = chart::parseRectArgument(args[++i]);
+            if (!listFrame)
+                return fail(2, QStringLiteral("--list-frame wants X,Y,WIDTH,HEIGHT"));
+            continue;
+        }
+        if (args[i] == QLatin1String("--frame-margins") && i + 1 < args.size()) {
+            const std::optional<QMargins> margins = chart::parseMarginsArgument(args[++i]);
+            if (!margins)
+                return fail(2, QStringLiteral("--frame-margins wants LEFT,TOP,RIGHT,BOTTOM"));
+            frameMargins = *margins;
             continue;
         }
         std::fprintf(stderr, "velkora-chart: unknown argument: %s\n\n%s", qPrintable(args[i]), kUsage);
@@ -133,6 +154,7 @@ int main(int argc, char** argv)
             demo::closeStoreFiles();
             return fail(1, QStringLiteral("cannot register the window \"%1\"").arg(windowName));
         }
+        receiver.setListFrame(listFrame, frameMargins);
         chart::ChartIdleExit idleExit(receiver.window());
         QObject::connect(&receiver, &chart::ChartReceiver::chartShown, &idleExit, &chart::ChartIdleExit::markServed);
         QObject::connect(&idleExit, &chart::ChartIdleExit::idle, &app, &QCoreApplication::quit);
