@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include "ImportRun.h"
 #include "MarketDatabase.h"
+#include "UpdateCommand.h"
 #include "UpdateFixture.h"
 #include "tests/support/PostgresServer.h"
 
@@ -24,6 +26,8 @@ private slots:
     void nextEveningAddsOnlyTheNewDay();
     void planWindow_data();
     void planWindow();
+    void planAndStart_data();
+    void planAndStart();
     void faults_data();
     void faults();
     void noServiceAtAll();
@@ -170,8 +174,8 @@ void TestUpdateRun::planWindow_data()
     QTest::newRow("defaults: the plan's window") << QDate() << QDate() << 0 << QDate(2025, 2, 14) << "";
     QTest::newRow("from before the plan") << QDate(2025, 1, 6) << QDate() << 1 << QDate()
                                           << "your plan covers 2025-01-20 ~ 2025-02-14 and not the bars of 2025-01-06";
-    QTest::newRow("to after the plan") << QDate(2025, 2, 3) << QDate(2025, 2, 20) << 1 << QDate()
-                                       << "your plan covers 2025-01-20 ~ 2025-02-14 and not the bars of 2025-02-20";
+    QTest::newRow("to after the plan: ends at the plan's last day")
+        << QDate(2025, 2, 3) << QDate(2025, 2, 20) << 0 << QDate(2025, 2, 14) << "";
 }
 
 void TestUpdateRun::planWindow()
@@ -198,10 +202,13 @@ void TestUpdateRun::planWindow()
         QVERIFY(!QFile::exists(dir.path() + "/market.db"));
         return;
     }
-    // The history starts at the plan's first day, the newest is its last.
-    QCOMPARE(summary.planFrom, ymd(o.planFrom));
+    QVERIFY2(error.empty(), error.c_str());
     QCOMPARE(summary.planTo, ymd(o.planTo));
     QCOMPARE(summary.newestDay, ymd(newest));
+    if (from.isValid())
+        return;
+    // The history starts at the plan's first day, the newest is its last.
+    QCOMPARE(summary.planFrom, ymd(o.planFrom));
     std::shared_ptr<const quorstd::MarketDatabase> db;
     QCOMPARE(quorstd::MarketDatabase::open((dir.path() + "/market.db").toStdString(), db), 0);
     int oldest = 0;
@@ -209,6 +216,125 @@ void TestUpdateRun::planWindow()
         if (db->dates().Dates[i])
             oldest = db->dates().Dates[i];
     QCOMPARE(oldest, ymd(o.planFrom));
+}
+
+// Which plan the user named (none, or the one the key has or not) against
+// where the folder starts: the run asks the calendar only inside the plan's
+// window once it knows it, fills to the plan's last day and says how old
+// that day is.
+void TestUpdateRun::planAndStart_data()
+{
+    QTest::addColumn<QString>("plan");     // "": none named
+    QTest::addColumn<bool>("freeKey");     // the service holds the key to the Free plan's window
+    QTest::addColumn<QDate>("storeUntil"); // an earlier run filled to this day; invalid: an empty folder
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QDate>("newest");
+    QTest::addColumn<QString>("said"); // in the summary (status 0) or the error (status 1)
+    // Today 2025-05-23: the Free plan covers 2023-02-28 .. 2025-02-28.
+    const QDate none;
+    const QString freeEnd = "the Free plan's data ends 12 weeks back, at 2025-02-28";
+    const QString keyEnd = "your plan's data ends 12 weeks back, at 2025-02-28";
+    const QString before = "your plan covers 2023-02-28 ~ 2025-02-28 and not the bars of 2023-01-05";
+    QTest::newRow("free, empty folder") << "free" << true << none << none << none << 0 << QDate(2025, 2, 28) << freeEnd;
+    QTest::newRow("no plan named, free key, empty folder")
+        << "" << true << none << none << none << 0 << QDate(2025, 2, 28) << keyEnd;
+    QTest::newRow("free, a store some days behind")
+        << "free" << true << QDate(2025, 2, 14) << none << none << 0 << QDate(2025, 2, 28) << freeEnd;
+    QTest::newRow("no plan named, a store some days behind")
+        << "" << true << QDate(2025, 2, 14) << none << none << 0 << QDate(2025, 2, 28) << keyEnd;
+    QTest::newRow("free, a store at the window's end")
+        << "free" << true << QDate(2025, 2, 28) << none << none << 0 << QDate(2025, 2, 28) << freeEnd;
+    QTest::newRow("free, --to past the window")
+        << "free" << true << none << none << QDate(2025, 4, 30) << 0 << QDate(2025, 2, 28) << freeEnd;
+    QTest::newRow("no plan named, --to past the window")
+        << "" << true << none << QDate(2025, 2, 3) << QDate(2025, 4, 30) << 0 << QDate(2025, 2, 28) << keyEnd;
+    QTest::newRow("free, --from before the window")
+        << "free" << true << none << QDate(2023, 1, 5) << none << 1 << none << before;
+    QTest::newRow("no plan named, --from before the window")
+        << "" << true << none << QDate(2023, 1, 5) << none << 1 << none << before;
+    QTest::newRow("light, to today") << "light" << false << none << none << none << 0 << QDate(2025, 5, 23) << "";
+    QTest::newRow("no plan named, no window") << "" << false << none << none << none << 0 << QDate(2025, 5, 23) << "";
+}
+
+void TestUpdateRun::planAndStart()
+{
+    QFETCH(QString, plan);
+    QFETCH(bool, freeKey);
+    QFETCH(QDate, storeUntil);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, status);
+    QFETCH(QDate, newest);
+    QFETCH(QString, said);
+    FakeMarketOptions o;
+    o.issues = 6;
+    o.firstDay = QDate(2025, 1, 6);
+    o.lastDay = QDate(2025, 5, 23);
+    o.letterCodes = false;
+    if (freeKey) {
+        o.planFrom = QDate(2023, 2, 28);
+        o.planTo = QDate(2025, 2, 28);
+    }
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const auto optionsOf = [&] {
+        update::UpdateOptions options = optionsFor(server, dir.path(), o.lastDay);
+        options.planKnown = !plan.isEmpty();
+        options.planKnown = options.planKnown && update::parsePlan(plan.toStdString(), options.plan);
+        return options;
+    };
+    update::UpdateSummary summary;
+    std::string error;
+    if (storeUntil.isValid()) {
+        server.setLastPublished(storeUntil);
+        QVERIFY2(run(optionsOf(), summary, error) == 0, error.c_str());
+        QCOMPARE(summary.newestDay, ymd(storeUntil));
+        server.setLastPublished(o.lastDay);
+    }
+    const QByteArray before = folderBytes(dir.path());
+    const int asked = server.requestLog().size();
+    update::UpdateOptions options = optionsOf();
+    options.from = from.isValid() ? ymd(from) : 0;
+    options.to = to.isValid() ? ymd(to) : 0;
+    const int result = run(options, summary, error);
+    const QString summaryText = QString::fromStdString(update::summaryText(summary, "data", result == 0));
+    QVERIFY2(result == status, qPrintable(QString::fromStdString(error) + "\n" + summaryText));
+    if (status) {
+        QVERIFY2(QString::fromStdString(error).startsWith(said), error.c_str());
+        QCOMPARE(folderBytes(dir.path()), before);
+    } else {
+        QCOMPARE(summary.newestDay, ymd(newest));
+        QVERIFY2(summaryText.contains(said), qPrintable(summaryText));
+        // Every trading day up to the newest is in the store.
+        std::shared_ptr<const quorstd::MarketDatabase> db;
+        QCOMPARE(quorstd::MarketDatabase::open((dir.path() + "/market.db").toStdString(), db), 0);
+        QSet<int> stored;
+        for (int i = 0; i < quor::kDayBars; ++i)
+            if (db->dates().Dates[i])
+                stored.insert(db->dates().Dates[i]);
+        const QDate first = from.isValid() ? from : o.firstDay;
+        for (const QDate& d : server.tradingDays())
+            if (d >= first && d <= newest)
+                QVERIFY2(stored.contains(ymd(d)), qPrintable(d.toString(Qt::ISODate)));
+    }
+    // A named plan keeps every calendar request inside its window; without
+    // one, only the first may fall outside (the service's refusal names it).
+    const QList<QByteArray> log = server.requestLog().mid(asked);
+    int outside = 0;
+    for (const QByteArray& line : log) {
+        if (!line.contains("/markets/calendar"))
+            continue;
+        const QUrlQuery query(QUrl::fromEncoded(line.mid(4)).query());
+        const QDate f = QDate::fromString(query.queryItemValue("from"), Qt::ISODate);
+        const QDate t = QDate::fromString(query.queryItemValue("to"), Qt::ISODate);
+        outside += freeKey && (f < o.planFrom || t > o.planTo);
+    }
+    QVERIFY2(outside <= (plan.isEmpty() ? 1 : 0), qPrintable(QString::number(outside)));
+    if (!plan.isEmpty() && freeKey)
+        QCOMPARE(outside, 0);
 }
 
 void TestUpdateRun::faults_data()
