@@ -34,6 +34,12 @@ private slots:
     void storeWithoutDaysFillsWhole_data();
     void storeWithoutDaysFillsWhole();
     void eveningsIntoAServer();
+    void interruptedFillContinues_data();
+    void interruptedFillContinues();
+    void refusedRows_data();
+    void refusedRows();
+    void refusedExDateRowKeepsItsSplit();
+    void linkedStoreIsWrittenThrough();
 
 private:
     static FakeMarketOptions market()
@@ -517,6 +523,215 @@ void TestUpdateRun::eveningsIntoAServer()
     QCOMPARE(onServer.size(), o.issues + 1);
     const QString difference = storeDifference(onServer, storeBars(file + "/market.db"));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Bars requests of one day, first pages only (continuations carry a pagination_key).
+static int barRequestsOf(const QList<QByteArray>& log, const QDate& day)
+{
+    int n = 0;
+    for (const QByteArray& line : log)
+        n += line.contains("/equities/bars/daily?date=" + day.toString(Qt::ISODate).toLatin1())
+             && !line.contains("pagination_key");
+    return n;
+}
+
+static QList<QDate> stagedDays(const QString& folder)
+{
+    QList<QDate> out;
+    for (const QString& name : QDir(folder).entryList({"*.day"}, QDir::Files))
+        out.append(QDate::fromString(name.left(10), Qt::ISODate));
+    return out;
+}
+
+// A first fill that ends part way (the service keeps failing one day, or the
+// user stops it) keeps the days it fetched whole; the next run asks only for
+// the others and stores what one uninterrupted run stores.
+void TestUpdateRun::interruptedFillContinues_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<bool>("damage"); // one kept day's file is damaged before the next run
+    QTest::newRow("a day the service keeps failing") << QByteArray("fail") << false;
+    QTest::newRow("stopped") << QByteArray("stop") << false;
+    QTest::newRow("stopped, a kept day damaged") << QByteArray("stop") << true;
+}
+
+void TestUpdateRun::interruptedFillContinues()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(bool, damage);
+    FakeMarketOptions o = market();
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    const QList<QDate> days = server.tradingDays();
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString staging = dir.path() + "/staging";
+    update::UpdateOptions options = optionsFor(server, data, o.lastDay);
+    options.stagingFolder = staging.toStdString();
+    options.parallel = 1; // one day at a time: the stop lands between days
+
+    std::atomic<bool> stop{false};
+    if (kind == "fail") {
+        server.failNext("/equities/bars/daily?date=" + days[days.size() / 2].toString(Qt::ISODate).toLatin1(), 500,
+                        options.client.attempts);
+    } else {
+        options.stop = &stop;
+        options.progress = [&](const update::UpdateProgress& p) {
+            if (p.days >= 6)
+                stop.store(true);
+        };
+    }
+    update::UpdateSummary summary;
+    std::string error;
+    QCOMPARE(run(options, summary, error), 1);
+    QVERIFY(!QFile::exists(data + "/market.db"));
+    const QList<QDate> kept = stagedDays(staging);
+    QVERIFY2(kept.size() >= 2 && kept.size() < days.size(), qPrintable(QString::number(kept.size())));
+    QCOMPARE(summary.stagedKept, int(kept.size()));
+    if (kind == "stop") {
+        QVERIFY(summary.stopped);
+        QCOMPARE(QString::fromStdString(error), QString("stopped; %1 days are kept for the next run").arg(kept.size()));
+    } else {
+        QVERIFY2(QString::fromStdString(error).startsWith("the service failed on the bars of"), error.c_str());
+    }
+    if (damage) {
+        QFile f(staging + "/" + kept.first().toString(Qt::ISODate) + ".day");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x5A);
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+    }
+
+    // The next run asks again only for what it did not have.
+    const int before = server.requestLog().size();
+    options.stop = nullptr;
+    options.progress = nullptr;
+    options.parallel = 3;
+    QCOMPARE(run(options, summary, error), 0);
+    const QList<QByteArray> asked = server.requestLog().mid(before);
+    for (const QDate& d : days) {
+        const bool damaged = damage && d == kept.first();
+        QCOMPARE(barRequestsOf(asked, d), kept.contains(d) && !damaged ? 0 : 1);
+    }
+    QCOMPARE(summary.daysStaged, int(kept.size()) - (damage ? 1 : 0));
+    QCOMPARE(summary.damagedStaged, damage ? 1 : 0);
+    QVERIFY2(stagedDays(staging).isEmpty(), "the days that reached the store are still kept");
+
+    const QString once = dir.path() + "/once";
+    QCOMPARE(run(optionsFor(server, once, o.lastDay), summary, error), 0);
+    const QString difference = storeDifference(storeBars(data + "/market.db"), storeBars(once + "/market.db"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A day whose every row is refused is not in the store: the run fails and
+// names it, and leaves the folder as it was. A day with one refused row is
+// stored without it.
+void TestUpdateRun::refusedRows_data()
+{
+    QTest::addColumn<bool>("everyRow");
+    QTest::addColumn<int>("status");
+    QTest::newRow("every row of the day refused") << true << 1;
+    QTest::newRow("one row of the day refused") << false << 0;
+}
+
+void TestUpdateRun::refusedRows()
+{
+    QFETCH(bool, everyRow);
+    QFETCH(int, status);
+    FakeMarketOptions o = market();
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    const QList<QDate> days = server.tradingDays();
+    QTemporaryDir dir;
+    server.setLastPublished(days[days.size() - 3]);
+    update::UpdateSummary summary;
+    std::string error;
+    QCOMPARE(run(optionsFor(server, dir.path(), o.lastDay), summary, error), 0);
+    const QByteArray before = folderBytes(dir.path());
+    server.setLastPublished(days.last());
+
+    const QByteArray day = days[days.size() - 2].toString(Qt::ISODate).toLatin1();
+    const QByteArray bad = "{\"Date\":\"" + day + "\",\"Code\":\"13030\",\"O\":100,\"H\":90,\"L\":110,\"C\":100,\"Vo\":10}";
+    const QByteArray good = "{\"Date\":\"" + day + "\",\"Code\":\"13040\",\"O\":100,\"H\":110,\"L\":90,\"C\":100,\"Vo\":10}";
+    server.answerNext("/equities/bars/daily?date=" + day, 200,
+                      "{\"data\":[" + bad + (everyRow ? QByteArray() : "," + good) + "]}");
+    QCOMPARE(run(optionsFor(server, dir.path(), o.lastDay), summary, error), status);
+    QCOMPARE(summary.log.count(importer::Reject::HighBelowLow), int64_t(1));
+    if (status) {
+        QVERIFY2(QString::fromStdString(error).startsWith("the service's bars of " + day + " could not be used"),
+                 error.c_str());
+        QCOMPARE(summary.unusableDays, std::vector<int32_t>{ymd(days[days.size() - 2])});
+        QCOMPARE(folderBytes(dir.path()), before);
+    } else {
+        QCOMPARE(summary.newestDay, ymd(days.last()));
+        QCOMPARE(summary.daysAdded, 2);
+    }
+}
+
+// The ex-date row of a split refused for its prices still carries the split:
+// the issue's bars are adjusted as when the row was read.
+void TestUpdateRun::refusedExDateRowKeepsItsSplit()
+{
+    FakeMarketOptions o = market();
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QByteArray day = o.splitDay.toString(Qt::ISODate).toLatin1();
+    const QByteArray refused =
+        "{\"Date\":\"" + day + "\",\"Code\":\"13010\",\"O\":100,\"H\":90,\"L\":110,\"C\":100,\"Vo\":10,\"AdjFactor\":0.5}";
+    const QByteArray other = "{\"Date\":\"" + day + "\",\"Code\":\"13040\",\"O\":100,\"H\":110,\"L\":90,\"C\":100,\"Vo\":10}";
+    server.answerNext("/equities/bars/daily?date=" + day, 200, "{\"data\":[" + refused + "," + other + "]}");
+    update::UpdateSummary summary;
+    std::string error;
+    const QString data = dir.path() + "/data";
+    QVERIFY2(run(optionsFor(server, data, o.lastDay), summary, error) == 0, error.c_str());
+    QCOMPARE(summary.splitsFromRefusedRows, 1);
+    const QString once = dir.path() + "/once";
+    QCOMPARE(run(optionsFor(server, once, o.lastDay), summary, error), 0);
+
+    const auto withRefused = storeBars(data + "/market.db");
+    const auto whole = storeBars(once + "/market.db");
+    const auto& a = withRefused[o.splitIssue].bars[0];
+    const auto& b = whole[o.splitIssue].bars[0];
+    QCOMPARE(a.size(), b.size());
+    int ratios = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        QCOMPARE(a[i].AdjustRatio, b[i].AdjustRatio);
+        ratios += a[i].AdjustRatio != 0;
+    }
+    QCOMPARE(ratios, 1);
+}
+
+// A market.db that is a link to another place stays a link; the new store is
+// written where it points.
+void TestUpdateRun::linkedStoreIsWrittenThrough()
+{
+    FakeMarketOptions o = market();
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    const QList<QDate> days = server.tradingDays();
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString elsewhere = dir.path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    server.setLastPublished(days[days.size() - 2]);
+    update::UpdateSummary summary;
+    std::string error;
+    QCOMPARE(run(optionsFor(server, data, o.lastDay), summary, error), 0);
+    QVERIFY(QFile::rename(data + "/market.db", elsewhere + "/market.db"));
+    QVERIFY(QFile::link("../elsewhere/market.db", data + "/market.db"));
+
+    server.setLastPublished(days.last());
+    QVERIFY2(run(optionsFor(server, data, o.lastDay), summary, error) == 0, error.c_str());
+    QCOMPARE(summary.daysAdded, 1);
+    QVERIFY(QFileInfo(data + "/market.db").isSymLink());
+    QCOMPARE(QFileInfo(data + "/market.db").symLinkTarget(), elsewhere + "/market.db");
+    QVERIFY(!QFile::exists(elsewhere + "/market.db.import"));
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((elsewhere + "/market.db").toStdString(), db), 0);
+    QCOMPARE(db->dates().Dates[0], ymd(days.last()));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateRun)
