@@ -377,7 +377,7 @@ int Run::run()
                     client_.stop();
                     return;
                 }
-                watchChanged.wait_for(lock, std::chrono::milliseconds(50));
+                watchChanged.wait_for(lock, std::chrono::milliseconds(10));
             }
         });
     int status = go();
