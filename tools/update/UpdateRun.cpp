@@ -411,8 +411,10 @@ int Run::go()
     importer::WriterLock lock(folder);
     if (!lock.held())
         return fail(lock.why(folder));
-    if (!staging_.open(error_))
-        return 1;
+    // Without a place to keep days the run still works; it only cannot be continued.
+    std::string stagingError;
+    if (!staging_.open(stagingError))
+        summary_.stagingProblem = stagingError;
     staged_ = staging_.days();
     report("reading the store");
     importer::OldStore old;
@@ -423,10 +425,15 @@ int Run::go()
     const bool addingDays = old.ours && old.lastDay;
     summary_.firstFill = !addingDays;
     summary_.replacedOtherStore = old.present && !old.ours;
-    // Staged days the store already has are of no more use.
-    for (const int32_t d : staged_)
-        if (addingDays && old.days.count(d))
-            staging_.remove(d);
+    // Staged days the store already has, or older than its newest, are of no more use.
+    for (auto it = staged_.begin(); it != staged_.end();) {
+        if (addingDays && (old.days.count(*it) || *it < old.lastDay)) {
+            staging_.remove(*it);
+            it = staged_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 
     const int32_t today = options_.today ? options_.today : tokyoToday();
     summary_.today = today;

@@ -39,6 +39,7 @@ private slots:
     void refusedRows_data();
     void refusedRows();
     void refusedExDateRowKeepsItsSplit();
+    void linkedStoreIsWrittenThrough_data();
     void linkedStoreIsWrittenThrough();
 
 private:
@@ -705,9 +706,20 @@ void TestUpdateRun::refusedExDateRowKeepsItsSplit()
 }
 
 // A market.db that is a link to another place stays a link; the new store is
-// written where it points.
+// written where it points. A link that leads nowhere is refused.
+void TestUpdateRun::linkedStoreIsWrittenThrough_data()
+{
+    QTest::addColumn<QString>("target"); // the link's text
+    QTest::addColumn<QString>("refusal"); // empty: written through
+    QTest::newRow("a link to a store") << "../elsewhere/market.db" << "";
+    QTest::newRow("a link to a link to a store") << "../elsewhere/link.db" << "";
+    QTest::newRow("a link that loops") << "market.db" << "the store ";
+}
+
 void TestUpdateRun::linkedStoreIsWrittenThrough()
 {
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
     FakeMarketOptions o = market();
     FakeJQuants server(o, kKey);
     QVERIFY(server.start());
@@ -721,13 +733,22 @@ void TestUpdateRun::linkedStoreIsWrittenThrough()
     std::string error;
     QCOMPARE(run(optionsFor(server, data, o.lastDay), summary, error), 0);
     QVERIFY(QFile::rename(data + "/market.db", elsewhere + "/market.db"));
-    QVERIFY(QFile::link("../elsewhere/market.db", data + "/market.db"));
+    QVERIFY(QFile::link("market.db", elsewhere + "/link.db"));
+    QVERIFY(QFile::link(target, data + "/market.db"));
+    const QByteArray before = folderBytes(dir.path());
 
     server.setLastPublished(days.last());
-    QVERIFY2(run(optionsFor(server, data, o.lastDay), summary, error) == 0, error.c_str());
-    QCOMPARE(summary.daysAdded, 1);
+    const int status = run(optionsFor(server, data, o.lastDay), summary, error);
     QVERIFY(QFileInfo(data + "/market.db").isSymLink());
-    QCOMPARE(QFileInfo(data + "/market.db").symLinkTarget(), elsewhere + "/market.db");
+    if (!refusal.isEmpty()) {
+        QCOMPARE(status, 1);
+        QVERIFY2(QString::fromStdString(error).contains("is a link that cannot be followed"), error.c_str());
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+    QVERIFY2(status == 0, error.c_str());
+    QCOMPARE(summary.daysAdded, 1);
+    QCOMPARE(QFileInfo(data + "/market.db").symLinkTarget(), elsewhere + "/" + target.section('/', -1));
     QVERIFY(!QFile::exists(elsewhere + "/market.db.import"));
     std::shared_ptr<const quorstd::MarketDatabase> db;
     QCOMPARE(quorstd::MarketDatabase::open((elsewhere + "/market.db").toStdString(), db), 0);
