@@ -39,6 +39,7 @@ private slots:
     void refusedRows_data();
     void refusedRows();
     void refusedExDateRowKeepsItsSplit();
+    void foreignAndRepeatedListing();
     void linkedStoreIsWrittenThrough_data();
     void linkedStoreIsWrittenThrough();
 
@@ -703,6 +704,34 @@ void TestUpdateRun::refusedExDateRowKeepsItsSplit()
         ratios += a[i].AdjustRatio != 0;
     }
     QCOMPARE(ratios, 1);
+}
+
+// A foreign issue listed on Prime goes to the foreign market's file by its
+// product category; an issue the listed issues give twice keeps the first
+// row, and the summary says so.
+void TestUpdateRun::foreignAndRepeatedListing()
+{
+    FakeMarketOptions o = market();
+    FakeJQuants server(o, kKey);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    server.addRowNext("/equities/master",
+                      R"({"Date":"2025-02-28","Code":"13010","CoName":"Foreign Co","Mkt":"0111","MktNm":"プライム",)"
+                      R"("ProdCat":"021","ScaleCat":"-","Mrgn":"1"})");
+    update::UpdateSummary summary;
+    std::string error;
+    QVERIFY2(run(optionsFor(server, dir.path(), o.lastDay), summary, error) == 0, error.c_str());
+    QCOMPARE(summary.repeatedListed, 1);
+    const QString text = QString::fromStdString(update::summaryText(summary, "data", true));
+    QVERIFY2(text.contains("issues listed more than once (the first row of each kept): 1"), qPrintable(text));
+    QFile foreign(dir.path() + "/Data/GAIKOK.DAT");
+    QVERIFY(foreign.open(QIODevice::ReadOnly));
+    QCOMPARE(foreign.readAll(), QByteArray("13019999"));
+    QFile prime(dir.path() + "/Data/TOSYO1C.DAT");
+    QVERIFY(prime.open(QIODevice::ReadOnly));
+    const QByteArray small = prime.readAll();
+    for (qsizetype i = 0; i + 4 <= small.size(); i += 4)
+        QVERIFY(small.mid(i, 4) != "1301");
 }
 
 // A market.db that is a link to another place stays a link; the new store is
