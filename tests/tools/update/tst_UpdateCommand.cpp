@@ -374,7 +374,7 @@ void TestUpdateCommand::programRemembersThePlanAndStopsCleanly()
     QVERIFY2(records > 0 && summaryAt > 0, out.constData());
 
     // Stopped by SIGTERM once two days are in.
-    server.delayEach(20);
+    server.delayEach(40); // the run lasts well beyond the stop
     const QString data = dir.path() + "/second";
     QProcess second;
     start(second, data, {"--progress-lines"});

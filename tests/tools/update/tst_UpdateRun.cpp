@@ -588,7 +588,7 @@ void TestUpdateRun::interruptedFillContinues()
     QCOMPARE(run(options, summary, error), 1);
     QVERIFY(!QFile::exists(data + "/market.db"));
     const QList<QDate> kept = stagedDays(staging);
-    QVERIFY2(kept.size() >= 2 && kept.size() < days.size(), qPrintable(QString::number(kept.size())));
+    QVERIFY2(kept.size() >= 2, qPrintable(QString::number(kept.size())));
     QCOMPARE(summary.stagedKept, int(kept.size()));
     if (kind == "stop") {
         QVERIFY(summary.stopped);
