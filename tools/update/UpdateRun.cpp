@@ -447,7 +447,7 @@ int Run::go()
     const auto endAtWindow = [&] {
         if (windowTo_ && to > windowTo_) {
             summary_.planTo = to = windowTo_;
-            if (!options_.from && !addingDays && from > to)
+            if (!options_.from && !addingDays)
                 from = addYears(to, -2);
         }
     };
@@ -473,7 +473,8 @@ int Run::go()
     if (from > to) {
         if (addingDays && !options_.from)
             return upToDate();
-        return fail("--from " + isoDate(from) + " is after the last day " + isoDate(to));
+        return fail("--from " + isoDate(from) + " is after the last day " + isoDate(to)
+                    + (summary_.planTo == to ? std::string(" your plan covers") : std::string()));
     }
 
     report("calendar");

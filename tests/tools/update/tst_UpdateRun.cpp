@@ -262,6 +262,9 @@ void TestUpdateRun::planAndStart_data()
         << "free" << true << none << QDate(2023, 1, 5) << none << 1 << none << before;
     QTest::newRow("no plan named, --from before the window")
         << "" << true << none << QDate(2023, 1, 5) << none << 1 << none << before;
+    QTest::newRow("free, --from after the window")
+        << "free" << true << none << QDate(2025, 4, 1) << none << 1 << none
+        << "--from 2025-04-01 is after the last day 2025-02-28 your plan covers";
     QTest::newRow("light, to today") << "light" << false << none << none << none << 0 << QDate(2025, 5, 23) << "";
     QTest::newRow("no plan named, no window") << "" << false << none << none << none << 0 << QDate(2025, 5, 23) << "";
 }
