@@ -180,6 +180,11 @@ public:
             return badParameter("from");
         if (!to.isValid() || to < from)
             return badParameter("to");
+        // The calendar is limited to the plan's window as the bars are.
+        if (m_query.has("from") || m_query.has("to")) {
+            if (auto refused = outsidePlan(from, to))
+                return refused;
+        }
         const qsizetype first = std::clamp<qint64>(m_options.firstDay.daysTo(from), 0, m_market.calendarDays());
         const qsizetype last = std::clamp<qint64>(m_options.firstDay.daysTo(to) + 1, 0, m_market.calendarDays());
         listing = {std::max<qsizetype>(0, last - first), [this, first](QByteArray& out, qsizetype i) {

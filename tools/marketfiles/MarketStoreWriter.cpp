@@ -1,6 +1,7 @@
 #include "MarketStoreWriter.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "PostgresStoreWriter.h"
 #include "StoreLocation.h"
@@ -76,7 +77,30 @@ std::unique_ptr<MarketStoreWriter> openStoreWriter(const std::string& folder, bo
         }
         return writer;
     }
-    auto writer = std::make_unique<FileStoreWriter>(location.databaseFile);
+    // A store file that is a link (to another disk, say) is written through to
+    // where it points: the new store is written beside the target and renamed
+    // over it, and the link stays.
+    std::string target = location.databaseFile;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        std::filesystem::path link = target;
+        for (int hops = 0; std::filesystem::is_symlink(link, ec) && hops < 40; ++hops) {
+            const std::filesystem::path next = std::filesystem::read_symlink(link, ec);
+            if (ec)
+                break;
+            link = next.is_absolute() ? next : link.parent_path() / next;
+        }
+        if (!ec && std::filesystem::is_symlink(link, ec))
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        const std::filesystem::path resolved = ec ? link : std::filesystem::weakly_canonical(link, ec);
+        if (ec) {
+            error = "the store " + target + " is a link that cannot be followed (" + ec.message()
+                    + "); nothing was replaced";
+            return nullptr;
+        }
+        target = resolved.string();
+    }
+    auto writer = std::make_unique<FileStoreWriter>(target);
     if (!writer->create(imported)) {
         error = writer->error();
         return nullptr;

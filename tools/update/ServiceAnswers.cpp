@@ -158,30 +158,37 @@ bool readBarsPage(std::string_view bytes, const std::string& name, DayBars& out,
             empty += r == NumberResult::Empty;
             bad = bad || r == NumberResult::Bad;
         }
+        // The split is read before the prices: a row refused for them still
+        // tells that older bars are to be adjusted.
+        double factor = 0;
+        if (numberOf(row, "AdjFactor", factor) == NumberResult::Ok && factor > 0 && factor != 1)
+            bar.factor = factor;
+        const auto refuse = [&](Reject reason, std::string detail) {
+            log.reject(reason, name, line, std::move(detail));
+            if (bar.factor > 0 && !out.seen.test(code))
+                out.refusedFactors.emplace_back(code, bar.factor);
+        };
         const NumberResult volume = numberOf(row, "Vo", bar.volume);
         if (bad || (empty != 0 && empty != 4) || volume == NumberResult::Bad) {
-            log.reject(Reject::BadNumber, name, line, "a price or the volume of " + shown(textOf(row, "Code")));
+            refuse(Reject::BadNumber, "a price or the volume of " + shown(textOf(row, "Code")));
             continue;
         }
         if (volume == NumberResult::Empty)
             bar.volume = 0;
         if (bar.volume < 0) {
-            log.reject(Reject::NegativeVolume, name, line, shown(textOf(row, "Code")));
+            refuse(Reject::NegativeVolume, shown(textOf(row, "Code")));
             continue;
         }
         if (bar.open < 0 || bar.high < 0 || bar.low < 0 || bar.close < 0) {
-            log.reject(Reject::BadNumber, name, line, "a negative price of " + shown(textOf(row, "Code")));
+            refuse(Reject::BadNumber, "a negative price of " + shown(textOf(row, "Code")));
             continue;
         }
         // A day listed without prices (or with all of them 0) had no trading.
         bar.traded = empty == 0 && !(bar.open == 0 && bar.high == 0 && bar.low == 0 && bar.close == 0);
         if (bar.traded && bar.high < bar.low) {
-            log.reject(Reject::HighBelowLow, name, line, shown(textOf(row, "Code")));
+            refuse(Reject::HighBelowLow, shown(textOf(row, "Code")));
             continue;
         }
-        double factor = 0;
-        if (numberOf(row, "AdjFactor", factor) == NumberResult::Ok && factor > 0 && factor != 1)
-            bar.factor = factor;
         if (out.seen.test(code)) {
             log.reject(Reject::RepeatedDate, name, line, shown(textOf(row, "Code")) + " again; its first row counts");
             continue;
@@ -205,8 +212,13 @@ bool readMasterPage(std::string_view bytes, const std::string& name, std::map<ui
         importer::ListedIssue issue;
         if (!codeOf(row, name, line, log, issue.code))
             continue;
+        if (out.count(issue.code)) {
+            log.reject(Reject::RepeatedDate, name, line, shown(textOf(row, "Code")) + " listed again; its first row counts");
+            continue;
+        }
         issue.name = textOf(row, "CoName");
-        issue.market = marketNameOfCode(textOf(row, "Mkt"));
+        issue.market = foreignStockCategory(textOf(row, "ProdCat")) ? foreignMarketNameOfCode(textOf(row, "Mkt"))
+                                                                     : marketNameOfCode(textOf(row, "Mkt"));
         if (issue.market.empty())
             issue.market = textOf(row, "MktNm"); // counted as unknown unless the table knows the name
         issue.sizeClass = textOf(row, "ScaleCat");
@@ -256,6 +268,27 @@ std::string marketNameOfCode(std::string_view code)
     };
     const auto it = names.find(code);
     return it == names.end() ? std::string() : it->second;
+}
+
+std::string foreignMarketNameOfCode(std::string_view code)
+{
+    static const std::map<std::string_view, const char*> names = {
+        {"0101", "市場第一部（外国株）"},
+        {"0102", "市場第二部（外国株）"},
+        {"0104", "マザーズ（外国株）"},
+        {"0111", "プライム（外国株式）"},
+        {"0112", "スタンダード（外国株式）"},
+        {"0113", "グロース（外国株式）"},
+    };
+    const auto it = names.find(code);
+    return it == names.end() ? std::string("外国株") : it->second;
+}
+
+bool foreignStockCategory(std::string_view category)
+{
+    while (category.size() > 1 && category.front() == '0')
+        category.remove_prefix(1);
+    return category == "21" || category == "24";
 }
 
 } // namespace update

@@ -38,6 +38,9 @@ struct DayBars {
     int32_t day = 0;
     std::vector<std::pair<uint16_t, importer::DayRow>> rows;
     std::bitset<10000> seen; // the issues the day's pages gave so far
+    // The AdjFactor of rows refused for their prices or volume: the split
+    // still happened, and the older bars must follow it.
+    std::vector<std::pair<uint16_t, double>> refusedFactors;
 };
 
 // Daily bars of one day (out.day): every row must have that date. A row of
@@ -46,8 +49,10 @@ struct DayBars {
 bool readBarsPage(std::string_view bytes, const std::string& name, DayBars& out, importer::ParseLog& log,
                   PageEnd& end, std::string& error);
 
-// Listed issues: names (UTF-8), the market as the exchange's table names it,
-// the size class and the margin marks.
+// Listed issues: names (UTF-8), the market as the exchange's table names it
+// (a foreign issue, by its product category, as the table's foreign market),
+// the size class and the margin marks. An issue given twice keeps its first
+// row; the second is logged as repeated.
 bool readMasterPage(std::string_view bytes, const std::string& name, std::map<uint16_t, importer::ListedIssue>& out,
                     importer::ParseLog& log, PageEnd& end, std::string& error);
 
@@ -63,5 +68,13 @@ bool planWindow(const std::string& message, int32_t& from, int32_t& to);
 // The exchange table's market name for the service's market code
 // ("0111" -> プライム（内国株式）); empty for a code it does not know.
 std::string marketNameOfCode(std::string_view code);
+
+// The same for an issue whose product category is a foreign one (foreign
+// stocks and their depositary receipts): "プライム（外国株式）" and so on.
+std::string foreignMarketNameOfCode(std::string_view code);
+
+// Whether a product category ("021", also as 21) is a foreign stock or a
+// depositary receipt of one.
+bool foreignStockCategory(std::string_view category);
 
 } // namespace update

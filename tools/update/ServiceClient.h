@@ -28,6 +28,8 @@ struct ClientOptions {
     int longestWaitS = 300;    // a Retry-After beyond it is not waited for
     long connectTimeoutS = 20;
     long stallTimeoutS = 60;   // an answer that sends nothing for so long is given up
+    double requestsPerMinute = 0; // the plan's rate; 0: unpaced
+    int giveUpAfterS = 900;    // how long the service may keep refusing (429) before the query fails
 };
 
 // Why a query failed.

@@ -3,6 +3,7 @@
 #include "ApiKey.h"
 #include "CsvText.h"
 #include "ImportCommand.h"
+#include "Plan.h"
 #include "TerminalText.h"
 
 namespace update {
@@ -24,11 +25,30 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             line.help = true;
         } else if (a == "--quiet" || a == "-q") {
             line.quiet = true;
-        } else if (a == "--data" || a == "--from" || a == "--to" || a == "--base-url") {
+        } else if (a == "--progress-lines") {
+            line.progressLines = true;
+        } else if (a == "--data" || a == "--from" || a == "--to" || a == "--base-url" || a == "--plan"
+                   || a == "--give-up-after") {
             if (i + 1 >= arguments.size())
                 return fail(a + " needs a value");
             const std::string& value = arguments[++i];
-            if (a == "--data") {
+            if (a == "--plan") {
+                Plan plan = Plan::Light;
+                if (!parsePlan(value, plan))
+                    return fail("--plan " + value + ": not one of free, light, standard, premium");
+                line.plan = value;
+            } else if (a == "--give-up-after") {
+                int minutes = 0;
+                size_t used = 0;
+                try {
+                    minutes = std::stoi(value, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used != value.size() || value.empty() || minutes < 1 || minutes > 24 * 60)
+                    return fail("--give-up-after " + value + ": not a number of minutes from 1 to 1440");
+                line.giveUpAfterMinutes = minutes;
+            } else if (a == "--data") {
                 if (value.empty())
                     return fail("--data needs a folder");
                 line.dataFolder = value;
@@ -59,7 +79,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
 
 std::string helpText()
 {
-    return "usage: velkora-update [--data DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--base-url URL] [--quiet]\n"
+    return "usage: velkora-update [--data DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--plan PLAN]\n"
+           "                      [--give-up-after MINUTES] [--base-url URL] [--quiet] [--progress-lines]\n"
            "\n"
            "Brings the data folder's market store up to the last trading day from the\n"
            "exchange group's data service (J-Quants): every issue's daily bars, the\n"
@@ -70,9 +91,22 @@ std::string helpText()
            "  --from DATE     the first day to fetch (default: the day after the store's\n"
            "                  newest day; for an empty folder two years before the newest\n"
            "                  day, or the first day your plan covers)\n"
-           "  --to DATE       the last day (default: the latest day the service has)\n"
+           "  --to DATE       the last day (default: the latest day the service has; never\n"
+           "                  past the last day your plan covers)\n"
+           "  --plan PLAN     your plan with the service: free, light, standard or premium;\n"
+           "                  remembered in " + updateSettingsPath() + ".\n"
+           "                  Requests are paced to the plan's limit (5, 60, 120, 500 a minute;\n"
+           "                  without a plan the pace of light) and only the days it covers\n"
+           "                  are asked for (free: two years, ending twelve weeks back)\n"
+           "  --give-up-after MINUTES\n"
+           "                  how long the service may keep refusing for its limit before the\n"
+           "                  run stops, keeping what it fetched (default 15)\n"
            "  --base-url URL  the service (default https://api.jquants.com/v2)\n"
            "  --quiet         no progress line and no summary unless it fails\n"
+           "  --progress-lines\n"
+           "                  for a program running the update: a line\n"
+           "                  \"progress DAYS-DONE DAYS-TOTAL REQUESTS WAITING-SECONDS\" on standard\n"
+           "                  output at each change, then the summary\n"
            "  --help          this text\n"
            "\n"
            "The API key: the environment variable JQUANTS_API_KEY, or the file\n"
@@ -85,9 +119,12 @@ std::string helpText()
            "(a wrong key, a plan that does not cover the days, no network, the service's\n"
            "fault) leaves the folder as it was. A trading day the service has not\n"
            "published yet (today, before the evening) is left for the next run.\n"
+           "Each day fetched whole is kept in the cache folder until a run writes it\n"
+           "into the store, so a run that was stopped (Ctrl-C), cut off or refused is\n"
+           "continued by the next one without asking for those days again.\n"
            "\n"
            "Exit status: 0 the store holds every trading day asked for (or already did),\n"
-           "1 failed and nothing was changed, 2 bad arguments.\n";
+           "1 failed or stopped and nothing was changed, 2 bad arguments.\n";
 }
 
 std::string progressLine(const UpdateProgress& p, int width)
@@ -99,30 +136,69 @@ std::string progressLine(const UpdateProgress& p, int width)
     return line;
 }
 
+std::string progressRecord(const UpdateProgress& p)
+{
+    return "progress " + std::to_string(p.days) + " " + std::to_string(p.totalDays) + " " + std::to_string(p.requests)
+           + " " + std::to_string(p.waitingS) + "\n";
+}
+
+namespace {
+
+// "the Free plan's data ends 12 weeks back, at 2026-09-18"; empty when the
+// plan reaches today.
+std::string planEndText(const UpdateSummary& s)
+{
+    if (!s.planTo || !s.today || s.planTo >= s.today)
+        return {};
+    const auto julian = [](int32_t ymd) {
+        // Days since a fixed origin, enough to subtract two dates.
+        const int y = ymd / 10000, m = ymd / 100 % 100, d = ymd % 100;
+        const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+        return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400;
+    };
+    const int days = julian(s.today) - julian(s.planTo);
+    const std::string age = days % 7 == 0 ? std::to_string(days / 7) + (days == 7 ? " week" : " weeks")
+                                          : std::to_string(days) + (days == 1 ? " day" : " days");
+    const std::string whose = s.plan.empty() ? std::string("your plan's") : "the " + s.plan + " plan's";
+    return whose + " data ends " + age + " back, at " + isoDate(s.planTo);
+}
+
+} // namespace
+
 std::string summaryText(const UpdateSummary& s, const std::string& folder, bool succeeded)
 {
     // The log holds the service's values already escaped (ServiceAnswers); the
     // folder's name comes from the settings or the command line.
     const std::string dataFolder = importer::printableText(folder);
     std::string out = importer::problemLines(s.log);
-    if (!succeeded) {
-        out += s.storeOnly ? "Update failed part way: " + dataFolder
-                                 + " has the new store, but some membership files are still the old ones\n"
-                           : "Update failed: nothing in " + dataFolder + " was changed\n";
-        return out;
-    }
     const auto dayList = [](const std::vector<int32_t>& days) {
         std::string text;
         for (const int32_t d : days)
             text += (text.empty() ? "" : ", ") + isoDate(d);
         return text;
     };
+    if (!succeeded) {
+        if (s.stopped)
+            out += "Update stopped: nothing in " + dataFolder + " was changed\n";
+        else
+            out += s.storeOnly ? "Update failed part way: " + dataFolder
+                                     + " has the new store, but some membership files are still the old ones\n"
+                               : "Update failed: nothing in " + dataFolder + " was changed\n";
+        if (!s.unusableDays.empty())
+            out += "  days whose every row was refused: " + dayList(s.unusableDays) + "\n";
+        if (s.stagedKept)
+            out += "  days kept for the next run: " + grouped(s.stagedKept) + " (it asks only for the others)\n";
+        if (s.damagedStaged)
+            out += "  kept days that were damaged and asked for again: " + grouped(s.damagedStaged) + "\n";
+        return out;
+    }
+    const std::string planEnd = planEndText(s);
     if (s.upToDate) {
         out += dataFolder + " is up to date (newest day " + isoDate(s.newestDay) + ")\n";
         if (!s.unpublished.empty())
             out += "  not published yet: " + dayList(s.unpublished) + "\n";
-        if (s.planTo)
-            out += "  your plan ends at " + isoDate(s.planTo) + ": later days need another plan\n";
+        if (!planEnd.empty())
+            out += "  " + planEnd + ": later days need another plan\n";
         return out;
     }
     out += "Updated " + dataFolder + " from the data service\n";
@@ -133,9 +209,19 @@ std::string summaryText(const UpdateSummary& s, const std::string& folder, bool 
         out += "  not published yet (left for the next run): " + dayList(s.unpublished) + "\n";
     if (s.planFrom)
         out += "  history starts at " + isoDate(s.planFrom) + ": your plan reaches no further back\n";
-    if (s.planTo)
-        out += "  your plan ends at " + isoDate(s.planTo) + ": later days need another plan\n";
+    if (!planEnd.empty())
+        out += "  " + planEnd + ": later days need another plan\n";
     out += "  requests: " + grouped(s.requests) + ", rows kept: " + grouped(s.rows) + "\n";
+    if (s.daysStaged)
+        out += "  days kept from an earlier run (not asked for again): " + grouped(s.daysStaged) + "\n";
+    if (s.damagedStaged)
+        out += "  kept days that were damaged and asked for again: " + grouped(s.damagedStaged) + "\n";
+    if (!s.stagingProblem.empty())
+        out += "  a day could not be kept for a later run: " + importer::printableText(s.stagingProblem) + "\n";
+    if (s.splitsFromRefusedRows)
+        out += "  splits applied from rows refused for their prices: " + grouped(s.splitsFromRefusedRows) + "\n";
+    if (s.repeatedListed)
+        out += "  issues listed more than once (the first row of each kept): " + grouped(s.repeatedListed) + "\n";
     out += importer::parseLogText(s.log);
     if (s.unknownMarkets)
         out += "  unknown market codes (filed as 小): " + grouped(s.unknownMarkets) + "\n";

@@ -4,12 +4,14 @@
 // steps. All or nothing: any failure leaves the folder as it was.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ImportTypes.h"
+#include "Plan.h"
 #include "ServiceClient.h"
 
 namespace update {
@@ -18,6 +20,7 @@ struct UpdateProgress {
     int days = 0, totalDays = 0; // trading days fetched of those to fetch
     int64_t rows = 0;
     int64_t requests = 0;
+    int waitingS = 0; // seconds left of a wait the service's limit asked for
     const char* stage = "";
 };
 
@@ -28,6 +31,12 @@ struct UpdateOptions {
     std::string keyPlace;     // where the key came from, for messages
     int parallel = 3;         // requests in flight at most
     int32_t today = 0;        // 0: today in Tokyo
+    bool planKnown = false;   // the user named the plan: its window is asked for, nothing outside it
+    Plan plan = Plan::Light;
+    std::string stagingFolder; // empty: DayStaging::defaultFolder(dataFolder)
+    // Set (from a signal handler, say) to stop the run cleanly: what is
+    // fetched stays staged, the store is left as it was.
+    const std::atomic<bool>* stop = nullptr;
     std::function<void(const UpdateProgress&)> progress;
 };
 
@@ -51,6 +60,16 @@ struct UpdateSummary {
     bool upToDate = false;         // nothing to add: the store was left as it was
     bool replaced = false;         // the new store and membership files are in place
     bool storeOnly = false;        // the new store is in place, some membership files are old
+    std::string plan;              // the plan's name when the user named it
+    int32_t today = 0;
+    int daysStaged = 0;            // days read from the staging area instead of asked for
+    int damagedStaged = 0;         // staged days that failed their check and were asked for again
+    int stagedKept = 0;            // after a failure: days kept for the next run
+    std::string stagingProblem;    // why a day could not be staged (the run goes on)
+    bool stopped = false;          // stopped on request
+    std::vector<int32_t> unusableDays; // trading days whose every row was refused
+    int splitsFromRefusedRows = 0; // splits read from rows refused for their prices
+    int repeatedListed = 0;        // issues the listed issues gave more than once (the first row kept)
     importer::ParseLog log;
 };
 

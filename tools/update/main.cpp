@@ -1,14 +1,37 @@
-// velkora-update [--data DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--base-url URL] [--quiet]
+// velkora-update [--data DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--plan PLAN]
+//                [--give-up-after MINUTES] [--base-url URL] [--quiet] [--progress-lines]
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "ApiKey.h"
 #include "DataRoot.h"
+#include "Plan.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
+
+namespace {
+
+// Set by SIGTERM or SIGINT; the run watches it and stops cleanly.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onStopSignal(int) { stopRequested.store(true); }
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,10 +64,36 @@ int main(int argc, char** argv)
     options.client.baseUrl = line->baseUrl;
     options.client.key = key.value;
     options.keyPlace = key.place;
+    if (!line->plan.empty()) {
+        update::parsePlan(line->plan, options.plan);
+        options.planKnown = true;
+        if (!update::rememberPlan(options.plan, error))
+            std::fprintf(stderr, "velkora-update: %s; the plan is used for this run only\n",
+                         importer::printableText(error).c_str());
+    } else {
+        options.planKnown = update::rememberedPlan(options.plan);
+    }
+    options.client.requestsPerMinute = update::requestsPerMinute(options.plan);
+    options.client.giveUpAfterS = line->giveUpAfterMinutes * 60;
+    options.stop = &stopRequested;
+    catchStopSignals();
 
-    const bool terminal = !line->quiet && ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = !line->quiet && !line->progressLines && ::isatty(STDERR_FILENO) == 1;
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    if (terminal)
+    update::UpdateProgress shown;
+    if (line->progressLines)
+        options.progress = [&](const update::UpdateProgress& p) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool changed = p.days != shown.days || p.totalDays != shown.totalDays
+                                 || p.requests != shown.requests || p.waitingS != shown.waitingS;
+            if (!changed || now - last < std::chrono::milliseconds(100))
+                return;
+            last = now;
+            shown = p;
+            std::fputs(update::progressRecord(p).c_str(), stdout);
+            std::fflush(stdout);
+        };
+    else if (terminal)
         options.progress = [&](const update::UpdateProgress& p) {
             const auto now = std::chrono::steady_clock::now();
             if (now - last < std::chrono::milliseconds(100))

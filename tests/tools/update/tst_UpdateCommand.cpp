@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "ApiKey.h"
+#include "Plan.h"
 #include "UpdateCommand.h"
 #include "UpdateRun.h"
 #include "tests/support/FakeJQuants.h"
@@ -27,6 +29,7 @@ private slots:
     void serviceRefusals_data();
     void serviceRefusals();
     void programAsAUserRunsIt();
+    void programRemembersThePlanAndStopsCleanly();
     void outsideTextReachesTheTerminalEscaped_data();
     void outsideTextReachesTheTerminalEscaped();
 };
@@ -53,6 +56,15 @@ void TestUpdateCommand::commandLine_data()
     QTest::newRow("not an address") << QStringList{"--base-url", "ftp://x/v2"} << "--base-url ftp://x/v2 is not";
     QTest::newRow("a value missing") << QStringList{"--data"} << "--data needs a value";
     QTest::newRow("an unknown argument") << QStringList{"--days", "3"} << "unknown argument --days";
+    QTest::newRow("a plan") << QStringList{"--plan", "Free"} << "";
+    QTest::newRow("no such plan") << QStringList{"--plan", "gold"}
+                                  << "--plan gold: not one of free, light, standard, premium";
+    QTest::newRow("giving up after minutes") << QStringList{"--give-up-after", "30"} << "";
+    QTest::newRow("giving up at once") << QStringList{"--give-up-after", "0"}
+                                       << "--give-up-after 0: not a number of minutes from 1 to 1440";
+    QTest::newRow("giving up after no number") << QStringList{"--give-up-after", "5m"}
+                                               << "--give-up-after 5m: not a number of minutes";
+    QTest::newRow("progress lines") << QStringList{"--progress-lines"} << "";
 }
 
 void TestUpdateCommand::commandLine()
@@ -72,6 +84,12 @@ void TestUpdateCommand::commandLine()
             QCOMPARE(QString::fromStdString(line->baseUrl), QString("https://example.invalid/v2"));
             QVERIFY(line->quiet);
         }
+        if (arguments.contains("--give-up-after"))
+            QCOMPARE(line->giveUpAfterMinutes, 30);
+        else
+            QCOMPARE(line->giveUpAfterMinutes, 15);
+        QCOMPARE(line->progressLines, arguments.contains("--progress-lines"));
+        QCOMPARE(QString::fromStdString(line->plan), arguments.contains("--plan") ? QString("Free") : QString());
     } else {
         QVERIFY(!line);
         QVERIFY2(QString::fromStdString(why).startsWith(error), why.c_str());
@@ -299,6 +317,100 @@ void TestUpdateCommand::programAsAUserRunsIt()
 
     QCOMPARE(runProgram({"--from", "nonsense"}, out), 2);
     QVERIFY(out.contains("usage: velkora-update"));
+}
+
+// The plan named once is remembered; a program running the update reads its
+// progress lines; SIGTERM stops the run with the days it fetched kept, and the
+// next run does not ask for them again.
+void TestUpdateCommand::programRemembersThePlanAndStopsCleanly()
+{
+    testsupport::FakeMarketOptions o;
+    o.issues = 12;
+    o.firstDay = QDate(2025, 1, 6);
+    o.lastDay = QDate(2025, 2, 28);
+    const QByteArray key = "user-key-0a1b2c3d";
+    testsupport::FakeJQuants server(o, key);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const auto start = [&](QProcess& p, const QString& data, const QStringList& extra) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("JQUANTS_API_KEY", key);
+        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            env.remove(proxy);
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
+        env.insert("VELKORA_UPDATE_TIME_SCALE", "0.01");
+        p.setProcessEnvironment(env);
+        p.start(UPDATE_PROGRAM, QStringList{"--data", data, "--base-url", server.baseUrl(), "--to", "2025-02-28"} + extra);
+    };
+
+    // The plan is remembered; progress lines come before the summary.
+    QProcess first;
+    start(first, dir.path() + "/first", {"--plan", "standard", "--progress-lines"});
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    const QByteArray out = first.readAllStandardOutput();
+    QFile ini(dir.path() + "/config/Velkora/update.ini");
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY2(ini.readAll().contains("plan=standard"), "the plan was not remembered");
+    update::Plan plan = update::Plan::Free;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    const bool remembered = update::rememberedPlan(plan);
+    qputenv("XDG_CONFIG_HOME", config);
+    QVERIFY(remembered);
+    QCOMPARE(int(plan), int(update::Plan::Standard));
+    const QList<QByteArray> lines = out.split('\n');
+    static const QRegularExpression record("^progress \\d+ \\d+ \\d+ \\d+$");
+    int records = 0, summaryAt = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (record.match(QString::fromLatin1(lines[i])).hasMatch()) {
+            QVERIFY2(summaryAt < 0, "a progress line after the summary");
+            ++records;
+        } else if (lines[i].startsWith("Updated ")) {
+            summaryAt = i;
+        }
+    }
+    QVERIFY2(records > 0 && summaryAt > 0, out.constData());
+
+    // Stopped by SIGTERM once two days are in.
+    server.delayEach(40); // the run lasts well beyond the stop
+    const QString data = dir.path() + "/second";
+    QProcess second;
+    start(second, data, {"--progress-lines"});
+    QVERIFY(second.waitForStarted());
+    QByteArray seen;
+    bool stopped = false;
+    while (!stopped && second.state() != QProcess::NotRunning && second.waitForReadyRead(60000)) {
+        seen += second.readAllStandardOutput();
+        for (const QByteArray& line : seen.split('\n'))
+            if (line.startsWith("progress ") && line.split(' ').value(1).toInt() >= 2 && !stopped) {
+                second.terminate();
+                stopped = true;
+            }
+    }
+    QVERIFY2(stopped, seen.constData());
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QByteArray said = seen + second.readAllStandardOutput() + second.readAllStandardError();
+    static const QRegularExpression stoppedLine("stopped; (\\d+) days are kept for the next run");
+    const QRegularExpressionMatch m = stoppedLine.match(QString::fromUtf8(said));
+    QVERIFY2(m.hasMatch(), said.constData());
+    const int kept = m.captured(1).toInt();
+    QVERIFY2(kept >= 2, said.constData());
+    QVERIFY2(said.contains("Update stopped: nothing in"), said.constData());
+    QVERIFY(!QFile::exists(data + "/market.db"));
+
+    // The next run takes the kept days without asking for them.
+    server.delayEach(0);
+    QProcess third;
+    start(third, data, {});
+    QVERIFY(third.waitForFinished(120000));
+    const QByteArray summary = third.readAllStandardOutput();
+    QCOMPARE(third.exitCode(), 0);
+    QVERIFY2(summary.contains("days kept from an earlier run (not asked for again): " + QByteArray::number(kept)),
+             summary.constData());
 }
 
 void TestUpdateCommand::outsideTextReachesTheTerminalEscaped_data()
