@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "app/ApiKeyFile.h"
 #include "app/MarketUpdateDialog.h"
 #include "tests/support/FakeJQuants.h"
@@ -57,6 +61,33 @@ private slots:
         qputenv("VELKORA_UPDATE_TIME_SCALE", "0.01");
         QString error;
         QVERIFY2(app::storeApiKey(kKey, error), qPrintable(error));
+    }
+
+    // Another run (a second instance of the program, the evening timer)
+    // writing the folder: the user reads the updater's own message.
+    void anotherRunWrites()
+    {
+        testsupport::FakeMarketOptions o;
+        o.issues = 4;
+        o.firstDay = QDate(2025, 1, 6);
+        o.lastDay = QDate(2025, 1, 31);
+        testsupport::FakeJQuants server(o, kKey);
+        QVERIFY(server.start());
+        const QString data = dir_.path() + "/data";
+        QVERIFY(QDir().mkpath(data));
+        const int lock = ::open(QFile::encodeName(data + "/market.db.import-lock").constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        MarketUpdateDialog dialog(QStringLiteral(UPDATE_PROGRAM), arguments(server));
+        QSignalSpy finished(&dialog, &MarketUpdateDialog::updateFinished);
+        dialog.show();
+        dialog.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kRunMs);
+        ::close(lock);
+        QCOMPARE(dialog.outcome(), MarketUpdateDialog::Outcome::Failed);
+        QVERIFY2(summary(dialog).contains("another import or update is writing " + data), qPrintable(summary(dialog)));
+        QVERIFY(!QFileInfo::exists(data + "/market.db"));
     }
 
     void cancelThenFinish()
