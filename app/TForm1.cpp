@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 #include "app/ChartLauncher.h"
+#include "app/MarketUpdateDialog.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ TForm1::TForm1(app::FrameEnvironment environment, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // An update still running is stopped before the frame's parts go.
+    delete updateDialog_.data();
     destroyListWindows();
     // Workers of windows that closed while their worker was ending read the
     // start-up tables and the store: they end before either goes.

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,7 +49,9 @@ struct RegistryAccess;
 }
 
 namespace app {
+class ApiKeyDialog;
 class ChartLauncher;
+class MarketUpdateDialog;
 
 // What the frame is built against: the bound suite procedures (tests put
 // recorders in their place) and an optional trace of the start-up steps.
@@ -60,6 +63,10 @@ struct FrameEnvironment {
     // The chart program started when no menu window answers a chart request;
     // empty = the one beside this program.
     QString chartProgram;
+    // The updater the market update command runs; empty = the one beside
+    // this program. `updateArguments` follow the frame's own.
+    QString updateProgram;
+    QStringList updateArguments;
 };
 
 // WM_SYSCOMMAND and the command codes the frame answers.
@@ -134,6 +141,9 @@ public:
     void chartCommand();
     void registerIssues(bool all);
     void versionCommand();
+    // Updates the market from the data service in a child process, asking for
+    // the API key first when none is stored; one update at a time.
+    void marketUpdateCommand();
     // The speed dialog: created, shown modally and freed.
     void speedDialogCommand();
     // The speed dialog as the command creates it (acting on this frame's
@@ -200,6 +210,10 @@ private:
     listwin::TFmChild* newestListWindow() const;
     int64_t listWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 
+    // The market update's steps: the key (and plan) asked, then the run.
+    void askApiKey(bool replacing);
+    void startMarketUpdate(const QString& plan);
+
     void registerEndpoint();
     void trace(const char* step) const;
 
@@ -225,4 +239,6 @@ private:
     std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<app::ChartLauncher> chartLauncher_; // made by the first chart request
+    QPointer<app::MarketUpdateDialog> updateDialog_;    // the last update's, until closed
+    QPointer<app::ApiKeyDialog> keyDialog_;             // while it asks
 };

@@ -89,6 +89,7 @@ void TForm1::buildBars()
     for (QAction* a : {b.N3, b.N17})
         connect(a, &QAction::triggered, this, [this] { registerIssues(false); });
     connect(b.About1, &QAction::triggered, this, &TForm1::versionCommand);
+    connect(b.N34, &QAction::triggered, this, &TForm1::marketUpdateCommand);
 }
 
 toolbars::FrameBars* TForm1::bars() const { return bars_; }

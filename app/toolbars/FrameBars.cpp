@@ -49,6 +49,8 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
     V2 = item(F1, "V2", QStringLiteral("株価一の覧表示"));
     R1 = item(F1, "R1", QStringLiteral("株価一覧の設定変更"));
     F1->addSeparator();
+    N34 = item(F1, "N34", QStringLiteral("市場データを更新"));
+    F1->addSeparator();
     Print1 = item(F1, "Print1", QStringLiteral("印刷(&P)"));
     Print1->setEnabled(false);
     N4 = item(F1, "N4", QStringLiteral("ﾌﾟﾘﾝﾀ設定(&R)"));

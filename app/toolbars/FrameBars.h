@@ -21,7 +21,7 @@ public:
 
     // Main menu.
     QMenu* F1 = nullptr; // "ﾌｧｲﾙ(&F)"
-    QAction *V2 = nullptr, *R1 = nullptr, *Print1 = nullptr, *N4 = nullptr, *Exit1 = nullptr;
+    QAction *V2 = nullptr, *R1 = nullptr, *N34 = nullptr, *Print1 = nullptr, *N4 = nullptr, *Exit1 = nullptr;
     QMenu* Show2 = nullptr; // "表示(&V)"
     QAction *N8 = nullptr, *N9 = nullptr, *N32 = nullptr, *N33 = nullptr;
     QMenu* T1 = nullptr; // "ﾂｰﾙ(&T)"

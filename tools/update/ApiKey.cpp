@@ -9,45 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ApiKeyShape.h"
 #include "TerminalText.h"
 
 namespace update {
 
 namespace {
 
-// A key is far shorter; a file larger than this is some other file.
-constexpr size_t kLongestKey = 4096;
+constexpr size_t kLongestKey = kLongestApiKey;
 constexpr size_t kLongestFile = kLongestKey + 2; // with a line break, CR LF
 
-bool blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// A key goes into a request header: printable ASCII only, so nothing in it
-// can end the header or start another.
-bool keyCharacter(char c)
-{
-    return c >= 0x21 && c <= 0x7E;
-}
-
-bool keyCharacters(const std::string& key)
-{
-    for (const char c : key)
-        if (!keyCharacter(c))
-            return false;
-    return !key.empty() && key.size() <= kLongestKey;
-}
-
-std::string trimmedKey(std::string text)
-{
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && blank(text[start]))
-        ++start;
-    return text.substr(start);
-}
+bool blank(char c) { return apiKeyBlank(c); }
+bool keyCharacter(char c) { return apiKeyCharacter(c); }
+bool keyCharacters(const std::string& key) { return apiKeyShape(key); }
+std::string trimmedKey(const std::string& text) { return std::string(trimmedApiKey(text)); }
 
 // What is wrong with a file's text that is not one key, in the user's terms.
 // Never the text itself: it may be the key, or half of it.
