@@ -180,6 +180,10 @@ public:
             return badParameter("from");
         if (!to.isValid() || to < from)
             return badParameter("to");
+        if (m_options.calendarInPlan) {
+            if (auto refused = outsidePlan(from, to))
+                return refused;
+        }
         const qsizetype first = std::clamp<qint64>(m_options.firstDay.daysTo(from), 0, m_market.calendarDays());
         const qsizetype last = std::clamp<qint64>(m_options.firstDay.daysTo(to) + 1, 0, m_market.calendarDays());
         listing = {std::max<qsizetype>(0, last - first), [this, first](QByteArray& out, qsizetype i) {
@@ -209,7 +213,7 @@ private:
         if ((!planFrom.isValid() || from >= planFrom) && (!planTo.isValid() || to <= planTo))
             return std::nullopt;
         const auto day = [](QDate d) { return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-"); };
-        return error(403, QStringLiteral("Your subscription covers the following dates: %1 ~ %2. If you want more "
+        return error(400, QStringLiteral("Your subscription covers the following dates: %1 ~ %2. If you want more "
                                          "data, please check other plans: https://jpx-jquants.com/")
                               .arg(day(planFrom), day(planTo)));
     }
@@ -245,7 +249,8 @@ ApiAnswer answerApiRequest(const FakeMarket& market, const QByteArray& target, Q
     else if (path == QLatin1String("/v2/markets/calendar"))
         refused = endpoints.calendar(listing);
     else
-        return error(404, QStringLiteral("The resource '%1' does not exist.").arg(path));
+        return error(403, QStringLiteral("Forbidden")); // the service tells no wrong path from a refused key
+
     if (refused)
         return *refused;
     return page(listing, query, path, market.options().pageRows);

@@ -230,7 +230,7 @@ bool ServiceClient::takeTurn(Clock::time_point notBefore)
     }
 }
 
-bool ServiceClient::refused(Clock::time_point until)
+bool ServiceClient::refused(Clock::time_point until, bool slowDown)
 {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
@@ -240,9 +240,9 @@ bool ServiceClient::refused(Clock::time_point until)
         // The pace that was refused, halved. Refusals of requests already in
         // flight, and the holds that follow while the service keeps refusing,
         // do not halve it again.
-        if (interval_ > Clock::duration::zero()) {
+        if (slowDown && interval_ > Clock::duration::zero()) {
             interval_ *= 2;
-        } else {
+        } else if (slowDown) {
             const auto minuteAgo = now - scaled(60);
             const auto started = std::count_if(recentStarts_.begin(), recentStarts_.end(),
                                                [&](Clock::time_point t) { return t >= minuteAgo; });
@@ -250,6 +250,7 @@ bool ServiceClient::refused(Clock::time_point until)
             recentStarts_.clear();
         }
     }
+    ++refusals_;
     if (until - refusingSince_ > scaled(options_.giveUpAfterS))
         return false;
     heldUntil_ = std::max(heldUntil_, until);
@@ -312,12 +313,13 @@ QueryResult ServiceClient::fetchAll(Session& session, const std::string& pathAnd
                 continue;
             }
             if (answer.status == 429) {
-                ++refusals_;
                 result.failure = Failure::RateLimited;
                 result.message = errorMessage(answer.body);
-                // The service asks for at least a minute unless it says otherwise.
-                const auto hold = answer.retryAfterS >= 0 ? scaled(answer.retryAfterS) : scaled(60);
-                if (!refused(Clock::now() + hold)) {
+                // The service documents no Retry-After and asks for at least a
+                // minute, then a slower pace; a Retry-After it does send is
+                // taken as it is.
+                const bool told = answer.retryAfterS >= 0;
+                if (!refused(Clock::now() + (told ? scaled(answer.retryAfterS) : scaled(60)), !told)) {
                     const std::string why = answer.retryAfterS > options_.giveUpAfterS
                                                 ? "the service asks to wait " + std::to_string(answer.retryAfterS) + " s"
                                                 : "refused for more than " + std::to_string(options_.giveUpAfterS) + " s";

@@ -5,10 +5,11 @@
 //
 // Pacing: the plan allows so many requests a minute to a key, whoever sends
 // them, so every worker takes its turn from one shared schedule, evenly
-// spaced a little under the plan's rate. A 429 holds every worker for at
-// least a minute (or as long as the service's Retry-After says), and the pace
-// halves afterwards; the client gives up only once the service has kept
-// refusing for longer than giveUpAfterS. The service's own faults (5xx),
+// spaced a little under the plan's rate. A 429 without Retry-After (the
+// service sends none) holds every worker for a minute and halves the pace; a
+// Retry-After is honoured as it is. The client gives up only once the
+// service has kept refusing for longer than giveUpAfterS. The service's own
+// faults (5xx),
 // cut-off or garbled answers and a lost connection are retried a bounded
 // number of times, waiting longer each time.
 //
@@ -123,9 +124,10 @@ private:
     // Waits for the worker's own delay, then for its turn in the shared
     // schedule (after any hold); false once stopped.
     bool takeTurn(Clock::time_point notBefore);
-    // A 429: holds every worker until `until` and halves the pace; false when
-    // the service has refused for longer than the give-up bound.
-    bool refused(Clock::time_point until);
+    // A 429: holds every worker until `until` (and halves the pace when
+    // slowDown); false when the service has refused for longer than the
+    // give-up bound.
+    bool refused(Clock::time_point until, bool slowDown);
     void answered();
     Clock::duration scaled(double seconds) const;
 
