@@ -181,7 +181,7 @@ ServiceClient::ServiceClient(ClientOptions options)
     // A little under the plan's rate: every minute then holds fewer starts
     // than the plan allows, even with the arrivals a little uneven.
     if (options_.requestsPerMinute > 0)
-        interval_ = scaled(60.0 / (options_.requestsPerMinute * 0.97));
+        interval_ = scaled(60.0 / (options_.requestsPerMinute * 0.98));
 }
 
 ServiceClient::Clock::duration ServiceClient::scaled(double seconds) const

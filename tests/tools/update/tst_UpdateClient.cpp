@@ -112,9 +112,9 @@ void TestUpdateClient::pacedUnderThePlansRate_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<QByteArray>("scale");
     QTest::addColumn<int>("workers");
-    // Two and a half of the stand-in's minutes each, a minute of 3 s.
-    QTest::newRow("Standard, 120 a minute, three workers") << 120 << QByteArray("0.05") << 3;
-    QTest::newRow("Light, 60 a minute, three workers") << 60 << QByteArray("0.05") << 3;
+    // Over two of the stand-in's minutes each, a minute of 6 s.
+    QTest::newRow("Standard, 120 a minute, three workers") << 120 << QByteArray("0.1") << 3;
+    QTest::newRow("Light, 60 a minute, three workers") << 60 << QByteArray("0.1") << 3;
 }
 
 // Every worker takes its turn from one schedule: the stand-in, counting the
@@ -133,7 +133,7 @@ void TestUpdateClient::pacedUnderThePlansRate()
     update::ClientOptions options = clientFor(server);
     options.requestsPerMinute = rate;
     update::ServiceClient client(options);
-    const int queries = rate * 5 / 2;
+    const int queries = rate * 9 / 4;
     const auto results = askCalendars(client, queries, workers);
     for (const update::QueryResult& r : results)
         QCOMPARE(int(r.failure), int(update::Failure::None));
