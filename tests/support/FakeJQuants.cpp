@@ -76,7 +76,7 @@ class GzipBomb {
 public:
     explicit GzipBomb(qint64 bytes) : m_page(bytes)
     {
-        m_ready = deflateInit2(&m_z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_ready = deflateInit2(&m_z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~GzipBomb()
     {
@@ -94,12 +94,18 @@ public:
             const bool last = in.isEmpty();
             m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
             m_z.avail_in = uInt(in.size());
+            // Flushed every MB: blanks alone fill no block for many MB, and
+            // the client would wait for its first byte.
+            m_unflushed += in.size();
+            const int flush = last ? Z_FINISH : m_unflushed >= (1 << 20) ? Z_SYNC_FLUSH : Z_NO_FLUSH;
+            if (flush == Z_SYNC_FLUSH)
+                m_unflushed = 0;
             int rc = Z_OK;
             do {
                 char buffer[16384];
                 m_z.next_out = reinterpret_cast<Bytef*>(buffer);
                 m_z.avail_out = sizeof buffer;
-                rc = deflate(&m_z, last ? Z_FINISH : Z_NO_FLUSH);
+                rc = deflate(&m_z, flush);
                 out.append(buffer, qsizetype(sizeof buffer - m_z.avail_out));
             } while (m_z.avail_out == 0 || (last && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
             m_done = last;
@@ -112,6 +118,7 @@ private:
     z_stream m_z {};
     bool m_ready = false;
     bool m_done = false;
+    qint64 m_unflushed = 0;
 };
 
 const char* reasonPhrase(int status)
@@ -427,18 +434,19 @@ private:
         closeAfterThis(socket);
         auto source = std::make_shared<std::function<QByteArray()>>(std::move(stream));
         auto done = std::make_shared<bool>(false);
+        // One piece at a time: each written piece brings the next, and the
+        // event loop sends every one as it comes.
         const auto more = [this, socket, source, done] {
-            while (!*done && socket->state() == QAbstractSocket::ConnectedState
-                   && socket->bytesToWrite() < 256 * 1024) {
-                const QByteArray piece = (*source)();
-                if (piece.isEmpty()) {
-                    *done = true;
-                    socket->disconnectFromHost();
-                    return;
-                }
-                sent(piece.size());
-                socket->write(piece);
+            if (*done || socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() >= 256 * 1024)
+                return;
+            const QByteArray piece = (*source)();
+            if (piece.isEmpty()) {
+                *done = true;
+                socket->disconnectFromHost();
+                return;
             }
+            sent(piece.size());
+            socket->write(piece);
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
         more();

@@ -150,18 +150,20 @@ Session::Answer Session::get(const std::string& url, const std::string& keyHeade
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
         answer.transportError = *errorText ? errorText : curl_easy_strerror(rc);
-        curl_off_t spentUs = 0;
-        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &spentUs);
+        // A stall ends in the same code; only the deadline takes the whole time.
+        const auto spent = std::chrono::steady_clock::now() - started;
         if (answer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             answer.tooLarge = true;
             answer.transportError = "exceeded " + sizeText(maxBytes);
         } else if (rc == CURLE_OPERATION_TIMEDOUT && options.answerDeadlineS > 0
-                   && spentUs >= curl_off_t(options.answerDeadlineS) * 1000000) {
+                   && spent >= std::chrono::seconds(options.answerDeadlineS) - std::chrono::milliseconds(50)
+                   && answer.transportError.rfind("Operation too slow", 0) != 0) {
             answer.tooSlow = true;
             answer.transportError = "was not whole within " + std::to_string(options.answerDeadlineS) + " s";
         }
