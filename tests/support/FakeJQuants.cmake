@@ -3,7 +3,8 @@
 add_library(velkora_fakejquants STATIC
   FakeMarket.cpp FakeMarket.h FakeJQuantsApi.cpp FakeJQuantsApi.h FakeJQuants.cpp FakeJQuants.h)
 target_include_directories(velkora_fakejquants PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velkora_fakejquants PUBLIC Qt6::Core Qt6::Network)
+find_package(ZLIB REQUIRED)
+target_link_libraries(velkora_fakejquants PUBLIC Qt6::Core Qt6::Network PRIVATE ZLIB::ZLIB)
 
 velkora_add_test(NAME tst_FakeJQuants SOURCES tst_FakeJQuants.cpp LIBS velkora_fakejquants)
 

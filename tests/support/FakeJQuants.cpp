@@ -13,9 +13,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+
+#include <zlib.h>
 
 namespace testsupport {
 
@@ -25,12 +31,94 @@ constexpr qsizetype maxHeaderBytes = 64 * 1024;
 constexpr qsizetype maxBodyBytes = 1024 * 1024;
 
 struct Fault {
-    enum Kind { Fail, Cut, Garbage, Body, AddRow } kind = Fail;
+    enum Kind { Fail, Cut, Garbage, Body, AddRow, Endless, Trickle, Pad, GzipBomb } kind = Fail;
     QByteArray match;
     int status = 0;
     int times = 0;
     int retryAfter = -1;
     QByteArray bytes; // Body: the body; AddRow: the row
+    qint64 amount = 0; // Trickle: ms between bytes; Pad, GzipBomb: the page's bytes
+};
+
+// A page {"data":[]} of exactly `bytes` (at least 12), blanks before its
+// closing brace, made a piece at a time.
+class PaddedPage {
+public:
+    explicit PaddedPage(qint64 bytes) : m_left(std::max<qint64>(bytes, 12)) {}
+    // The next piece; empty at the end.
+    QByteArray next()
+    {
+        static const QByteArray head = "{\"data\":[]";
+        QByteArray out;
+        if (!m_started) {
+            m_started = true;
+            out = head;
+            m_left -= head.size();
+        }
+        const qint64 blanks = std::min<qint64>(m_left - 1, 64 * 1024 - out.size());
+        if (blanks > 0) {
+            out.append(QByteArray(blanks, ' '));
+            m_left -= blanks;
+        } else if (m_left == 1) {
+            out.append('}');
+            m_left = 0;
+        }
+        return out;
+    }
+
+private:
+    qint64 m_left;
+    bool m_started = false;
+};
+
+// A padded page compressed with gzip as it goes.
+class GzipBomb {
+public:
+    explicit GzipBomb(qint64 bytes) : m_page(bytes)
+    {
+        m_ready = deflateInit2(&m_z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~GzipBomb()
+    {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+    GzipBomb(const GzipBomb&) = delete;
+    GzipBomb& operator=(const GzipBomb&) = delete;
+
+    QByteArray next()
+    {
+        QByteArray out;
+        while (m_ready && !m_done && out.isEmpty()) {
+            const QByteArray in = m_page.next();
+            const bool last = in.isEmpty();
+            m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+            m_z.avail_in = uInt(in.size());
+            // Flushed every MB: blanks alone fill no block for many MB, and
+            // the client would wait for its first byte.
+            m_unflushed += in.size();
+            const int flush = last ? Z_FINISH : m_unflushed >= (1 << 20) ? Z_SYNC_FLUSH : Z_NO_FLUSH;
+            if (flush == Z_SYNC_FLUSH)
+                m_unflushed = 0;
+            int rc = Z_OK;
+            do {
+                char buffer[16384];
+                m_z.next_out = reinterpret_cast<Bytef*>(buffer);
+                m_z.avail_out = sizeof buffer;
+                rc = deflate(&m_z, flush);
+                out.append(buffer, qsizetype(sizeof buffer - m_z.avail_out));
+            } while (m_z.avail_out == 0 || (last && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
+            m_done = last;
+        }
+        return out;
+    }
+
+private:
+    PaddedPage m_page;
+    z_stream m_z {};
+    bool m_ready = false;
+    bool m_done = false;
+    qint64 m_unflushed = 0;
 };
 
 const char* reasonPhrase(int status)
@@ -69,11 +157,16 @@ struct Request {
     bool http10 = false;
 };
 
-// One answer on the wire. `sendBytes` < body size cuts the body short.
+// One answer on the wire. `sendBytes` < body size cuts the body short. A
+// `stream` gives the body a piece at a time (empty at its end) as the socket
+// drains, so a huge one is never held; `trickleMs` sends the body a byte at a
+// time. Either closes the connection after it.
 struct Answer {
     QByteArray head, body;
     qsizetype sendBytes = -1;
     bool close = false;
+    std::function<QByteArray()> stream;
+    int trickleMs = 0;
 };
 
 Answer httpAnswer(int status, QByteArray body, bool close, bool http10, const QByteArray& extraHeaders = {})
@@ -176,6 +269,12 @@ struct FakeJQuants::State {
     int delayMs = 0;
     QDate lastPublished;
     int requests = 0, connections = 0, inFlight = 0, maxInFlight = 0;
+    int refusedForRate = 0;
+    qint64 bytesSent = 0;
+    qint64 endlessPages = 0;
+    std::deque<qint64> served, refused; // ms since `clock`'s start, within the last minute
+    qint64 blockedUntil = -1;
+    const std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
     QList<QByteArray> log;
     bool everyRequestHadKey = true, keyEverInUrl = false;
 };
@@ -316,9 +415,73 @@ private:
         send(socket, std::move(answer));
     }
 
+    void sent(qint64 bytes)
+    {
+        QMutexLocker lock(&m_state.mutex);
+        m_state.bytesSent += bytes;
+    }
+
+    void closeAfterThis(QTcpSocket* socket)
+    {
+        if (const auto it = m_connections.find(socket); it != m_connections.end())
+            it->second.closing = true;
+    }
+
+    // Writes the stream's pieces as the socket drains, then closes. The
+    // connections die with the socket, and the stream with them.
+    void pump(QTcpSocket* socket, std::function<QByteArray()> stream)
+    {
+        closeAfterThis(socket);
+        auto source = std::make_shared<std::function<QByteArray()>>(std::move(stream));
+        auto done = std::make_shared<bool>(false);
+        // One piece at a time: each written piece brings the next, and the
+        // event loop sends every one as it comes.
+        const auto more = [this, socket, source, done] {
+            if (*done || socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() >= 256 * 1024)
+                return;
+            const QByteArray piece = (*source)();
+            if (piece.isEmpty()) {
+                *done = true;
+                socket->disconnectFromHost();
+                return;
+            }
+            sent(piece.size());
+            socket->write(piece);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    void trickle(QTcpSocket* socket, QByteArray body, int intervalMs)
+    {
+        closeAfterThis(socket);
+        auto* timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, socket, timer, at, body = std::move(body)] {
+            if (*at >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            sent(1);
+            socket->write(body.constData() + (*at)++, 1);
+        });
+        timer->start(intervalMs);
+    }
+
     void send(QTcpSocket* socket, Answer answer)
     {
+        sent(answer.head.size());
         socket->write(answer.head);
+        if (answer.stream) {
+            pump(socket, std::move(answer.stream));
+            return;
+        }
+        if (answer.trickleMs > 0) {
+            trickle(socket, std::move(answer.body), answer.trickleMs);
+            return;
+        }
+        sent(answer.sendBytes < 0 ? answer.body.size() : std::min(answer.sendBytes, answer.body.size()));
         socket->write(answer.sendBytes < 0 ? answer.body : answer.body.left(answer.sendBytes));
         if (answer.close || answer.sendBytes >= 0) {
             if (const auto it = m_connections.find(socket); it != m_connections.end())
@@ -327,10 +490,39 @@ private:
         }
     }
 
+    // Whether a request now goes beyond the plan's rate; the caller holds the
+    // state's lock.
+    bool overRate()
+    {
+        const int rate = m_state.market.options().requestsPerMinute;
+        if (rate <= 0)
+            return false;
+        const qint64 minute = std::max(1, m_state.market.options().minuteMs);
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                 - m_state.clock)
+                               .count();
+        const auto forget = [&](std::deque<qint64>& times) {
+            while (!times.empty() && times.front() <= now - minute)
+                times.pop_front();
+        };
+        forget(m_state.served);
+        forget(m_state.refused);
+        if (now < m_state.blockedUntil || qsizetype(m_state.served.size()) >= rate) {
+            m_state.refused.push_back(now);
+            // Heavy excess: as many refused as allowed within a minute blocks the key.
+            if (now >= m_state.blockedUntil && qsizetype(m_state.refused.size()) >= rate)
+                m_state.blockedUntil = now + 5 * minute;
+            return true;
+        }
+        m_state.served.push_back(now);
+        return false;
+    }
+
     Answer respond(const Request& request, int& delay)
     {
         std::optional<Fault> fault;
         QDate lastPublished;
+        QByteArray endlessKey;
         {
             QMutexLocker lock(&m_state.mutex);
             ++m_state.requests;
@@ -340,6 +532,11 @@ private:
                 m_state.everyRequestHadKey = false;
             if (m_state.containsKey(request.target))
                 m_state.keyEverInUrl = true;
+            if (overRate()) {
+                ++m_state.refusedForRate;
+                return httpAnswer(429, jsonMessage(QStringLiteral("Too Many Requests")), !request.keepAlive,
+                                  request.http10);
+            }
             for (auto it = m_state.faults.begin(); it != m_state.faults.end(); ++it) {
                 if (request.target.contains(it->match)) {
                     fault = *it;
@@ -350,6 +547,8 @@ private:
             }
             delay = m_state.delayMs;
             lastPublished = m_state.lastPublished;
+            if (fault && fault->kind == Fault::Endless)
+                endlessKey = "endless-" + QByteArray::number(++m_state.endlessPages);
         }
         const bool close = !request.keepAlive;
         const bool http10 = request.http10;
@@ -363,12 +562,34 @@ private:
             return httpAnswer(200, "{\"data\":[{\"Date\":\"2025-01-06\",\"Code\":<html>upstream error</html>", close, http10);
         if (fault && fault->kind == Fault::Body)
             return httpAnswer(fault->status, fault->bytes, close, http10);
+        if (fault && fault->kind == Fault::Endless)
+            return httpAnswer(200, "{\"data\":[],\"pagination_key\":\"" + endlessKey + "\"}", close, http10);
+        if (fault && fault->kind == Fault::Pad) {
+            Answer a;
+            a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                     + QByteArray::number(std::max<qint64>(fault->amount, 12)) + "\r\nConnection: close\r\n\r\n";
+            a.stream = [page = std::make_shared<PaddedPage>(fault->amount)] { return page->next(); };
+            return a;
+        }
+        if (fault && fault->kind == Fault::GzipBomb) {
+            Answer a;
+            a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Encoding: gzip\r\n"
+                     "Connection: close\r\n\r\n"; // the body ends where the connection does
+            a.stream = [bomb = std::make_shared<GzipBomb>(fault->amount)] { return bomb->next(); };
+            return a;
+        }
         if (request.method != "GET")
             return httpAnswer(405, jsonMessage(QStringLiteral("Only GET is allowed.")), true, http10, "Allow: GET\r\n");
         if (request.apiKey != m_state.apiKey)
-            return httpAnswer(401, jsonMessage(QStringLiteral("The API key is invalid.")), close, http10);
+            return httpAnswer(403, jsonMessage(QStringLiteral("The incoming api key is invalid or expired.")), close,
+                              http10);
 
         ApiAnswer api = answerApiRequest(m_state.market, request.target, lastPublished);
+        if (fault && fault->kind == Fault::Trickle) {
+            Answer slow = httpAnswer(api.status, std::move(api.body), true, http10);
+            slow.trickleMs = int(std::max<qint64>(1, fault->amount));
+            return slow;
+        }
         if (fault && fault->kind == Fault::Cut) {
             Answer cut = httpAnswer(200, std::move(api.body), true, http10);
             cut.sendBytes = cut.body.size() / 2;
@@ -465,6 +686,30 @@ void FakeJQuants::addRowNext(const QByteArray& match, const QByteArray& row, int
     m_state->faults.append(Fault {Fault::AddRow, match, 200, times, -1, row});
 }
 
+void FakeJQuants::endlessPagesNext(const QByteArray& match, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Endless, match, 200, times});
+}
+
+void FakeJQuants::trickleNext(const QByteArray& match, int intervalMs, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Trickle, match, 200, times, -1, {}, intervalMs});
+}
+
+void FakeJQuants::padNext(const QByteArray& match, qint64 bytes, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::Pad, match, 200, times, -1, {}, bytes});
+}
+
+void FakeJQuants::gzipBombNext(const QByteArray& match, qint64 bytes, int times)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->faults.append(Fault {Fault::GzipBomb, match, 200, times, -1, {}, bytes});
+}
+
 void FakeJQuants::delayEach(int milliseconds)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -493,6 +738,18 @@ int FakeJQuants::maxConcurrent() const
 {
     QMutexLocker lock(&m_state->mutex);
     return m_state->maxInFlight;
+}
+
+int FakeJQuants::refusedForRate() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->refusedForRate;
+}
+
+qint64 FakeJQuants::bytesSent() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->bytesSent;
 }
 
 QList<QByteArray> FakeJQuants::requestLog() const

@@ -12,10 +12,17 @@
 // HTTP: keep-alive connections (HTTP/1.1 unless "Connection: close"),
 // answers framed by Content-Length, requests on one connection answered in
 // order. GET only: any other method gets 405 and the connection closes.
-// Every request needs the key in the header x-api-key, else 401
-// {"message": "The API key is invalid."}. Requests are checked in this order:
-// injected fault, method, key, then the endpoint (see FakeJQuantsApi.h:
-// unknown path 404, bad parameter 400, outside the plan 403).
+// Every request needs the key in the header x-api-key, else 403
+// {"message": "The incoming api key is invalid or expired."}. Requests are
+// checked in this order: the plan's rate, injected fault, method, key, then
+// the endpoint (see FakeJQuantsApi.h: unknown path 403, bad parameter 400,
+// outside the plan 400 naming the window).
+//
+// The rate (options().requestsPerMinute, 0: none): a request that would be
+// one more than the rate in the last minute (minuteMs long) answers 429 with
+// no Retry-After, as the service does. When as many requests again are
+// refused within a minute, the key is blocked for five minutes: every
+// request answers 429 until then.
 #pragma once
 
 #include "tests/support/FakeMarket.h"
@@ -56,6 +63,16 @@ public:
     // The real answer with `row` (a JSON object, as sent) first under "data":
     // a row the generated market never has. Only 200 answers change.
     void addRowNext(const QByteArray& match, const QByteArray& row, int times = 1);
+    // Hostile answers, each for the next `times` matching requests:
+    // a page with no rows and a new pagination_key every time;
+    void endlessPagesNext(const QByteArray& match, int times = 1 << 30);
+    // the real answer sent one byte every `intervalMs`;
+    void trickleNext(const QByteArray& match, int intervalMs, int times = 1);
+    // a page of JSON padded with blanks to `bytes`, made as it is sent;
+    void padNext(const QByteArray& match, qint64 bytes, int times = 1);
+    // Content-Encoding: gzip of a page padded to `bytes`, compressed as it is
+    // sent (a gzip bomb: a few KB on the wire per MB inflated).
+    void gzipBombNext(const QByteArray& match, qint64 bytes, int times = 1);
     // A wait before every answer from now on (latency); 0 for none.
     void delayEach(int milliseconds);
     // Publishes the bars of the trading days up to `day` (a "next evening" run in the same test).
@@ -68,6 +85,8 @@ public:
     // one request at a time, so requests overlap only while delayEach() holds
     // their answers: set a delay to see how many a client keeps open.
     int maxConcurrent() const;
+    int refusedForRate() const; // 429s for the rate (injected ones not counted)
+    qint64 bytesSent() const;   // every answer's bytes written to the sockets, heads included
     QList<QByteArray> requestLog() const; // "GET /v2/equities/master?date=2025-01-06"; the key never appears
     bool everyRequestHadKey() const;      // every request so far carried the right x-api-key
     bool keyEverInUrl() const;            // some request's target contained the key

@@ -181,7 +181,7 @@ public:
         if (!to.isValid() || to < from)
             return badParameter("to");
         // The calendar is limited to the plan's window as the bars are.
-        if (m_query.has("from") || m_query.has("to")) {
+        if (m_options.calendarInPlan || m_query.has("from") || m_query.has("to")) {
             if (auto refused = outsidePlan(from, to))
                 return refused;
         }
@@ -214,7 +214,7 @@ private:
         if ((!planFrom.isValid() || from >= planFrom) && (!planTo.isValid() || to <= planTo))
             return std::nullopt;
         const auto day = [](QDate d) { return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-"); };
-        return error(403, QStringLiteral("Your subscription covers the following dates: %1 ~ %2. If you want more "
+        return error(400, QStringLiteral("Your subscription covers the following dates: %1 ~ %2. If you want more "
                                          "data, please check other plans: https://jpx-jquants.com/")
                               .arg(day(planFrom), day(planTo)));
     }
@@ -250,7 +250,8 @@ ApiAnswer answerApiRequest(const FakeMarket& market, const QByteArray& target, Q
     else if (path == QLatin1String("/v2/markets/calendar"))
         refused = endpoints.calendar(listing);
     else
-        return error(404, QStringLiteral("The resource '%1' does not exist.").arg(path));
+        return error(403, QStringLiteral("Forbidden")); // the service tells no wrong path from a refused key
+
     if (refused)
         return *refused;
     return page(listing, query, path, market.options().pageRows);

@@ -12,7 +12,8 @@
 // Dates are YYYY-MM-DD, codes four or five characters. Rows come in pages of
 // `pageRows` under "data"; a page with more to come carries "pagination_key",
 // which only continues the query it came from. Master and bar dates outside
-// the plan answer 403 with the service's message.
+// the plan (and calendar dates, with calendarInPlan) answer 400 with the
+// service's message naming the window; an unknown path answers 403.
 #pragma once
 
 #include "tests/support/FakeMarket.h"

@@ -491,14 +491,23 @@ void FakeMarket::appendBarRow(QByteArray& out, int issue, QDate day, QDate lastP
     price("C", bar.c);
     row.text("UL", bar.upperLimit ? "1" : "0");
     row.text("LL", bar.lowerLimit ? "1" : "0");
-    row.integer("Vo", bar.vo);
-    row.integer("Va", bar.va);
+    // A day without trade has no volume either: the service sends null, not 0.
+    if (bar.traded) {
+        row.integer("Vo", bar.vo);
+        row.integer("Va", bar.va);
+    } else {
+        row.null("Vo");
+        row.null("Va");
+    }
     row.real("AdjFactor", bar.factor);
     adjustedPrice("AdjO", bar.o);
     adjustedPrice("AdjH", bar.h);
     adjustedPrice("AdjL", bar.l);
     adjustedPrice("AdjC", bar.c);
-    row.real("AdjVo", double(bar.vo) / adj);
+    if (bar.traded)
+        row.real("AdjVo", double(bar.vo) / adj);
+    else
+        row.null("AdjVo");
     // Morning session columns, which clients ignore.
     price("MO", bar.o);
     price("MC", (bar.o + bar.c) / 2);

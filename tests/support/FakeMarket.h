@@ -27,13 +27,16 @@ struct FakeMarketOptions {
     QList<QDate> halfDays;                // HolDiv "2" (they trade)
     QDate lastPublished;                  // trading days after it have no bars yet; invalid: lastDay
     QDate planFrom, planTo;               // the key's plan window for bars and master; invalid: no limit
+    bool calendarInPlan = false;          // the calendar too is refused outside the window (the Free plan)
+    int requestsPerMinute = 0;            // the plan's rate: 429 beyond it in any minute; 0: no limit
+    int minuteMs = 60000;                 // the length of that minute (tests play it shorter)
     int pageRows = 1000;                  // rows per page before a pagination_key
     quint32 seed = 1;                     // deterministic prices
     bool letterCodes = true;              // two issues with letter codes ("130A0", "285A0") in master and bars
     bool numbersAsText = false;           // prices, volumes and AdjFactor as JSON strings ("123.5")
     int splitIssue = 1301;                // AdjFactor 0.5 on splitDay, traded prices halve from that day;
     QDate splitDay;                       // invalid: no split
-    int idleIssue = 1302;                 // O/H/L/C null and Vo 0 on idleDay: no trade;
+    int idleIssue = 1302;                 // O/H/L/C, Vo and Va null on idleDay: no trade;
     QDate idleDay;                        // invalid: none
 };
 

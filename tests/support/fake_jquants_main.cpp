@@ -1,5 +1,8 @@
 // fake-jquants [--issues N] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-//              [--published YYYY-MM-DD] [--key KEY]
+//              [--published YYYY-MM-DD] [--key KEY] [--rate N]
+//              [--plan-from YYYY-MM-DD] [--plan-to YYYY-MM-DD]
+// --rate: requests a minute before 429 (the plan's); --plan-from/--plan-to:
+// the plan's window, the calendar's too (as on the Free plan).
 // The local stand-in of the data service as a program, to try velkora-update
 // by hand as a user would: it prints its base URL and serves on 127.0.0.1
 // until its input ends. A line "publish YYYY-MM-DD" publishes the bars up to
@@ -35,9 +38,16 @@ int main(int argc, char** argv)
             o.lastPublished = date;
         else if (a == "--key")
             key = v.toUtf8();
+        else if (a == "--rate")
+            o.requestsPerMinute = v.toInt();
+        else if (a == "--plan-from" || a == "--plan-to") {
+            (a == "--plan-from" ? o.planFrom : o.planTo) = date;
+            o.calendarInPlan = true;
+        }
     }
     if (o.issues < 1 || !o.firstDay.isValid() || !o.lastDay.isValid() || o.firstDay > o.lastDay) {
-        std::fprintf(stderr, "usage: fake-jquants [--issues N] [--from D] [--to D] [--published D] [--key KEY]\n");
+        std::fprintf(stderr, "usage: fake-jquants [--issues N] [--from D] [--to D] [--published D] [--key KEY] [--rate N] "
+                             "[--plan-from D] [--plan-to D]\n");
         return 2;
     }
     o.splitDay = o.lastDay.addDays(-30);

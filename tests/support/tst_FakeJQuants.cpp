@@ -45,6 +45,7 @@ FakeMarketOptions smallMarket()
     o.lastPublished = QDate(2025, 2, 21);
     o.planFrom = QDate(2025, 1, 6);
     o.planTo = QDate(2025, 12, 31);
+    o.calendarInPlan = true;
     o.splitDay = QDate(2025, 1, 20);
     o.idleDay = QDate(2025, 1, 22);
     return o;
@@ -160,6 +161,9 @@ private slots:
     void keepAliveReusesTheConnection();
     void qtClientReusesItsConnection();
     void maxConcurrentCountsRequestsInFlight();
+    void beyondTheRateAnswers429WithoutRetryAfter();
+    void heavyExcessBlocksTheKey_data();
+    void heavyExcessBlocksTheKey();
 
 private:
     std::unique_ptr<FakeJQuants> m_server;
@@ -269,16 +273,18 @@ void tst_FakeJQuants::barsAreTheGeneratorsBars()
         const QJsonObject row = rows[i].toObject();
         QCOMPARE(row.value("Date").toString(), bar.date.toString(Qt::ISODate));
         QCOMPARE(row.value("Code").toString(), QString::number(code) + '0');
-        QCOMPARE(row.value("Vo").isString(), numbersAsText);
-        QCOMPARE(number(row.value("Vo"), numbersAsText), bar.vo);
         QCOMPARE(number(row.value("AdjFactor"), numbersAsText), bar.factor);
         if (!bar.traded) {
+            // A day without trade: every price and the volume and value are null.
             ++untraded;
             QCOMPARE(bar.date, options.idleDay);
-            QVERIFY(row.value("O").isNull() && row.value("C").isNull() && row.value("AdjC").isNull());
+            for (const char* name : {"O", "H", "L", "C", "Vo", "Va", "AdjC", "AdjVo"})
+                QVERIFY2(row.value(name).isNull(), name);
             QCOMPARE(bar.vo, 0.0);
             continue;
         }
+        QCOMPARE(row.value("Vo").isString(), numbersAsText);
+        QCOMPARE(number(row.value("Vo"), numbersAsText), bar.vo);
         QCOMPARE(number(row.value("O"), numbersAsText), bar.o);
         QCOMPARE(number(row.value("H"), numbersAsText), bar.h);
         QCOMPARE(number(row.value("L"), numbersAsText), bar.l);
@@ -322,18 +328,22 @@ void tst_FakeJQuants::errorsAreStatusesWithAMessage_data()
 
     const QByteArray good = "x-api-key: " + key + "\r\n";
     const QByteArray get = "GET";
-    QTest::newRow("key missing") << get << QByteArray("/v2/equities/master") << QByteArray() << 401
-                                 << "The API key is invalid.";
-    QTest::newRow("key wrong") << get << QByteArray("/v2/equities/master") << QByteArray("X-Api-Key: wrong\r\n") << 401
-                               << "The API key is invalid.";
-    QTest::newRow("master before the plan") << get << QByteArray("/v2/equities/master?date=2024-12-30") << good << 403
+    const QString refusedKey = QStringLiteral("The incoming api key is invalid or expired.");
+    QTest::newRow("key missing") << get << QByteArray("/v2/equities/master") << QByteArray() << 403 << refusedKey;
+    QTest::newRow("key wrong") << get << QByteArray("/v2/equities/master") << QByteArray("X-Api-Key: wrong\r\n") << 403
+                               << refusedKey;
+    QTest::newRow("master before the plan") << get << QByteArray("/v2/equities/master?date=2024-12-30") << good << 400
                                             << planMessage;
-    QTest::newRow("bars after the plan") << get << QByteArray("/v2/equities/bars/daily?date=2026-01-05") << good << 403
+    QTest::newRow("bars after the plan") << get << QByteArray("/v2/equities/bars/daily?date=2026-01-05") << good << 400
                                          << planMessage;
     QTest::newRow("range reaching before the plan")
-        << get << QByteArray("/v2/equities/bars/daily?code=1301&from=2024-12-01&to=2025-01-10") << good << 403
+        << get << QByteArray("/v2/equities/bars/daily?code=1301&from=2024-12-01&to=2025-01-10") << good << 400
         << planMessage;
-    QTest::newRow("unknown path") << get << QByteArray("/v2/equities/nothing") << good << 404 << QString();
+    QTest::newRow("calendar before the plan (the Free plan)")
+        << get << QByteArray("/v2/markets/calendar?from=2024-12-02&to=2025-01-31") << good << 400 << planMessage;
+    QTest::newRow("unknown path") << get << QByteArray("/v2/equities/nothing") << good << 403 << QString();
+    QTest::newRow("a v1 path") << get << QByteArray("/v1/prices/daily_quotes?date=2025-01-06") << good << 403
+                               << QString();
     QTest::newRow("date missing") << get << QByteArray("/v2/equities/bars/daily") << good << 400 << QString();
     QTest::newRow("date invalid") << get << QByteArray("/v2/equities/bars/daily?date=2025-13-01") << good << 400
                                   << QString();
@@ -375,7 +385,7 @@ void tst_FakeJQuants::theKeyIsCheckedAndNeverLogged()
     QVERIFY(server->everyRequestHadKey());
 
     client.send("/v2/markets/calendar", "x-api-key: " + key + "x\r\n");
-    QCOMPARE(client.read().status, 401);
+    QCOMPARE(client.read().status, 403);
     QVERIFY(!server->everyRequestHadKey());
 
     const QList<QByteArray> log = server->requestLog();
@@ -520,4 +530,50 @@ void tst_FakeJQuants::maxConcurrentCountsRequestsInFlight()
 }
 
 QTEST_GUILESS_MAIN(tst_FakeJQuants)
+void tst_FakeJQuants::beyondTheRateAnswers429WithoutRetryAfter()
+{
+    FakeMarketOptions options = smallMarket();
+    options.requestsPerMinute = 3;
+    options.minuteMs = 3600 * 1000; // the whole test is one minute
+    const auto server = startedServer(options);
+    QVERIFY(server);
+    RawClient client(*server);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(client.get("/v2/markets/calendar").status, 200);
+    const Reply refused = client.get("/v2/markets/calendar");
+    QCOMPARE(refused.status, 429);
+    QVERIFY(!refused.headers.contains("retry-after"));
+    QVERIFY(json(refused).value("message").isString());
+    QCOMPARE(server->refusedForRate(), 1);
+    QCOMPARE(server->requests(), 4);
+}
+
+void tst_FakeJQuants::heavyExcessBlocksTheKey_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<int>("statusAfterTheMinute");
+    QTest::newRow("one refused: the next minute is served") << 1 << 200;
+    QTest::newRow("as many refused as allowed: blocked for five minutes") << 2 << 429;
+}
+
+// The minute is short here; the block lasts five of them, far longer than
+// the wait for the first to pass.
+void tst_FakeJQuants::heavyExcessBlocksTheKey()
+{
+    QFETCH(int, refused);
+    QFETCH(int, statusAfterTheMinute);
+    FakeMarketOptions options = smallMarket();
+    options.requestsPerMinute = 2;
+    options.minuteMs = 400;
+    const auto server = startedServer(options);
+    QVERIFY(server);
+    RawClient client(*server);
+    QCOMPARE(client.get("/v2/markets/calendar").status, 200);
+    QCOMPARE(client.get("/v2/markets/calendar").status, 200);
+    for (int i = 0; i < refused; ++i)
+        QCOMPARE(client.get("/v2/markets/calendar").status, 429);
+    QTest::qWait(500);
+    QCOMPARE(client.get("/v2/markets/calendar").status, statusAfterTheMinute);
+}
+
 #include "tst_FakeJQuants.moc"

@@ -75,6 +75,8 @@ std::string failureText(const QueryResult& r, const std::string& what, const Upd
         return "the service refused more requests for " + what + " (" + said + "); run again later";
     case Failure::BadAnswer:
         return "the service's answer for " + what + " could not be read (" + message + "); try again later";
+    case Failure::Bound:
+        return "the service's answer for " + what + " " + message + "; it was not asked again";
     case Failure::NotFound:
         return "no such service at " + baseUrl + " (" + said + "); check --base-url";
     case Failure::TooLarge:

@@ -224,7 +224,8 @@ void TestUpdateCommand::serviceRefusals_data()
         << 413 << QByteArray() << "the service's answer for " + calendar
                                      + " is too large for one request (HTTP 413); ask for fewer days with --from and --to";
     QTest::newRow("429 without a message")
-        << 429 << QByteArray() << "the service refused more requests for " + calendar + " (HTTP 429); run again later";
+        << 429 << QByteArray()
+        << "the service refused more requests for " + calendar + " (HTTP 429: refused for more than 0 s); run again later";
     QTest::newRow("500 without a message")
         << 500 << QByteArray()
         << "the service failed on " + calendar + " (HTTP 500) every time it was asked; try again later";
@@ -251,6 +252,7 @@ void TestUpdateCommand::serviceRefusals()
     options.client.key = key.toStdString();
     options.client.attempts = 1;
     options.client.backoffMs = 1;
+    options.client.giveUpAfterS = 0; // a 429 is not waited out here
     options.keyPlace = "JQUANTS_API_KEY";
     options.from = 20250106;
     options.to = 20250131;

@@ -364,7 +364,7 @@ void TestUpdateRun::faults_data()
     QTest::newRow("invalid JSON, every time") << QByteArray("garbage") << 100 << 1
                                               << "the service's answer for the bars of";
     QTest::newRow("a wrong key") << QByteArray("key") << 1 << 1
-                                 << "the service refused the API key from JQUANTS_API_KEY (HTTP 401";
+                                 << "the service refused the API key from JQUANTS_API_KEY (HTTP 403";
     QTest::newRow("429 asking for an hour") << QByteArray("429-hour") << 1 << 1
                                             << "the service refused more requests for the bars of";
     QTest::newRow("a listed-issues fault") << QByteArray("master-500") << 100 << 1
