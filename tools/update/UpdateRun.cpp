@@ -164,6 +164,7 @@ void Run::report(const char* stage)
         p = progress_;
     }
     p.requests = client_.requests();
+    p.waitingS = client_.waitingSeconds();
     p.stage = stage;
     options_.progress(p);
 }
