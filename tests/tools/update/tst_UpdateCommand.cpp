@@ -18,6 +18,21 @@
 #include "UpdateRun.h"
 #include "tests/support/FakeJQuants.h"
 
+namespace {
+
+// The program's environment in these tests: no proxy of the machine's, and the service's minute
+// played at a hundredth, so the plan's pace costs the tests no real minutes.
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        env.remove(proxy);
+    env.insert("VELKORA_UPDATE_TIME_SCALE", "0.01");
+    return env;
+}
+
+} // namespace
+
 class TestUpdateCommand : public QObject {
     Q_OBJECT
 private slots:
@@ -280,10 +295,8 @@ void TestUpdateCommand::programAsAUserRunsIt()
 
     const auto runProgram = [&](const QStringList& extra, QByteArray& out) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = programEnvironment();
         env.remove("JQUANTS_API_KEY");
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            env.remove(proxy);
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
         p.setProcessEnvironment(env);
         p.start(UPDATE_PROGRAM, QStringList{"--data", dir.path() + "/data", "--base-url", server.baseUrl(),
@@ -335,13 +348,10 @@ void TestUpdateCommand::programRemembersThePlanAndStopsCleanly()
     QVERIFY(server.start());
     QTemporaryDir dir;
     const auto start = [&](QProcess& p, const QString& data, const QStringList& extra) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = programEnvironment();
         env.insert("JQUANTS_API_KEY", key);
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            env.remove(proxy);
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
         env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
-        env.insert("VELKORA_UPDATE_TIME_SCALE", "0.01");
         p.setProcessEnvironment(env);
         p.start(UPDATE_PROGRAM, QStringList{"--data", data, "--base-url", server.baseUrl(), "--to", "2025-02-28"} + extra);
     };
@@ -462,9 +472,7 @@ void TestUpdateCommand::outsideTextReachesTheTerminalEscaped()
         server.addRowNext(match, payload, 100);
     QTemporaryDir dir;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-        env.remove(proxy);
+    QProcessEnvironment env = programEnvironment();
     env.insert("JQUANTS_API_KEY", QString::fromLatin1(key));
     p.setProcessEnvironment(env);
     p.start(UPDATE_PROGRAM, QStringList{"--data", dir.path() + "/data", "--base-url", server.baseUrl(), "--from",
