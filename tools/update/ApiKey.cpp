@@ -85,7 +85,7 @@ std::string unfitFile(const std::string& path, const struct stat& st)
 
 } // namespace
 
-std::string keyFilePath()
+std::string velkoraConfigFolder()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string folder;
@@ -95,7 +95,12 @@ std::string keyFilePath()
         const char* home = std::getenv("HOME");
         folder = std::string(home ? home : "") + "/.config";
     }
-    return folder + "/Velkora/jquants-api-key";
+    return folder + "/Velkora";
+}
+
+std::string keyFilePath()
+{
+    return velkoraConfigFolder() + "/jquants-api-key";
 }
 
 bool loadApiKey(ApiKey& key, std::string& error)

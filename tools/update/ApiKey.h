@@ -15,6 +15,8 @@ struct ApiKey {
 
 // The key file's path: $XDG_CONFIG_HOME/Velkora/jquants-api-key (default
 // ~/.config/Velkora/jquants-api-key).
+// $XDG_CONFIG_HOME/Velkora (an absolute XDG_CONFIG_HOME only), else ~/.config/Velkora.
+std::string velkoraConfigFolder();
 std::string keyFilePath();
 
 // False with error (saying what the user can do) when there is no usable key.

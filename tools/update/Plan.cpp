@@ -1,5 +1,7 @@
 #include "Plan.h"
 
+#include "ApiKey.h"
+
 #include <QDate>
 #include <QSettings>
 #include <QString>
@@ -74,15 +76,7 @@ void planWindow(Plan plan, int32_t today, int32_t& first, int32_t& last)
 
 std::string updateSettingsPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && *config == '/') {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home ? home : "") + "/.config";
-    }
-    return folder + "/Velkora/update.ini";
+    return velkoraConfigFolder() + "/update.ini";
 }
 
 bool rememberedPlan(Plan& plan)
