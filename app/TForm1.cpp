@@ -205,11 +205,11 @@ void TForm1::loadMarketTables()
 void TForm1::readAttributes()
 {
     trace("attributes");
-    // The record and the table have the same 10000 signed bytes.
-    static_assert(sizeof(quor::AttributeRecord) == sizeof(market::AttributeTable));
-    quor::AttributeRecord record{};
-    const int32_t result = env_.procedures.market.GetZokuseiDataEx(&record);
-    std::copy(std::begin(record.Attributes), std::end(record.Attributes), tables_->attributes.begin());
+    // The record and the table have the same signed byte per held code.
+    static_assert(sizeof(quor::WideAttributeRecord) == sizeof(market::AttributeTable));
+    auto record = std::make_unique<quor::WideAttributeRecord>();
+    const int32_t result = env_.procedures.market.GetZokuseiDataWide(record.get());
+    std::copy(std::begin(record->Attributes), std::end(record->Attributes), tables_->attributes.begin());
     if (result != 0)
         quorErrorMessage("PQUORSTD.DLL", result);
 }

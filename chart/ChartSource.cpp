@@ -48,8 +48,8 @@ void ChartSource::readTables()
     procedures_.GetRegulateCodeEx(&tables_->priceLimits);
     if (!dataRoot_.isEmpty()) // without a data folder no issue uses the second band set
         market::LoadMarketTables(dataRoot_, tables_->markets);
-    auto attributes = std::make_unique<quor::AttributeRecord>();
-    if (procedures_.GetZokuseiDataEx(attributes.get()) == 0)
+    auto attributes = std::make_unique<quor::WideAttributeRecord>();
+    if (procedures_.GetZokuseiDataWide(attributes.get()) == 0)
         std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), tables_->attributes.begin());
 }
 

@@ -1,6 +1,7 @@
 #include "market/StartupTableLoad.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "market/HasDataFill.h"
 #include "market/MarketFiles.h"
@@ -12,9 +13,9 @@ void loadStartupTables(const suite::MarketDataProcedures& procedures, const QStr
 {
     procedures.GetRegulateCodeEx(&tables.priceLimits);
     LoadMarketTables(dataRoot, tables.markets);
-    quor::AttributeRecord attributes{};
-    procedures.GetZokuseiDataEx(&attributes);
-    std::copy(std::begin(attributes.Attributes), std::end(attributes.Attributes), tables.attributes.begin());
+    auto attributes = std::make_unique<quor::WideAttributeRecord>();
+    procedures.GetZokuseiDataWide(attributes.get());
+    std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), tables.attributes.begin());
     fillHasDataTable(procedures.GetIndexData, tables.hasData);
     quor::DateTableRecord dates{};
     procedures.GetKabuDateEx(&dates);

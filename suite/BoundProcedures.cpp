@@ -12,7 +12,7 @@ BoundProcedures linkedProcedures()
     p.market.GetUserInputDataEx = &::GetUserInputDataEx;
     p.market.GetMeigaraName = &::GetMeigaraName;
     p.market.GetKabuDateEx = &::GetKabuDateEx;
-    p.market.GetZokuseiDataEx = &::GetZokuseiDataEx;
+    p.market.GetZokuseiDataWide = &::GetZokuseiDataWide;
     p.market.GetRegulateCodeEx = &::GetRegulateCodeEx;
     p.market.GetQuorFileInfo = &::GetQuorFileInfo;
     p.market.CregistAddition2 = &::CregistAddition2;

@@ -16,7 +16,7 @@ struct MarketDataProcedures {
     quor::GetUserInputDataExProc GetUserInputDataEx;
     quor::GetMeigaraNameProc GetMeigaraName;
     quor::GetKabuDateExProc GetKabuDateEx;
-    quor::GetZokuseiDataExProc GetZokuseiDataEx;
+    quor::GetZokuseiDataWideProc GetZokuseiDataWide;
     quor::GetRegulateCodeExProc GetRegulateCodeEx;
     quor::GetQuorFileInfoProc GetQuorFileInfo;
     quor::CregistAddition2Proc CregistAddition2;

@@ -41,9 +41,9 @@ int zeroedBars(quor::BarRecord* out, int capacity, int rc)
 MarketDatabase::MarketDatabase()
     : issues_(std::make_unique<std::array<Issue, quor::kCodeSpace>>()),
       dates_(std::make_unique<quor::DateTableRecord>()),
-      attributes_(std::make_unique<quor::AttributeRecord>())
+      attributes_(std::make_unique<quor::WideAttributeRecord>())
 {
-    std::memset(attributes_.get(), 0, sizeof(quor::AttributeRecord));
+    std::memset(attributes_.get(), 0, sizeof(quor::WideAttributeRecord));
     std::memset(dates_.get(), 0, sizeof(quor::DateTableRecord));
 }
 

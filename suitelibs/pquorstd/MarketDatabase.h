@@ -68,7 +68,7 @@ public:
     bool imported() const { return imported_; }
 
     const quor::DateTableRecord& dates() const { return *dates_; }
-    const quor::AttributeRecord& attributes() const { return *attributes_; }
+    const quor::WideAttributeRecord& attributes() const { return *attributes_; }
     const quor::PriceLimitTable& priceLimits() const { return limits_; }
 
 protected:
@@ -105,7 +105,7 @@ private:
 
     std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
     std::unique_ptr<quor::DateTableRecord> dates_;
-    std::unique_ptr<quor::AttributeRecord> attributes_;
+    std::unique_ptr<quor::WideAttributeRecord> attributes_;
     quor::PriceLimitTable limits_{};
     std::vector<uint8_t> dataNoKnown_; // by DataNo: 1 = an issue owns it
 

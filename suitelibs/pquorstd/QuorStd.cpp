@@ -166,6 +166,20 @@ QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes)
         quorstd::StoreAccess store;
         if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
             return rc;
+        std::memcpy(attributes->Attributes, store.database->attributes().Attributes, sizeof attributes->Attributes);
+        return int(quor::Ok);
+    });
+}
+
+QUOR_API int32_t GetZokuseiDataWide(quor::WideAttributeRecord* attributes)
+{
+    if (!attributes)
+        return quor::ErrBadArgument;
+    return guarded([&] {
+        std::memset(attributes, 0, sizeof *attributes);
+        quorstd::StoreAccess store;
+        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
+            return rc;
         *attributes = store.database->attributes();
         return int(quor::Ok);
     });

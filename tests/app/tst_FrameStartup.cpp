@@ -41,9 +41,9 @@ int32_t fakeRegulate(quor::PriceLimitTable* table)
     table->BandCount1 = 3;
     return bound.regulateResult;
 }
-int32_t fakeZokusei(quor::AttributeRecord* record)
+int32_t fakeZokusei(quor::WideAttributeRecord* record)
 {
-    logCall("GetZokuseiDataEx");
+    logCall("GetZokuseiDataWide");
     record->Attributes[7203] = -25;
     return bound.zokuseiResult;
 }
@@ -70,7 +70,7 @@ app::FrameEnvironment environment()
     env.procedures.registry.GetQuorPath = &fakeGetQuorPath;
     env.procedures.registry.GetQuorAppHandle = &fakeGetQuorAppHandle;
     env.procedures.market.GetRegulateCodeEx = &fakeRegulate;
-    env.procedures.market.GetZokuseiDataEx = &fakeZokusei;
+    env.procedures.market.GetZokuseiDataWide = &fakeZokusei;
     env.procedures.market.GetIndexData = &fakeIndex;
     env.procedures.market.GetKabuDateEx = &fakeDates;
     env.trace = [](const char* step) { logCall(QStringLiteral("step: ") + QLatin1String(step)); };
@@ -182,7 +182,7 @@ private slots:
             "OpenShinDataFile", "OpenDayDataFile", "OpenWeekDataFile", "OpenMonthDataFile", "OpenKenriFile",
             "step: price limits", "GetRegulateCodeEx",
             "step: market tables",
-            "step: attributes", "GetZokuseiDataEx",
+            "step: attributes", "GetZokuseiDataWide",
             "step: window names", "GetWindowName",
             "step: title",
             "step: place window", "QuorRegReadInteger x4", "step: store toolbar layout",

@@ -146,7 +146,7 @@ inline int32_t getDates(quor::DateTableRecord* dates)
     std::copy(calendar().dates.begin(), calendar().dates.end(), dates->Dates);
     return 0;
 }
-inline int32_t getAttributes(quor::AttributeRecord* attributes)
+inline int32_t getAttributes(quor::WideAttributeRecord* attributes)
 {
     std::fill(std::begin(attributes->Attributes), std::end(attributes->Attributes), int8_t(1));
     attributes->Attributes[kExempt] = 9;
@@ -171,7 +171,7 @@ inline suite::MarketDataProcedures procedures()
     p.GetUserInputDataEx = &getUserInput;
     p.GetMeigaraName = &getName;
     p.GetKabuDateEx = &getDates;
-    p.GetZokuseiDataEx = &getAttributes;
+    p.GetZokuseiDataWide = &getAttributes;
     p.GetRegulateCodeEx = &getLimits;
     return p;
 }

@@ -63,6 +63,7 @@ QUOR_API int32_t GetMeigaraName(uint16_t, char* name)
 }
 QUOR_API int32_t GetKabuDateEx(quor::DateTableRecord* dates) { return zeroed(dates); }
 QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes) { return zeroed(attributes); }
+QUOR_API int32_t GetZokuseiDataWide(quor::WideAttributeRecord* attributes) { return zeroed(attributes); }
 QUOR_API int32_t GetRegulateCodeEx(quor::PriceLimitTable* table) { return zeroed(table); }
 QUOR_API int32_t GetQuorFileInfo(const char*, quor::ListFileInfo* info) { return zeroed(info); }
 QUOR_API int32_t GetPcselFileInfo(quor::ListDirectory* directory) { return zeroed(directory); }

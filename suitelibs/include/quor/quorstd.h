@@ -35,6 +35,8 @@ QUOR_API int32_t GetUserInputDataEx(uint16_t code, int32_t barPeriod, quor::User
 QUOR_API int32_t GetMeigaraName(uint16_t code, char* name /*20 bytes*/);
 QUOR_API int32_t GetKabuDateEx(quor::DateTableRecord* dates);
 QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes);
+// Every held code's attribute, codes with letters included (quor/issuecode.h).
+QUOR_API int32_t GetZokuseiDataWide(quor::WideAttributeRecord* attributes);
 QUOR_API int32_t GetRegulateCodeEx(quor::PriceLimitTable* table);
 QUOR_API int32_t GetQuorFileInfo(const char* path, quor::ListFileInfo* info);
 QUOR_API int32_t GetPcselFileInfo(quor::ListDirectory* directory);
@@ -67,6 +69,7 @@ using GetUserInputDataExProc = int32_t (*)(uint16_t, int32_t, UserSeriesRecord*)
 using GetMeigaraNameProc = int32_t (*)(uint16_t, char*);
 using GetKabuDateExProc = int32_t (*)(DateTableRecord*);
 using GetZokuseiDataExProc = int32_t (*)(AttributeRecord*);
+using GetZokuseiDataWideProc = int32_t (*)(WideAttributeRecord*);
 using GetRegulateCodeExProc = int32_t (*)(PriceLimitTable*);
 using GetQuorFileInfoProc = int32_t (*)(const char*, ListFileInfo*);
 using GetDirectoryProc = int32_t (*)(ListDirectory*);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "quor/issuecode.h"
+
 namespace quor {
 
-constexpr int kCodeSpace = 10000;      // issue codes 0..9999
-constexpr uint16_t kEmptyCode = 10000; // empty slot of a code array
 constexpr int kDayBars = 1000;
 constexpr int kWeekBars = 300;
 constexpr int kMonthBars = 300;
@@ -50,7 +50,13 @@ struct DateTableRecord {
     int32_t Dates[kDateTableSize];
 };
 
+// The four-digit codes' attributes, as the suite's tools have always read them.
 struct AttributeRecord {
+    int8_t Attributes[kFourDigitCodes];
+};
+
+// Every held code's attribute, those with letters included (issuecode.h).
+struct WideAttributeRecord {
     int8_t Attributes[kCodeSpace];
 };
 
@@ -107,6 +113,7 @@ static_assert(sizeof(BarRecord) == 14);
 static_assert(sizeof(UserSeriesRecord) == 14002);
 static_assert(sizeof(DateTableRecord) == 1900 * 4);
 static_assert(sizeof(AttributeRecord) == 10000);
+static_assert(sizeof(WideAttributeRecord) == 48001);
 static_assert(sizeof(PriceLimitTable) == 524);
 static_assert(sizeof(ListFileInfo) == 44);
 static_assert(sizeof(ListDirectory) == 44002);

@@ -23,7 +23,7 @@ inline int32_t fakeGetQuorPath(const char** path)
 }
 inline int32_t fakeGetQuorAppHandle(quor::SuiteWindowTable*) { return 0; }
 inline int32_t fakePriceLimits(quor::PriceLimitTable*) { return 0; }
-inline int32_t fakeAttributes(quor::AttributeRecord*) { return 0; }
+inline int32_t fakeAttributes(quor::WideAttributeRecord*) { return 0; }
 inline int32_t fakeDates(quor::DateTableRecord*) { return 0; }
 // Codes whose index call waits in a worker while they are held: a list
 // window's worker reaching such a code keeps loading until the test lets it go.
@@ -62,7 +62,7 @@ inline void useFakeStartupProcedures(app::FrameEnvironment& env)
     env.procedures.registry.GetQuorPath = &fakeGetQuorPath;
     env.procedures.registry.GetQuorAppHandle = &fakeGetQuorAppHandle;
     env.procedures.market.GetRegulateCodeEx = &fakePriceLimits;
-    env.procedures.market.GetZokuseiDataEx = &fakeAttributes;
+    env.procedures.market.GetZokuseiDataWide = &fakeAttributes;
     env.procedures.market.GetIndexData = &fakeIndex;
     env.procedures.market.GetKabuDateEx = &fakeDates;
 }
