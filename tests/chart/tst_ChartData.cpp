@@ -29,9 +29,9 @@ Tables fakeTables()
     quor::DateTableRecord dates{};
     fakemarket::getDates(&dates);
     std::copy(std::begin(dates.Dates), std::end(dates.Dates), t.dates.Dates.begin());
-    quor::AttributeRecord attributes{};
-    fakemarket::getAttributes(&attributes);
-    std::copy(std::begin(attributes.Attributes), std::end(attributes.Attributes), t.attributes.begin());
+    auto attributes = std::make_unique<quor::WideAttributeRecord>();
+    fakemarket::getAttributes(attributes.get());
+    std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), t.attributes.begin());
     fakemarket::getLimits(&t.limits);
     return t;
 }
