@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rows/CellTexts.h"
 #include "state/SuiteState.h"
 
 namespace app {
@@ -19,29 +20,10 @@ int64_t chartLParam(uint8_t barPeriod, uint16_t code, bool hasData)
 
 std::optional<uint16_t> issueCode(const QByteArray& cell)
 {
-    const QByteArray text = cell.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size())
+    const int code = rows::cellCode(cell);
+    if (code < 0)
         return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > quor::kCodeSpace) // already outside the code space; stop before it can overflow
-            return std::nullopt;
-    }
-    if (negative && value != 0)
-        return std::nullopt;
-    if (value >= quor::kCodeSpace)
-        return std::nullopt;
-    return uint16_t(value);
+    return uint16_t(code);
 }
 
 RowRange registrationRows(bool all, int rowCount, int selectionTop, int selectionBottom)

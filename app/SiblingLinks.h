@@ -14,13 +14,14 @@ namespace app {
 
 // The chart request's wParam: this tool's number in bits 0-7, 1 in bits 8-15.
 uint64_t chartWParam();
-// The chart request's lParam: the bar period in bits 0-7 and the code in bits
-// 16-31, or 0 there when the issue has no data.
+// The chart request's lParam: the bar period in bits 0-7 and the code (the
+// number it is held as, which fits 16 bits: quor/issuecode.h) in bits 16-31,
+// or 0 there when the issue has no data.
 int64_t chartLParam(uint8_t barPeriod, uint16_t code, bool hasData);
 
-// The issue code a code cell holds: a decimal integer (an optional sign,
-// blanks around it allowed) from 0 to 9999. Anything else is no code, so a
-// cell of a row that is still empty never turns into an issue.
+// The issue code a code cell holds, as the number it is held as: the cell's
+// four characters ("7203", "130A"), blanks around them allowed. Anything else
+// is no code, so a cell of a row that is still empty never turns into an issue.
 std::optional<uint16_t> issueCode(const QByteArray& cell);
 
 // Rows of the grid a registration takes: all data rows, or the selection.
@@ -35,9 +36,10 @@ RowRange registrationRows(bool all, int rowCount, int selectionTop, int selectio
 constexpr int kLastRegisteredRow = quor::kRegistrationCodes;
 
 // Fills `request` for list `listNo` with the codes of the rows first..last
-// (only rows up to row 5000), in row order; unused code entries and the
-// reserved bytes are zero. False, and the request untouched, when a row of the
-// range has no issue code: then nothing may be registered.
+// (only rows up to row 5000), in row order, as the numbers they are held as;
+// unused code entries and the reserved bytes are zero. False, and the request
+// untouched, when a row of the range has no issue code: then nothing may be
+// registered.
 bool collectRegistrationCodes(const RowRange& rows, const std::function<QByteArray(int row)>& codeCell,
                               uint16_t listNo, quor::RegistrationRequest& request);
 

@@ -98,7 +98,7 @@ void TForm1::registerIssues(bool all)
     const listwin::StringGrid* rowsOf = chosen->StringGrid1;
     const bool collected = app::collectRegistrationCodes(
         rows, [rowsOf](int row) { return rowsOf->Cells(listwin::ColCode, row); }, settings_.CregDlgNo, *request);
-    // A row without a number stops the whole registration; an empty range
+    // A row without a code stops the whole registration; an empty range
     // registers nothing rather than an empty list.
     if (!collected || request->Count == 0)
         return;

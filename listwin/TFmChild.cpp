@@ -264,10 +264,15 @@ void TFmChild::ResumeScroll()
 
 bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+    const bool typing = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    if (typing && key >= Qt::Key_0 && key <= Qt::Key_9) {
         jumpToTypedCode(char('0' + (key - Qt::Key_0)));
         return true;
     }
+    // A letter key is the same key with Shift or without: the code letter it
+    // types, when one can stand at the next place; otherwise the grid's.
+    if (typing && key >= Qt::Key_A && key <= Qt::Key_Z && jumpToTypedCode(char('A' + (key - Qt::Key_A))))
+        return true;
     if (key == Qt::Key_Escape) {
         typed_.clear();
         return false;
@@ -282,18 +287,21 @@ bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-void TFmChild::jumpToTypedCode(char digit)
+bool TFmChild::jumpToTypedCode(char typed)
 {
     if (!typingClock_.isValid())
         typingClock_.start();
-    const int code = typed_.append(digit, typingClock_.elapsed());
+    const int code = typed_.append(typed, typingClock_.elapsed());
+    if (code < 0)
+        return false;
     const StringGrid& grid = *StringGrid1;
     const int row = rowForCode(code, grid.RowCount(), [&grid](int r) { return grid.Cells(ColCode, r); });
     if (row == 0)
-        return;
+        return true;
     // The jump stops the movement as a step does: the timer stays as it is.
     const ScrollView view{0, Timer1.isActive(), row, grid.RowCount()};
     applyScrollOutcome(ScrollOutcome{view, false, false, true, true});
+    return true;
 }
 
 // ------------------------------------------------------------- painting

@@ -55,8 +55,9 @@ public:
     // The space key's pause and resume; neither touches the timer.
     void PauseScroll();
     void ResumeScroll();
-    // Handles the space key (any modifiers) and digits typed to jump to a
-    // code; Esc clears the digits. Other keys keep the grid's handling.
+    // Handles the space key (any modifiers) and the characters of a code
+    // typed to jump to it (digits, and code letters where a code has them);
+    // Esc clears them. Other keys keep the grid's handling.
     bool StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // After the grid's standard drawing of a cell: the row's colours.
     void StringGrid1DrawCell(DrawCellArgs& args);
@@ -74,7 +75,8 @@ private:
     // State, timer, current row and the frame buttons an outcome names.
     void applyScrollOutcome(const ScrollOutcome& out);
     void paintColours(DrawCellArgs& args);
-    void jumpToTypedCode(char digit);
+    // False when the character is none a code could have there (not taken).
+    bool jumpToTypedCode(char typed);
 
     ListWindowHost& host_;
     market::MarketSnapshotRef market_;

@@ -1,30 +1,46 @@
 #include "listwin/TypedCode.h"
 
 #include <climits>
+#include <string_view>
+
+#include "quor/issuecode.h"
+#include "rows/CellTexts.h"
 
 namespace listwin {
 
-int TypedCode::append(char digit, int64_t nowMs)
+int TypedCode::append(char typed, int64_t nowMs)
 {
-    if (digits_.size() >= 4 || (!digits_.isEmpty() && nowMs - lastMs_ > kPauseMs))
-        digits_.clear();
-    digits_ += digit;
+    const char c = typed >= 'a' && typed <= 'z' ? char(typed - 'a' + 'A') : typed;
+    const bool startsOver = chars_.size() >= quor::kCodeTextLength || (!chars_.isEmpty() && nowMs - lastMs_ > kPauseMs);
+    const qsizetype place = startsOver ? 0 : chars_.size();
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = quor::codeLetterIndex(c) >= 0;
+    const bool secondIsLetter = place == 3 && quor::codeLetterIndex(chars_[1]) >= 0;
+    if (!digit && !(letter && (place == 1 || (place == 3 && !secondIsLetter))))
+        return -1;
+    if (startsOver)
+        chars_.clear();
+    chars_ += c;
     lastMs_ = nowMs;
-    return digits_.leftJustified(4, '0').toInt();
+    const QByteArray padded = chars_.leftJustified(quor::kCodeTextLength, '0');
+    return quor::parseIssueCode(std::string_view(padded.constData(), size_t(padded.size()))).code;
 }
 
 int rowForCode(int code, int rowCount, const std::function<QByteArray(int row)>& codeCell)
 {
+    const int wanted = quor::codeOrderKey(code);
     int bestRow = 0;
-    int bestCode = INT_MAX;
+    int bestKey = INT_MAX;
     for (int row = 1; row < rowCount; ++row) {
-        bool ok = false;
-        const int c = codeCell(row).trimmed().toInt(&ok);
-        if (!ok || c < code || c >= bestCode)
+        const int c = rows::cellCode(codeCell(row));
+        if (c < 0)
+            continue;
+        const int key = quor::codeOrderKey(c);
+        if (key < wanted || key >= bestKey)
             continue;
         bestRow = row;
-        bestCode = c;
-        if (c == code)
+        bestKey = key;
+        if (key == wanted)
             break;
     }
     return bestRow;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "quor/issuecode.h"
 #include "suite/Cp932.h"
 
 namespace rows {
@@ -145,7 +146,18 @@ QByteArray monthDigits(int32_t date)
 
 QByteArray codeText(int code)
 {
-    return QByteArray::number(code).rightJustified(4, '0');
+    const quor::CodeText chars = quor::codeChars(code);
+    return QByteArray(chars.data(), int(chars.size()));
+}
+
+int cellCode(const QByteArray& cell)
+{
+    const QByteArray text = cell.trimmed();
+    // Four characters only: the service's five-character form is no cell's.
+    if (text.size() != quor::kCodeTextLength)
+        return -1;
+    const quor::ParsedCode parsed = quor::parseIssueCode(std::string_view(text.constData(), size_t(text.size())));
+    return parsed.form == quor::CodeForm::Code ? parsed.code : -1;
 }
 
 RowCells updateRowCells(RowValues& row, uint8_t barPeriod, const RowTables& tables)

@@ -55,7 +55,10 @@ struct RowCells {
 // The cells of UpdateRow for a computed row (sets row.PeriodStartPos).
 RowCells updateRowCells(RowValues& row, uint8_t barPeriod, const RowTables& tables);
 
-// The code cell of AddRow: the code in decimal, padded to four digits with "0".
+// The code cell of AddRow: the code's four characters ("0005", "7203", "130A").
 QByteArray codeText(int code);
+// The code a code cell holds: its four characters, blanks around them allowed,
+// read by the one code parser; -1 for anything else (an empty row, a header).
+int cellCode(const QByteArray& cell);
 
 } // namespace rows

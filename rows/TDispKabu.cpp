@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace rows {
@@ -155,16 +156,21 @@ void TDispKabu::Execute()
 {
     const suite::StoreUse use(procedures_, market_->store.get());
     RowNo = 0;
-    for (int i = 0; i < quor::kCodeSpace; ++i) {
+    // A set of codes runs in code order ("1309", "130A", "1310"), which is not
+    // the order of the numbers they are held as; a list keeps its own order.
+    const auto& inOrder = quor::codesInOrder();
+    const size_t walked = UseCodeList == 0 ? inOrder.size() : Codes.size();
+    for (size_t i = 0; i < walked; ++i) {
         if (Terminated())
             return;
-        int code = i;
+        int code = 0;
         if (UseCodeList == 0) {
-            if (CodeMask[size_t(i)] == 0)
+            code = inOrder[i];
+            if (CodeMask[size_t(code)] == 0)
                 continue;
         } else {
-            code = Codes[size_t(i)];
-            if (code >= quor::kCodeSpace)
+            code = Codes[i];
+            if (!quor::isHeldCode(code)) // the empty slot, kEmptyCode
                 continue;
         }
         if (!visit(code))

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <set>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
 #include "chart/ChartReceiver.h"
+#include "quor/issuecode.h"
 #include "quor/quorreg.h"
 #include "quor/quorstd.h"
 #include "suite/BoundProcedures.h"
@@ -48,7 +50,12 @@ std::vector<uint16_t> fullIssues(int wanted)
 {
     std::vector<uint16_t> codes;
     std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code = 1301; code < quor::kCodeSpace && int(codes.size()) < wanted; ++code) {
+    const int firstIssue = quor::codeOrderKey(1301);
+    for (const uint16_t code : quor::codesInOrder()) {
+        if (int(codes.size()) >= wanted)
+            break;
+        if (quor::codeOrderKey(code) < firstIssue)
+            continue;
         quor::IndexRecord index{};
         uint16_t count = 0;
         if (GetIndexData(uint16_t(code), &index) == 0 && index.DataNo >= 1
@@ -67,15 +74,22 @@ int main(int argc, char** argv)
     QString root;
     QString shot;
     int runs = 20;
-    int wantedCode = 0;
+    int wantedCode = -1;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--shot") && i + 1 < args.size())
             shot = args[++i];
-        else if (args[i] == QLatin1String("--code") && i + 1 < args.size())
-            wantedCode = args[++i].toInt();
+        else if (args[i] == QLatin1String("--code") && i + 1 < args.size()) {
+            const QByteArray text = args[++i].toLatin1();
+            const quor::ParsedCode parsed = quor::parseIssueCode(std::string_view(text.constData(), size_t(text.size())));
+            if (parsed.form != quor::CodeForm::Code) {
+                std::fprintf(stderr, "bench_chart: %s is no issue code\n", text.constData());
+                return 2;
+            }
+            wantedCode = parsed.code;
+        }
         else
             root = args[i];
     }
@@ -94,7 +108,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<uint16_t> codes = fullIssues(2);
-    if (wantedCode > 0)
+    if (wantedCode >= 0)
         codes = {uint16_t(wantedCode), uint16_t(wantedCode)};
     if (codes.size() < 2) {
         std::fprintf(stderr, "bench_chart: fewer than two issues with 1,000 day bars\n");
@@ -152,7 +166,8 @@ int main(int argc, char** argv)
         }
         const double chartMs = median(charts);
         const double floorMs = median(floors);
-        std::printf("bars per chart: %zu (day bars), codes %u and %u\n", barCount, codes[0], codes[1]);
+        const quor::CodeText shown0 = quor::codeChars(codes[0]), shown1 = quor::codeChars(codes[1]);
+        std::printf("bars per chart: %zu (day bars), codes %.4s and %.4s\n", barCount, shown0.data(), shown1.data());
         std::printf("warm-up at the start (unseen sample chart): %.1f ms\n", warmUp);
         std::printf("first request (window never shown before): %.1f ms\n", first);
         std::printf("request to painted, median of %d: %.1f ms\n", runs, chartMs);

@@ -200,6 +200,8 @@ private slots:
         QTest::newRow("week bars") << 1 << QByteArray("8002") << qint64(2 | (8002 << 16));
         QTest::newRow("month bars") << 2 << QByteArray("1301") << qint64(3 | (1301 << 16));
         QTest::newRow("code without data") << 0 << QByteArray("7203") << qint64(1);
+        // 130A is held as 14371, which the fake store gives data.
+        QTest::newRow("code with a letter") << 0 << QByteArray("130A") << qint64(1 | (14371 << 16));
     }
     void chartRequestReachesTheMenuWindow()
     {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/SiblingLinks.h"
+#include "quor/issuecode.h"
 
 using app::RowRange;
 
@@ -26,6 +27,12 @@ std::vector<QByteArray> numberedRows(int rows)
     for (int r = 1; r < rows; ++r)
         cells.push_back(QByteArray::number(1000 + r % 9000));
     return cells;
+}
+
+// The number a code is held as ("130A" -> 14371).
+int held(const char* text)
+{
+    return quor::parseIssueCode(text).code;
 }
 
 std::unique_ptr<quor::RegistrationRequest> filledRequest(uint8_t byte)
@@ -54,6 +61,8 @@ private slots:
         QTest::newRow("no data: code left out") << 1 << 7203 << false << qint64(1);
         QTest::newRow("index code 0") << 2 << 0 << true << qint64(2);
         QTest::newRow("highest code") << 3 << 9999 << true << qint64(3 | (9999LL << 16));
+        QTest::newRow("130A, held as 14371") << 1 << held("130A") << true << qint64(1 | (14371LL << 16));
+        QTest::newRow("last letter code, 48000") << 2 << held("9Y99") << true << qint64(2 | (48000LL << 16));
     }
     void chartLParam()
     {
@@ -70,17 +79,27 @@ private slots:
         QTest::addColumn<int>("expected"); // -1: no code
         QTest::newRow("four digits") << QByteArray("7203") << 7203;
         QTest::newRow("leading zeros") << QByteArray("0101") << 101;
-        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("index 0") << QByteArray("0000") << 0;
         QTest::newRow("highest") << QByteArray("9999") << 9999;
         QTest::newRow("blanks around") << QByteArray(" 1301 ") << 1301;
-        QTest::newRow("plus sign") << QByteArray("+8001") << 8001;
+        QTest::newRow("letter at the fourth place") << QByteArray("130A") << held("130A");
+        QTest::newRow("letter at the second place") << QByteArray("1A00") << held("1A00");
+        QTest::newRow("letter code, blanks around") << QByteArray(" 9Y99 ") << 48000;
+        // A cell holds the four characters: nothing shorter, longer or signed.
+        QTest::newRow("short number") << QByteArray("0") << -1;
+        QTest::newRow("plus sign") << QByteArray("+8001") << -1;
         QTest::newRow("empty cell") << QByteArray() << -1;
         QTest::newRow("blank cell") << QByteArray("   ") << -1;
-        QTest::newRow("letters") << QByteArray("72a3") << -1;
+        QTest::newRow("letter at the third place") << QByteArray("72a3") << -1;
+        QTest::newRow("lower-case letter") << QByteArray("130a") << -1;
+        QTest::newRow("letter no code has") << QByteArray("130B") << -1;
+        QTest::newRow("two letters") << QByteArray("9A7A") << -1;
+        QTest::newRow("the service's five characters") << QByteArray("130A0") << -1;
         QTest::newRow("header") << QByteArray("ｺｰﾄﾞ") << -1;
         QTest::newRow("sign alone") << QByteArray("-") << -1;
         QTest::newRow("negative") << QByteArray("-5") << -1;
         QTest::newRow("beyond the code space") << QByteArray("10000") << -1;
+        QTest::newRow("held number of a letter code") << QByteArray("14371") << -1;
         QTest::newRow("very long number") << QByteArray("123456789012345678901234567890") << -1;
         QTest::newRow("decimal point") << QByteArray("72.3") << -1;
     }
@@ -174,6 +193,20 @@ private slots:
         QVERIFY(!app::collectRegistrationCodes({1, 99}, cellsOf(cells), 3, *request));
         const auto untouched = filledRequest(0x5A);
         QVERIFY(std::memcmp(request.get(), untouched.get(), sizeof *request) == 0);
+    }
+
+    // Rows of codes with letters among four-digit ones: the request holds the
+    // numbers they are held as, in row order.
+    void lettersRegisterAsHeldNumbers()
+    {
+        auto request = filledRequest(0xAB);
+        QVERIFY(app::collectRegistrationCodes({1, 4}, cellsOf({"ｺｰﾄﾞ", "1309", "130A", "1A00", "2000"}), 2, *request));
+        QCOMPARE(request->Count, uint16_t(4));
+        QCOMPARE(request->Codes[0], uint16_t(1309));
+        QCOMPARE(int(request->Codes[1]), held("130A"));
+        QCOMPARE(int(request->Codes[2]), held("1A00"));
+        QCOMPARE(request->Codes[3], uint16_t(2000));
+        QCOMPARE(request->Codes[4], uint16_t(0));
     }
 
     // A bad row after row 5000 is never read.

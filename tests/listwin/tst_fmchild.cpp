@@ -669,6 +669,42 @@ private slots:
         QCOMPARE(grid->Row(), 4);
     }
 
+    // Codes with letters typed into a list: a letter at the second or the
+    // fourth place, with Shift or without, leads to its code, in code order;
+    // a letter no code has there is left to the grid.
+    void typingALetterCode_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("row");
+        // Rows 1..6: 1309, 130A, 130C, 1310, 1A00, 2000; the list stands on row 6.
+        QTest::newRow("130A") << QByteArray("130A") << true << 2;
+        QTest::newRow("130a, no Shift") << QByteArray("130a") << false << 2;
+        QTest::newRow("13") << QByteArray("13") << false << 1;
+        QTest::newRow("1A") << QByteArray("1a") << false << 5;
+        QTest::newRow("19: before 1A00") << QByteArray("19") << false << 5;
+        QTest::newRow("a letter first moves nothing") << QByteArray("a") << false << 6;
+    }
+    void typingALetterCode()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(bool, shift);
+        QFETCH(int, row);
+        FakeHost host;
+        host.request.CodeCount = 7;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        StringGrid* grid = child->StringGrid1;
+        const char* codes[] = {"1309", "130A", "130C", "1310", "1A00", "2000"};
+        for (int r = 1; r <= 6; ++r)
+            grid->setCells(ColCode, r, codes[r - 1]);
+        grid->setRow(6);
+        for (char key : keys)
+            QTest::keyClick(grid, key, shift && key >= 'A' ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(grid->Row(), row);
+    }
+
     // The painter's colours reach the pixels: a negative change in blue on
     // another row, a new high in fuchsia, the limit-up close on a fuchsia
     // background; the same cells without their marks show none of them.

@@ -10,12 +10,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include "PrintFixtures.h"
 #include "platform/PlainMessageBox.h"
 #include "print/PrintList.h"
 #include "print/QtPrintDevice.h"
 #include "print/TSectForm.h"
+#include "quor/issuecode.h"
+#include "rows/CellTexts.h"
 #include "ui_TSectForm.h"
 
 using namespace print;
@@ -317,6 +320,38 @@ private slots:
         QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
         QVERIFY(QFileInfo::exists(dir.filePath("list.pdf")));
         QVERIFY(!QFileInfo::exists(dir.filePath("list")));
+    }
+
+    // Rows of codes with letters print their code cells as the list shows
+    // them, each on its issue's line.
+    void letterCodeRowsPrint()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pdf = dir.filePath("letters.pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QtPrintDevice device(printer, [&](const QString&) { return pdf; }, true);
+        const QByteArrayList codes{"1309", "130A", "130C", "1310", "1A00", "2000"};
+        auto grid = printtest::makeListGrid(int(codes.size()));
+        for (int r = 1; r <= codes.size(); ++r)
+            grid->setCells(ColCode, r, rows::codeText(quor::parseIssueCode(codes[r - 1].constData()).code));
+        app::AppSettings settings;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        const QStringList lines =
+            QString::fromUtf8(runTool("pdftotext", {"-layout", pdf, "-"})).split(u'\n');
+        for (int r = 1; r <= codes.size(); ++r) {
+            const QString name = QStringLiteral("銘柄%1").arg(r);
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(name); });
+            QVERIFY2(line != lines.end(), qPrintable(name));
+            QVERIFY2(line->split(u' ', Qt::SkipEmptyParts).contains(QString::fromLatin1(codes[r - 1])), qPrintable(*line));
+        }
     }
 
     // The file the user chose to replace stays as it was until the new PDF

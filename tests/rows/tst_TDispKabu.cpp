@@ -10,6 +10,7 @@
 #include "RowFixtures.h"
 #include "rows/RowStore.h"
 #include "rows/TDispKabu.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 #include "suite/Cp932.h"
 
@@ -34,6 +35,7 @@ struct FakeMarket {
     std::map<int, FakeIssue> issues;
     std::map<int, int> codeOfDataNo;
     std::atomic<int> indexDelayMicros{0};
+    std::atomic<int> indexCalls{0};
 
     void add(int code, FakeIssue issue)
     {
@@ -64,6 +66,7 @@ suite::MarketDataProcedures fakeProcedures()
 {
     suite::MarketDataProcedures p{};
     p.GetIndexData = [](uint16_t code, quor::IndexRecord* record) -> int32_t {
+        fake->indexCalls += 1;
         if (const int delay = fake->indexDelayMicros.load())
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
         *record = quor::IndexRecord{};
@@ -135,6 +138,21 @@ FakeIssue issueClosingAt(uint16_t close, const char* name = "")
     return issue;
 }
 
+// The number a code is held as ("130A" -> 14371).
+int held(const char* text)
+{
+    return quor::parseIssueCode(text).code;
+}
+
+// The codes of the grid's rows 1.., as their cells show them.
+QByteArrayList codeCells(const RowStore& grid)
+{
+    QByteArrayList cells;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        cells << grid.Cells(4, r);
+    return cells;
+}
+
 selection::DisplayRequest maskOf(std::initializer_list<int> codes)
 {
     selection::DisplayRequest request;
@@ -164,6 +182,8 @@ private slots:
     void cleanup();
     void maskModeInCodeOrder();
     void listModeSkipsEmptySlots();
+    void lettersInCodeOrder_data();
+    void lettersInCodeOrder();
     void issuesWithoutData_data();
     void issuesWithoutData();
     void damagedStoreEndsTheList_data();
@@ -233,6 +253,49 @@ void TestTDispKabu::listModeSkipsEmptySlots()
     QCOMPARE(grid.Cells(4, 1), QByteArray("7203"));
     QCOMPARE(grid.Cells(4, 2), QByteArray("6758"));
     QCOMPARE(grid.Cells(10, 2), QByteArray("  9000"));
+}
+
+// Codes with a letter among four-digit ones: a set of codes runs in code
+// order, as the four characters sort (not as the numbers they are held as);
+// a list keeps its order. The store is asked for the listed codes only,
+// never for an empty slot of the list.
+void TestTDispKabu::lettersInCodeOrder_data()
+{
+    QTest::addColumn<bool>("useList");
+    QTest::addColumn<QByteArrayList>("given");
+    QTest::addColumn<QByteArrayList>("rows");
+    const QByteArrayList mixed{"2000", "1A00", "1310", "130C", "130A", "1309"};
+    QTest::newRow("set") << false << mixed << QByteArrayList{"1309", "130A", "130C", "1310", "1A00", "2000"};
+    QTest::newRow("list") << true << mixed << mixed;
+    QTest::newRow("list of letters first") << true << QByteArrayList{"130C", "1309", "1A00"}
+                                           << QByteArrayList{"130C", "1309", "1A00"};
+}
+
+void TestTDispKabu::lettersInCodeOrder()
+{
+    QFETCH(bool, useList);
+    QFETCH(QByteArrayList, given);
+    QFETCH(QByteArrayList, rows);
+    for (const char* code : {"1309", "130A", "130C", "1310", "1A00", "2000"})
+        market_->add(held(code), issueClosingAt(uint16_t(100 + held(code) % 1000), code));
+    selection::DisplayRequest request;
+    for (int i = 0; i < given.size(); ++i) {
+        const int code = held(given[i].constData());
+        request.CodeMask[size_t(code)] = 1;
+        request.Codes[size_t(i)] = uint16_t(code);
+    }
+    request.UseCodeList = useList ? 1 : 0;
+    request.CodeCount = int32_t(given.size());
+    RowStore grid(3);
+    TDispKabu worker(&grid, 1, request, fakeProcedures(), tables_);
+    worker.runHere();
+    QCOMPARE(codeCells(grid), rows);
+    for (int r = 1; r <= rows.size(); ++r) {
+        QCOMPARE(grid.Cells(6, r), rows[r - 1]); // the issue's own name and close
+        QCOMPARE(grid.Cells(10, r), rightAligned(100 + held(rows[r - 1].constData()) % 1000, 6));
+    }
+    if (useList)
+        QCOMPARE(fake->indexCalls.load(), int(given.size()));
 }
 
 void TestTDispKabu::issuesWithoutData_data()

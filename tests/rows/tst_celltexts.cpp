@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "RowFixtures.h"
+#include "quor/issuecode.h"
 #include "rows/CellTexts.h"
 #include "suite/Cp932.h"
 
@@ -36,6 +37,12 @@ RowValues tradedRow()
     return row;
 }
 
+// The number a code is held as ("130A" -> 14371).
+int held(const char* text)
+{
+    return quor::parseIssueCode(text).code;
+}
+
 struct Tables : rowfix::Tables {
     Tables() : rowfix::Tables(20050610) {}
 };
@@ -57,6 +64,10 @@ private slots:
     void findPeriodStart();
     void issueNameCut_data();
     void issueNameCut();
+    void codeCell_data();
+    void codeCell();
+    void cellCodeReadsFourCharacters_data();
+    void cellCodeReadsFourCharacters();
 };
 
 void TestCellTexts::mark_data()
@@ -78,6 +89,7 @@ void TestCellTexts::mark_data()
     QTest::newRow("30") << 7203 << 30 << QString::fromUtf8("外*");
     QTest::newRow("31") << 7203 << 31 << QString::fromUtf8("指*");
     QTest::newRow("-128") << 7203 << -128 << QString::fromUtf8("指**");
+    QTest::newRow("0 for a letter code is no user series") << held("128A") << 0 << QString::fromUtf8("指 ");
 }
 
 void TestCellTexts::mark()
@@ -114,6 +126,8 @@ void TestCellTexts::unit_data()
     QTest::newRow("digit 2, day") << 7203 << 255 << '2' << 1 << QString::fromUtf8("十万株");
     QTest::newRow("digit 2, month") << 310 << 255 << '2' << 3 << QString::fromUtf8("百万枚");
     QTest::newRow("no digit") << 7203 << 255 << ' ' << 1 << QString::fromUtf8("　千株");
+    QTest::newRow("letter code counts shares") << held("130A") << 3 << '0' << 1 << QString::fromUtf8("　千株");
+    QTest::newRow("0A50 counts shares") << held("0A50") << 3 << '0' << 1 << QString::fromUtf8("　千株");
 }
 
 void TestCellTexts::unit()
@@ -254,6 +268,49 @@ void TestCellTexts::issueNameCut()
     std::memset(row.IssueName, 0, sizeof row.IssueName);
     std::memcpy(row.IssueName, name.constData(), size_t(std::min<qsizetype>(name.size(), 20)));
     QCOMPARE(updateRowCells(row, 1, t.view()).text[6], cell);
+}
+
+// The code cell shows the four characters; a four-digit code as ever.
+void TestCellTexts::codeCell_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("index") << 5 << QByteArray("0005");
+    QTest::newRow("issue") << 7203 << QByteArray("7203");
+    QTest::newRow("last four-digit") << 9999 << QByteArray("9999");
+    QTest::newRow("letter last") << held("130A") << QByteArray("130A");
+    QTest::newRow("letter second") << held("1A00") << QByteArray("1A00");
+    QTest::newRow("first letter code") << quor::kFirstLetterCode << QByteArray("000A");
+    QTest::newRow("last letter code") << quor::kCodeSpace - 1 << QByteArray("9Y99");
+}
+
+void TestCellTexts::codeCell()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, cell);
+    QCOMPARE(codeText(code), cell);
+    QCOMPARE(cellCode(cell), code);
+}
+
+// Only a cell's four characters are a code, read by the one parser.
+void TestCellTexts::cellCodeReadsFourCharacters_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<int>("code"); // -1: none
+    QTest::newRow("blanks around") << QByteArray(" 130A ") << held("130A");
+    QTest::newRow("lower case") << QByteArray("130a") << -1;
+    QTest::newRow("two letters") << QByteArray("9A7A") << -1;
+    QTest::newRow("five characters") << QByteArray("130A0") << -1;
+    QTest::newRow("beyond four digits") << QByteArray("10000") << -1;
+    QTest::newRow("short number") << QByteArray("5") << -1;
+    QTest::newRow("letter never used") << QByteArray("130B") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestCellTexts::cellCodeReadsFourCharacters()
+{
+    QFETCH(QByteArray, cell);
+    QTEST(cellCode(cell), "code");
 }
 
 QTEST_GUILESS_MAIN(TestCellTexts)

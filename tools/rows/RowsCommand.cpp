@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <string_view>
 
+#include "quor/issuecode.h"
 #include "selection/CodeListFile.h"
 
 namespace rowstool {
@@ -22,18 +25,48 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-std::optional<std::vector<uint16_t>> parseCodes(const QString& text)
+// Codes as a list shows them, four characters each ("7203", "130A"); digits
+// alone may leave out leading zeros, as ever ("5" is 0005). An error text
+// naming the first part that is no code.
+std::optional<std::vector<uint16_t>> parseCodes(const QString& text, QString* error)
 {
     std::vector<uint16_t> codes;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int code = part.trimmed().toInt(&ok, 10);
-        if (!ok || code < 0 || code >= quor::kCodeSpace)
+        const QString trimmed = part.trimmed();
+        QByteArray chars = trimmed.toLatin1();
+        const bool digitsOnly = !chars.isEmpty() && std::all_of(chars.begin(), chars.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (digitsOnly && chars.size() < quor::kCodeTextLength)
+            chars = chars.rightJustified(quor::kCodeTextLength, '0');
+        // Four characters only: the data service's five-character form is
+        // none of a user's ("10000" is no code 1000). A character beyond
+        // Latin-1 becomes "?", which no code has.
+        const quor::ParsedCode parsed = chars.size() == quor::kCodeTextLength
+                                            ? quor::parseIssueCode(std::string_view(chars.constData(), size_t(chars.size())))
+                                            : quor::ParsedCode{};
+        if (parsed.form == quor::CodeForm::ReservedForm) {
+            *error = QStringLiteral("--codes: %1 has letters at the second and the fourth place; "
+                                    "codes of that form are not held by this program")
+                         .arg(trimmed);
             return std::nullopt;
-        codes.push_back(uint16_t(code));
+        }
+        if (parsed.form != quor::CodeForm::Code) {
+            *error = QStringLiteral("--codes: %1 is no issue code (four characters such as 7203 or 130A, "
+                                    "separated by commas)")
+                         .arg(trimmed);
+            return std::nullopt;
+        }
+        codes.push_back(uint16_t(parsed.code));
     }
-    if (codes.empty() || codes.size() > size_t(quor::kCodeSpace))
+    if (codes.empty()) {
+        *error = QStringLiteral("--codes needs at least one code: %1").arg(text);
         return std::nullopt;
+    }
+    if (codes.size() > size_t(quor::kCodeSpace)) {
+        *error = QStringLiteral("--codes takes at most %1 codes").arg(quor::kCodeSpace);
+        return std::nullopt;
+    }
     return codes;
 }
 
@@ -95,7 +128,8 @@ QString usageText()
         "  --list FILE      a sibling tool's list: an issue selection (PCSELnnn.COD) or a\n"
         "                   recommended list (K7*.COD) in code order; a holdings list\n"
         "                   (MEICODE.nnn) or registration list (CREGIST.nnn) in its own order\n"
-        "  --codes LIST     these codes, in the given order\n"
+        "  --codes LIST     these codes, in the given order: four characters each, as a\n"
+        "                   list shows them (7203,130A); digits alone may drop leading zeros\n"
         "  --output FILE    write to FILE instead of standard output\n"
         "  --help           this text\n"
         "\n"
@@ -151,9 +185,10 @@ std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString*
         } else if (arg == QLatin1String("--list")) {
             options.listFile = value;
         } else if (arg == QLatin1String("--codes")) {
-            const auto codes = parseCodes(value);
+            QString problem;
+            const auto codes = parseCodes(value, &problem);
             if (!codes)
-                return fail(QStringLiteral("--codes takes codes 0 to 9999 separated by commas: %1").arg(value));
+                return fail(problem);
             options.codes = *codes;
             codesGiven = true;
         } else {

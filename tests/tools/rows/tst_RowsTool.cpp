@@ -18,6 +18,8 @@
 
 #include "DemoMarket.h"
 #include "RowsCommand.h"
+#include "rows/TDispKabu.h"
+#include "quor/issuecode.h"
 #include "suite/Cp932.h"
 
 namespace {
@@ -41,6 +43,60 @@ bool makeMarket(const QString& folder)
     options.issues = 40;
     options.days = 300;
     return demo::generateDemoMarket(folder.toStdString(), options);
+}
+
+// The number a code is held as ("130A" -> 14371).
+int held(const char* text)
+{
+    return quor::parseIssueCode(text).code;
+}
+
+// The code cells of velkora-rows' CSV lines, as they read.
+QByteArrayList codeColumn(const QByteArray& csv)
+{
+    QByteArrayList codes;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (int i = 1; i < lines.size() - 1; ++i)
+        codes << lines[i].split(',')[4];
+    return codes;
+}
+
+// A market of six issues, codes with letters among four-digit ones, behind
+// the store's procedures: issue n (1..6) has 40 bars of each period, the
+// newest closing at 100 * n, and is named by its code.
+const QByteArrayList kLetterMarket{"2000", "1A00", "1310", "130C", "130A", "1309"};
+
+int letterDataNo(int code)
+{
+    for (int i = 0; i < kLetterMarket.size(); ++i)
+        if (held(kLetterMarket[i].constData()) == code)
+            return i + 1;
+    return 0;
+}
+
+suite::MarketDataProcedures letterMarketProcedures()
+{
+    suite::MarketDataProcedures p{};
+    p.GetIndexData = [](uint16_t code, quor::IndexRecord* record) -> int32_t {
+        *record = quor::IndexRecord{int16_t(letterDataNo(code)), '0', 0, 3, 255, {0, 0}};
+        return record->DataNo >= 1 ? 0 : 101;
+    };
+    p.GetDayKabuDataEx = [](int16_t dataNo, quor::BarRecord* bars, uint16_t* count) -> int32_t {
+        *count = 40;
+        for (uint16_t k = 0; k < *count; ++k) {
+            const uint16_t close = uint16_t(100 * dataNo + k);
+            bars[k] = quor::BarRecord{close, close, close, close, 1000, 0};
+        }
+        return 0;
+    };
+    p.GetWeekKabuDataEx = p.GetDayKabuDataEx;
+    p.GetMonthKabuDataEx = p.GetDayKabuDataEx;
+    p.GetMeigaraName = [](uint16_t code, char* name) -> int32_t {
+        const quor::CodeText text = quor::codeChars(code);
+        std::memcpy(name, text.data(), text.size());
+        return 0;
+    };
+    return p;
 }
 
 // The stored day bars of an issue, as they lie in the file.
@@ -80,6 +136,10 @@ private slots:
     void csvQuoting();
     void requestSources();
     void wholeMarket();
+    void codeErrors_data();
+    void codeErrors();
+    void lettersInCodeOrder_data();
+    void lettersInCodeOrder();
     void exitStatus_data();
     void exitStatus();
     void outputThroughSymlink();
@@ -186,6 +246,7 @@ void TestRowsTool::arguments_data()
     QTest::newRow("month and two markets")
         << QStringList{"--period", "month", "--market", "tosho1", "--market", "JASDAQ"} << true << 3 << 2 << 0;
     QTest::newRow("codes") << QStringList{"--codes", "7203,6758,5"} << true << 1 << 0 << 3;
+    QTest::newRow("codes with letters") << QStringList{"--codes", "130A, 7203,1A00"} << true << 1 << 0 << 3;
     QTest::newRow("unknown period") << QStringList{"--period", "year"} << false << 0 << 0 << 0;
     QTest::newRow("unknown market") << QStringList{"--market", "moon"} << false << 0 << 0 << 0;
     QTest::newRow("code out of range") << QStringList{"--codes", "7203,10000"} << false << 0 << 0 << 0;
@@ -245,6 +306,11 @@ void TestRowsTool::requestSources()
     QCOMPARE(int(ordered->Codes[0]), 6758);
     QCOMPARE(int(ordered->Codes[1]), 7203);
     QCOMPARE(int(ordered->Codes[2]), int(quor::kEmptyCode));
+    auto letters = buildRequest(*parseArguments({"--codes", "130A,0005,1A00"}, &error), tables, &error);
+    QCOMPARE(int(letters->Codes[0]), held("130A"));
+    QCOMPARE(int(letters->Codes[1]), 5);
+    QCOMPARE(int(letters->Codes[2]), held("1A00"));
+    QCOMPARE(letters->CodeCount, 3);
     auto missing = buildRequest(*parseArguments({"--list", dir_.filePath("CREGIST.001")}, &error), tables, &error);
     QVERIFY(!missing);
     QVERIFY(error.contains("CREGIST.001"));
@@ -261,9 +327,10 @@ void TestRowsTool::wholeMarket()
     for (int i = 1; i < lines.size() - 1; ++i) {
         const QList<QByteArray> cells = lines[i].split(',');
         QCOMPARE(cells.size(), 20);
-        const int code = cells[4].toInt();
-        QVERIFY(code > previous);
-        previous = code;
+        const quor::ParsedCode code = quor::parseIssueCode(cells[4].constData());
+        QCOMPARE(code.form, quor::CodeForm::Code);
+        QVERIFY(quor::codeOrderKey(code.code) > previous);
+        previous = quor::codeOrderKey(code.code);
         QCOMPARE(cells[0].size(), 2);       // month of the period high
         QVERIFY(cells[15] == "0" || cells[15] == "1" || cells[15] == "2");
     }
@@ -280,6 +347,73 @@ void TestRowsTool::wholeMarket()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), all.out);
+}
+
+// What is no code is refused by name; a code with two letters as one this
+// program does not hold.
+void TestRowsTool::codeErrors_data()
+{
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("beyond four digits") << "7203,10000" << "10000" << "is no issue code";
+    QTest::newRow("letter O") << "72O3" << "72O3" << "is no issue code";
+    QTest::newRow("lower case") << "130a" << "130a" << "is no issue code";
+    QTest::newRow("the service's five characters") << "130A0" << "130A0" << "is no issue code";
+    QTest::newRow("letter at the third place") << "13A0" << "13A0" << "is no issue code";
+    QTest::newRow("two letters") << "7203,9A7A" << "9A7A" << "not held";
+    QTest::newRow("nothing") << "," << "--codes needs at least one code" << "";
+}
+
+void TestRowsTool::codeErrors()
+{
+    QFETCH(QString, codes);
+    QFETCH(QString, named);
+    QFETCH(QString, why);
+    QString error;
+    QVERIFY(!parseArguments({"--codes", codes}, &error));
+    QVERIFY2(error.contains(named) && error.contains(why), qPrintable(error));
+}
+
+// A market of codes with letters among four-digit ones, through the tool's
+// request and the row builder it runs: every code in code order, or the given
+// codes in their order; the code cells show the four characters, each with
+// its own issue's row.
+void TestRowsTool::lettersInCodeOrder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArrayList>("codes");
+    QTest::newRow("whole market") << QStringList{} << QByteArrayList{"1309", "130A", "130C", "1310", "1A00", "2000"};
+    QTest::newRow("--codes") << QStringList{"--codes", "130A,2000,1A00,1309"}
+                             << QByteArrayList{"130A", "2000", "1A00", "1309"};
+    QTest::newRow("--codes, week") << QStringList{"--codes", "130C,1310", "--period", "week"}
+                                   << QByteArrayList{"130C", "1310"};
+}
+
+void TestRowsTool::lettersInCodeOrder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArrayList, codes);
+    auto tables = std::make_unique<market::StartupTables>();
+    for (const QByteArray& code : kLetterMarket)
+        tables->hasData[size_t(held(code.constData()))] = 1;
+    QString error;
+    const auto options = parseArguments(args, &error);
+    QVERIFY2(options, qPrintable(error));
+    const auto request = buildRequest(*options, *tables, &error);
+    QVERIFY2(request, qPrintable(error));
+    rows::RowStore grid;
+    rows::TDispKabu worker(&grid, options->barPeriod, *request, letterMarketProcedures(), *tables);
+    worker.runHere();
+    const QByteArray csv = rowsCsv(grid);
+    QCOMPARE(codeColumn(csv), codes);
+    const QList<QByteArray> lines = csv.split('\n');
+    for (int i = 0; i < codes.size(); ++i) {
+        const QList<QByteArray> cells = lines[i + 1].split(',');
+        QCOMPARE(cells[6], codes[i]); // the name
+        const int dataNo = int(kLetterMarket.indexOf(codes[i])) + 1;
+        QCOMPARE(cells[10].trimmed().toInt(), 100 * dataNo); // the latest close
+    }
 }
 
 void TestRowsTool::exitStatus_data()
@@ -397,7 +531,7 @@ void TestRowsTool::damagedSeries()
     QVERIFY(restoreDamaged());
     // An issue in the middle of the list (the same market as data_).
     const QList<QByteArray> lines = allRows_.split('\n');
-    const int code = lines[lines.size() / 2].split(',')[4].toInt();
+    const int code = quor::parseIssueCode(lines[lines.size() / 2].split(',')[4].constData()).code;
     const QByteArray series = storedDayBars(damagedStore(), code);
     QVERIFY(series.size() > 100);
     QByteArray bytes = goodStore_;
