@@ -1,4 +1,4 @@
-// bench_chart [DataRoot] [--runs N] [--shot FILE.png] [--code C]
+// bench_chart [DataRoot] [--runs N] [--shot FILE.png] [--code CODE]
 // Times a chart request from being handled to the chart window painted, for an
 // issue with 1,000 day bars, against the floor of the same window painted with
 // an empty chart; prints the medians and their ratio against a goal of 100 ms.
@@ -18,6 +18,7 @@
 #include "DemoMarket.h"
 #include "DemoStore.h"
 #include "chart/ChartReceiver.h"
+#include "quor/issuecode.h"
 #include "quor/quorreg.h"
 #include "quor/quorstd.h"
 #include "suite/BoundProcedures.h"
@@ -48,12 +49,17 @@ std::vector<uint16_t> fullIssues(int wanted)
 {
     std::vector<uint16_t> codes;
     std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code = 1301; code < quor::kCodeSpace && int(codes.size()) < wanted; ++code) {
+    const int firstIssue = quor::codeOrderKey(1301);
+    for (const uint16_t code : quor::codesInOrder()) {
+        if (int(codes.size()) >= wanted)
+            break;
+        if (quor::codeOrderKey(code) < firstIssue)
+            continue;
         quor::IndexRecord index{};
         uint16_t count = 0;
-        if (GetIndexData(uint16_t(code), &index) == 0 && index.DataNo >= 1
+        if (GetIndexData(code, &index) == 0 && index.DataNo >= 1
             && GetDayKabuDataEx(index.DataNo, bars.data(), &count) == 0 && count == quor::kDayBars)
-            codes.push_back(uint16_t(code));
+            codes.push_back(code);
     }
     return codes;
 }
@@ -74,8 +80,14 @@ int main(int argc, char** argv)
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--shot") && i + 1 < args.size())
             shot = args[++i];
-        else if (args[i] == QLatin1String("--code") && i + 1 < args.size())
-            wantedCode = args[++i].toInt();
+        else if (args[i] == QLatin1String("--code") && i + 1 < args.size()) {
+            const quor::ParsedCode parsed = quor::parseIssueCode(args[++i].toStdString());
+            if (parsed.form != quor::CodeForm::Code) {
+                std::fprintf(stderr, "bench_chart: --code wants a code's four characters (7203, 130A)\n");
+                return 2;
+            }
+            wantedCode = parsed.code;
+        }
         else
             root = args[i];
     }
@@ -152,7 +164,8 @@ int main(int argc, char** argv)
         }
         const double chartMs = median(charts);
         const double floorMs = median(floors);
-        std::printf("bars per chart: %zu (day bars), codes %u and %u\n", barCount, codes[0], codes[1]);
+        const quor::CodeText one = quor::codeChars(codes[0]), other = quor::codeChars(codes[1]);
+        std::printf("bars per chart: %zu (day bars), codes %.4s and %.4s\n", barCount, one.data(), other.data());
         std::printf("warm-up at the start (unseen sample chart): %.1f ms\n", warmUp);
         std::printf("first request (window never shown before): %.1f ms\n", first);
         std::printf("request to painted, median of %d: %.1f ms\n", runs, chartMs);

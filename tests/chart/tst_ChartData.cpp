@@ -4,6 +4,7 @@
 // the texts of the title.
 #include <QtTest>
 #include <algorithm>
+#include <memory>
 
 #include "chart/ChartData.h"
 #include "tests/chart/FakeMarket.h"
@@ -29,9 +30,9 @@ Tables fakeTables()
     quor::DateTableRecord dates{};
     fakemarket::getDates(&dates);
     std::copy(std::begin(dates.Dates), std::end(dates.Dates), t.dates.Dates.begin());
-    quor::AttributeRecord attributes{};
-    fakemarket::getAttributes(&attributes);
-    std::copy(std::begin(attributes.Attributes), std::end(attributes.Attributes), t.attributes.begin());
+    const auto attributes = std::make_unique<quor::WideAttributeRecord>();
+    fakemarket::getAttributes(attributes.get());
+    std::copy(std::begin(attributes->Attributes), std::end(attributes->Attributes), t.attributes.begin());
     fakemarket::getLimits(&t.limits);
     return t;
 }
@@ -266,6 +267,11 @@ private slots:
         issue.market = QStringLiteral("指数");
         issue.barPeriod = 3;
         QCOMPARE(chart::chartTitle(issue), QStringLiteral("0042 指数 月足"));
+        issue.code = fakemarket::kLettered;
+        issue.name = QStringLiteral("新規上場");
+        issue.market = QStringLiteral("東証１部");
+        issue.barPeriod = 1;
+        QCOMPARE(chart::chartTitle(issue), QStringLiteral("130A 新規上場 東証１部 日足"));
         QCOMPARE(chart::priceText(1000), QStringLiteral("1000"));
         QCOMPARE(chart::priceText(500.5), QStringLiteral("500.5"));
         QCOMPARE(chart::priceText(1000.0 / 3), QStringLiteral("333.33"));
