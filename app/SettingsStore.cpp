@@ -50,6 +50,9 @@ const std::array<SettingValue, kSettingValueCount> kValues = {{
     VK_PLAIN(ChkNasdaq, 0, true),
     VK_PLAIN(DWM, 0, true),
     VK_PLAIN(Sisu, 1, true),
+    // A four-digit bound is stored as its number; a code with letters ("130A")
+    // as the number it is held as (14371, quor/issuecode.h), which the dialog
+    // shows as its four characters again.
     VK_PLAIN(CodeSt, 1301, true),
     VK_PLAIN(CodeEn, 9999, true),
     VK_PLAIN(Eria, 0, true),

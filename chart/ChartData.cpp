@@ -136,9 +136,15 @@ QString marketName(int code, int8_t attribute)
     }
 }
 
+QString codeTitle(int code)
+{
+    const quor::CodeText chars = quor::codeChars(code);
+    return QString::fromLatin1(chars.data(), qsizetype(chars.size()));
+}
+
 QString chartTitle(const ChartIssue& issue)
 {
-    QStringList parts{QStringLiteral("%1").arg(issue.code, 4, 10, QLatin1Char('0'))};
+    QStringList parts{codeTitle(issue.code)};
     if (!issue.name.isEmpty())
         parts << issue.name;
     parts << issue.market << periodName(issue.barPeriod);

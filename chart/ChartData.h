@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "quor/issuecode.h"
 #include "quor/records.h"
 #include "rows/RowValues.h"
 
@@ -72,6 +73,8 @@ ChartMarks computeMarks(int code, const quor::IndexRecord& index, uint8_t barPer
 QString periodName(uint8_t barPeriod);
 // The market an issue trades on, from its attribute (an index, a user series).
 QString marketName(int code, int8_t attribute);
+// A code's four characters, as titles and lines show it: "0042", "7203", "130A".
+QString codeTitle(int code);
 // "7203 トヨタ自動車 東証１部 日足".
 QString chartTitle(const ChartIssue& issue);
 

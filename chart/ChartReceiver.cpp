@@ -43,8 +43,7 @@ void ChartReceiver::showChart(const ChartRequest& request)
     if (loaded.status == LoadStatus::Loaded) {
         window_->showIssue(std::move(loaded.issue));
     } else {
-        const QString title =
-            request.code == 0 ? QString() : QStringLiteral("%1").arg(request.code, 4, 10, QLatin1Char('0'));
+        const QString title = request.code == 0 ? QString() : codeTitle(request.code);
         window_->showMessage(title, loadMessage(loaded.status, request.code, request.barPeriod));
     }
     if (!placed_) {

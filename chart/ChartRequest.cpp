@@ -1,6 +1,7 @@
 #include "chart/ChartRequest.h"
 
 #include "listwin/FrameMessages.h"
+#include "quor/issuecode.h"
 #include "quor/records.h"
 
 namespace chart {
@@ -19,7 +20,8 @@ std::optional<ChartRequest> decodeChartRequest(uint32_t message, uint64_t wParam
     const uint64_t bits = uint64_t(lParam);
     const uint64_t period = bits & 0xFF;
     const uint64_t code = bits >> 16;
-    if (period < 1 || period > 3 || ((bits >> 8) & 0xFF) != 0 || code >= uint64_t(quor::kCodeSpace))
+    // Code 0 means "no data"; any other number must be a held code (10000 is none).
+    if (period < 1 || period > 3 || ((bits >> 8) & 0xFF) != 0 || !quor::isHeldCode(int(code)))
         return std::nullopt;
     return ChartRequest{uint8_t(tool), uint8_t(period), uint16_t(code)};
 }

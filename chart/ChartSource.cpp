@@ -22,7 +22,7 @@ int barCapacity(uint8_t barPeriod) { return barPeriod == 1 ? quor::kDayBars : qu
 
 QString loadMessage(LoadStatus status, uint16_t code, uint8_t barPeriod)
 {
-    const QString codeText = QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
+    const QString codeText = codeTitle(code);
     switch (status) {
     case LoadStatus::NoData:
         return QStringLiteral("この銘柄にはチャートを表示するデータがありません。");
@@ -61,7 +61,7 @@ LoadResult ChartSource::load(uint16_t code, uint8_t barPeriod)
     LoadResult result;
     result.issue.code = code;
     result.issue.barPeriod = barPeriod;
-    if (code == 0 || code >= quor::kCodeSpace) {
+    if (code == 0 || !quor::isHeldCode(code)) {
         result.status = LoadStatus::NoData;
         return result;
     }

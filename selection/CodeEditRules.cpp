@@ -1,17 +1,58 @@
 #include "selection/CodeEditRules.h"
 
 #include <limits>
+#include <string>
+
+#include "quor/issuecode.h"
 
 namespace selection {
 
-bool FilterCodeKey(QChar key, int textLength, int selectedLength)
+namespace {
+
+bool isCodeLetter(QChar c) { return c.unicode() < 128 && quor::codeLetterIndex(char(c.unicode())) >= 0; }
+
+int leadingBlanks(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    return i;
+}
+
+// A code being typed: its letters at the second or fourth place only, and not at both.
+bool lettersInPlace(const QString& text)
+{
+    const QString code = text.mid(leadingBlanks(text));
+    int letters = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        if (!isCodeLetter(code[i]))
+            continue;
+        if (i != 1 && i != 3)
+            return false;
+        ++letters;
+    }
+    return letters <= 1;
+}
+
+} // namespace
+
+std::optional<QChar> FilterCodeKey(QChar key, const QString& text, int position, int selectedLength)
 {
     // DEL is what the Delete key types here; like backspace it edits, it inserts nothing.
     if (key.unicode() < 32 || key.unicode() == 127)
-        return true;
-    if (key < QLatin1Char('0') || key > QLatin1Char('9'))
-        return false;
-    return textLength - selectedLength < kCodeEditLength;
+        return key;
+    if (key.unicode() >= 'a' && key.unicode() <= 'z')
+        key = key.toUpper();
+    const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
+    if (!digit && !isCodeLetter(key))
+        return std::nullopt;
+    if (text.size() - selectedLength >= kCodeEditLength)
+        return std::nullopt;
+    // A text of digits has no letter to place: digits pass as they ever did.
+    const QString after = text.left(position) + key + text.mid(position + selectedLength);
+    if (!lettersInPlace(after))
+        return std::nullopt;
+    return key;
 }
 
 QString formatCodeOnEnter(const QString& text) { return text.rightJustified(kCodeEditLength, QLatin1Char(' ')); }
@@ -46,6 +87,55 @@ std::optional<int32_t> integerValue(const QString& text)
     if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
         return std::nullopt;
     return static_cast<int32_t>(value);
+}
+
+CodeBound readCodeBound(const QString& text)
+{
+    if (const auto number = integerValue(text))
+        return {CodeBound::Form::Value, *number};
+    const QString code = text.mid(leadingBlanks(text));
+    bool letter = false;
+    bool ascii = true;
+    for (const QChar c : code) {
+        letter = letter || c.isLetter();
+        ascii = ascii && c.unicode() < 128;
+    }
+    if (!letter)
+        return {};
+    if (!ascii)
+        return {CodeBound::Form::NotCode, 0};
+    const std::string latin = code.toStdString();
+    const quor::ParsedCode parsed = quor::parseIssueCode(latin);
+    switch (parsed.form) {
+    case quor::CodeForm::Code:
+        return {CodeBound::Form::Value, parsed.code};
+    case quor::CodeForm::ReservedForm:
+        return {CodeBound::Form::ReservedForm, 0};
+    case quor::CodeForm::NotCode:
+        break;
+    }
+    return {CodeBound::Form::NotCode, 0};
+}
+
+QString codeBoundText(int32_t bound)
+{
+    if (!quor::isLetterCode(bound))
+        return QString::number(bound);
+    const quor::CodeText chars = quor::codeChars(bound);
+    return QString::fromLatin1(chars.data(), qsizetype(chars.size()));
+}
+
+int64_t codeBoundOrder(int32_t bound)
+{
+    // Keys of held codes run from 0 ("0000") to below 100000 ("9Y99"); four-digit
+    // codes' keys run as their numbers do, so numbers alone order as ever.
+    constexpr int64_t kAboveEveryCode = 100000;
+    static_assert(quor::codeOrderKey(quor::kCodeSpace - 1) < kAboveEveryCode);
+    if (bound < 0)
+        return bound;
+    if (!quor::isHeldCode(bound))
+        return kAboveEveryCode + bound;
+    return quor::codeOrderKey(bound);
 }
 
 } // namespace selection

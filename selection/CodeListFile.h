@@ -1,7 +1,8 @@
-// Readers of the sibling tools' code files. A record is four ASCII digits
-// ("0000".."9999", as in market/CodeRecord.h); "9999" is the end marker. A file
-// is taken whole or not at all: a damaged file gives no code, so a caller never
-// goes on with half a list.
+// Readers of the sibling tools' code files. A record is a code's four
+// characters ("7203", "130A", as in market/CodeRecord.h); "9999" is the end
+// marker; ordered lists keep the order of the file. A file is taken whole or
+// not at all: a damaged file gives no code, so a caller never goes on with half
+// a list.
 #pragma once
 
 #include <QIODevice>
@@ -29,8 +30,8 @@ constexpr int kRecordSize = market::kCodeRecordSize;
 constexpr int kListHeaderSize = 32;
 constexpr uint16_t kEndMarker = market::kEndOfListCode;
 
-// "0000".."9999" -> the code; anything else -> empty. A list file with such a
-// record is Damaged.
+// A code's four characters -> the number it is held as; anything else -> empty.
+// A list file with such a record is Damaged.
 using market::parseCodeRecord;
 
 // Issue-selection result (PCSEL): no header, records to the end of the file,

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "quor/issuecode.h"
+
 namespace selection {
 
 namespace {
@@ -24,7 +26,7 @@ bool marginIssueOf(int code, const market::StartupTables& tables, std::initializ
 
 bool marketAdmits(int index, int code, const market::StartupTables& tables)
 {
-    if (code < 0 || code >= quor::kCodeSpace)
+    if (!quor::isHeldCode(code)) // 10000 is the empty slot, never a member
         return false;
     const market::MarketTables& m = tables.markets;
     switch (index) {

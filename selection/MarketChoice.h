@@ -27,7 +27,8 @@ constexpr int kMarketCount = 10;
 using MarketChoice = std::array<bool, kMarketCount>;
 
 // Whether market `index` admits `code` (membership, or a margin issue of the
-// Tokyo exchange by its attribute). Codes outside 0..9999 are never admitted.
+// Tokyo exchange by its attribute). A number that is no held code
+// (quor/issuecode.h) is never admitted.
 bool marketAdmits(int index, int code, const market::StartupTables& tables);
 bool choiceAdmits(const MarketChoice& choice, int code, const market::StartupTables& tables);
 

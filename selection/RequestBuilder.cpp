@@ -1,8 +1,10 @@
 #include "selection/RequestBuilder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "quor/issuecode.h"
 #include "selection/CodeEditRules.h"
 #include "selection/CodeListFile.h"
 #include "selection/SiblingPaths.h"
@@ -48,6 +50,32 @@ QString leadingSpacesRemoved(const QString& text)
     return text.mid(i);
 }
 
+// A range notice keeps the edits as the step read them; the ordered sources
+// keep UseCodeList 1, as after their own notices.
+OkStepResult rangeNotice(const SelectionChoice& choice, const OkStepResult& read, OkNotice notice,
+                         DisplayRequest& request)
+{
+    OkStepResult r = noticeResult(choice, std::move(notice));
+    r.firstText = read.firstText;
+    r.lastText = read.lastText;
+    if (choice.source == Source::Registration || choice.source == Source::Holdings)
+        request.UseCodeList = 1;
+    return r;
+}
+
+// Why a bound's text cannot be read as a code; nothing for a number or an empty edit.
+std::optional<OkNotice> boundProblem(const CodeBound& bound, const QString& text)
+{
+    switch (bound.form) {
+    case CodeBound::Form::NotCode:
+        return OkNotice{u("「") + leadingSpacesRemoved(text) + u("」は銘柄コードではありません。"), {}};
+    case CodeBound::Form::ReservedForm:
+        return OkNotice{u("英字を２つ含むコード「") + leadingSpacesRemoved(text) + u("」には対応していません。"), {}};
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInputs& inputs,
@@ -57,33 +85,34 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
     request.reset();
     QString caption;
 
-    // The code range: an edit that holds no number reads as 1301 or 9999.
+    // The code range: an edit that holds no number reads as 1301 or 9999; a code
+    // with letters is stored as the number it is held as.
     OkStepResult r;
     r.firstText = choice.firstText;
     r.lastText = choice.lastText;
     if (!choice.allCodes) {
-        auto first = integerValue(r.firstText);
-        if (!first) {
-            first = kFirstIssueCode;
+        const CodeBound first = readCodeBound(r.firstText);
+        const CodeBound last = readCodeBound(r.lastText);
+        // Letters that make no code would list a range the user did not mean.
+        for (const auto& [bound, text] : {std::pair{first, r.firstText}, std::pair{last, r.lastText}})
+            if (auto problem = boundProblem(bound, text))
+                return rangeNotice(choice, r, *problem, request);
+        if (first.form == CodeBound::Form::Value) {
+            r.codeSt = first.value;
+        } else {
+            r.codeSt = kFirstIssueCode;
             r.firstText = QStringLiteral("1301");
         }
-        auto last = integerValue(r.lastText);
-        if (!last) {
-            last = kLastCode;
+        if (last.form == CodeBound::Form::Value) {
+            r.codeEn = last.value;
+        } else {
+            r.codeEn = kLastCode;
             r.lastText = QStringLiteral("9999");
         }
-        r.codeSt = *first;
-        r.codeEn = *last;
     }
     // A reversed range would list nothing and close the dialog without a word.
-    if (r.codeSt && *r.codeSt > *r.codeEn) {
-        OkStepResult notice = noticeResult(choice, {u("コードの範囲が逆です（開始 > 終了）。"), {}});
-        notice.firstText = r.firstText;
-        notice.lastText = r.lastText;
-        if (choice.source == Source::Registration || choice.source == Source::Holdings)
-            request.UseCodeList = 1;
-        return notice;
-    }
+    if (r.codeSt && codeBoundOrder(*r.codeSt) > codeBoundOrder(*r.codeEn))
+        return rangeNotice(choice, r, {u("コードの範囲が逆です（開始 > 終了）。"), {}}, request);
 
     switch (choice.source) {
     case Source::AllIssues:
@@ -107,7 +136,7 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
         const int count = std::min<int>(inputs.recommended.count(t, k, n), kRecommendedCodes);
         for (int i = 0; i < count; ++i) {
             const uint16_t code = codes[i];
-            if (code < quor::kCodeSpace && tables.hasData[code])
+            if (quor::isHeldCode(code) && tables.hasData[code])
                 request.CodeMask[code] = 1;
         }
         caption = u("推薦銘柄");
@@ -179,10 +208,17 @@ OkStepResult buildDisplayRequest(const SelectionChoice& choice, const OkStepInpu
         for (int c = 0; c <= kLastIndexCode; ++c)
             request.CodeMask[c] = 0;
 
-    if (r.codeSt)
-        for (int c = 0; c < quor::kCodeSpace; ++c)
-            if (c < *r.codeSt || c > *r.codeEn)
+    // Codes in the range are those whose four characters lie between the bounds':
+    // 1300 to 1310 takes in 130A (held as 14371).
+    if (r.codeSt) {
+        const int64_t lowest = codeBoundOrder(*r.codeSt);
+        const int64_t highest = codeBoundOrder(*r.codeEn);
+        for (int c = 0; c < quor::kCodeSpace; ++c) {
+            const int64_t order = codeBoundOrder(c);
+            if (!quor::isHeldCode(c) || order < lowest || order > highest)
                 request.CodeMask[c] = 0;
+        }
+    }
 
     static const char* const periods[] = {" / 日", " / 週", " / 月"};
     if (choice.barItem >= 0 && choice.barItem <= 2)
@@ -221,8 +257,10 @@ QString captionDate(const market::DateTable& dates)
 
 bool keepCodesWithData(DisplayRequest& request, const GetIndexDataFn& getIndexData)
 {
+    // A slot that holds no code (kEmptyCode) counts as empty; codes with letters
+    // are held above it.
     for (uint16_t& code : request.Codes) {
-        if (code >= quor::kEmptyCode)
+        if (!quor::isHeldCode(code))
             continue;
         quor::IndexRecord record{};
         if (getIndexData)
@@ -230,8 +268,8 @@ bool keepCodesWithData(DisplayRequest& request, const GetIndexDataFn& getIndexDa
         if (record.DataNo <= 0)
             code = quor::kEmptyCode;
     }
-    for (int slot = 0; slot < quor::kCodeSpace - 1; ++slot)
-        if (request.Codes[slot] < quor::kEmptyCode)
+    for (std::size_t slot = 0; slot + 1 < kMaxListCodes; ++slot)
+        if (quor::isHeldCode(request.Codes[slot]))
             return true;
     return false;
 }

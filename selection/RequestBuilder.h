@@ -64,12 +64,14 @@ struct OkStepResult {
     std::optional<OkNotice> notice;        // set exactly when result is None
     QString firstText;                     // the edits after the step (a text that is
     QString lastText;                      // no number is replaced in range mode)
-    std::optional<int32_t> codeSt;         // new CodeSt / CodeEn (range mode)
-    std::optional<int32_t> codeEn;
+    std::optional<int32_t> codeSt;         // new CodeSt / CodeEn (range mode): the number,
+    std::optional<int32_t> codeEn;         // or a code with letters as the number it is held as
 };
 
-// Most codes an individual-registration or holdings file may hold.
-constexpr std::size_t kMaxListCodes = quor::kCodeSpace;
+// Most codes an individual-registration or holdings file may hold: as many as
+// there are four-digit codes, as ever (the suite's lists hold far fewer, codes
+// with letters included).
+constexpr std::size_t kMaxListCodes = quor::kFourDigitCodes;
 
 // Rebuilds `request` from scratch. A notice leaves the request reset (with
 // UseCodeList 1 for the ordered sources) and `listCaption` untouched.
@@ -82,7 +84,7 @@ QString captionDate(const market::DateTable& dates);
 
 // The frame's check of an ordered request after the dialog closed with OK: a
 // slot whose code has no data becomes empty in place. True when a slot from 0
-// to 9998 still holds a code.
+// to 9998 (all a list file fills but its last) still holds a code.
 bool keepCodesWithData(DisplayRequest& request, const GetIndexDataFn& getIndexData);
 
 } // namespace selection

@@ -160,8 +160,8 @@ void TStartdlg::FormCreate()
     if (s.DWM >= 0 && s.DWM <= 2)
         barGroup_->button(s.DWM)->setChecked(true);
     indexGroup_->button(s.Sisu != 0 ? 1 : 0)->setChecked(true);
-    ui->Edit3->setText(QString::number(s.CodeSt));
-    ui->Edit4->setText(QString::number(s.CodeEn));
+    ui->Edit3->setText(codeBoundText(s.CodeSt));
+    ui->Edit4->setText(codeBoundText(s.CodeEn));
     if (s.Eria == 0)
         ui->RadioButton18->setChecked(true);
     else if (s.Eria == 1)
@@ -184,11 +184,11 @@ void TStartdlg::FormDestroy()
     const int index = indexGroup_->checkedId();
     if (index == 0 || index == 1)
         s.Sisu = index;
-    // A code edit without a number keeps the value the dialog opened with.
-    if (const auto first = integerValue(ui->Edit3->text()))
-        s.CodeSt = *first;
-    if (const auto last = integerValue(ui->Edit4->text()))
-        s.CodeEn = *last;
+    // A code edit without a number or a code keeps the value the dialog opened with.
+    if (const CodeBound first = readCodeBound(ui->Edit3->text()); first.form == CodeBound::Form::Value)
+        s.CodeSt = first.value;
+    if (const CodeBound last = readCodeBound(ui->Edit4->text()); last.form == CodeBound::Form::Value)
+        s.CodeEn = last.value;
     s.Eria = ui->RadioButton18->isChecked() ? 0 : 1;
 }
 
@@ -426,8 +426,15 @@ bool TStartdlg::EditKeyPress(QLineEdit* edit, QKeyEvent* event)
     const QString text = event->text();
     if (text.isEmpty())
         return false; // navigation and editing keys
-    return !FilterCodeKey(text.at(0), static_cast<int>(edit->text().size()),
-                          static_cast<int>(edit->selectedText().size()));
+    const int position = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const std::optional<QChar> typed = FilterCodeKey(text.at(0), edit->text(), position,
+                                                     static_cast<int>(edit->selectedText().size()));
+    if (!typed)
+        return true;
+    if (*typed == text.at(0))
+        return false;
+    edit->insert(QString(*typed)); // a lower-case letter goes in as its capital
+    return true;
 }
 
 // --- events --------------------------------------------------------------------

@@ -24,8 +24,8 @@ struct AppSettings {
     int32_t ChkNasdaq = 0;
     int32_t DWM = 0;        // 0 day, 1 week, 2 month
     int32_t Sisu = 0;
-    int32_t CodeSt = 0;
-    int32_t CodeEn = 0;
+    int32_t CodeSt = 0;     // the code range's bounds: a four-digit code as its number,
+    int32_t CodeEn = 0;     // one with letters as the number it is held as (quor/issuecode.h)
     int32_t Eria = 0;
     int32_t StartDockedTo = 0;
     uint16_t CregDlgNo = 0;

@@ -1,4 +1,4 @@
-// bench_chart [DataRoot] [--runs N] [--shot FILE.png] [--code C]
+// bench_chart [DataRoot] [--runs N] [--shot FILE.png] [--code CODE]
 // Times a chart request from being handled to the chart window painted, for an
 // issue with 1,000 day bars, against the floor of the same window painted with
 // an empty chart; prints the medians and their ratio against a goal of 100 ms.
@@ -58,9 +58,9 @@ std::vector<uint16_t> fullIssues(int wanted)
             continue;
         quor::IndexRecord index{};
         uint16_t count = 0;
-        if (GetIndexData(uint16_t(code), &index) == 0 && index.DataNo >= 1
+        if (GetIndexData(code, &index) == 0 && index.DataNo >= 1
             && GetDayKabuDataEx(index.DataNo, bars.data(), &count) == 0 && count == quor::kDayBars)
-            codes.push_back(uint16_t(code));
+            codes.push_back(code);
     }
     return codes;
 }

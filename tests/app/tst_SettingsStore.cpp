@@ -108,6 +108,9 @@ private slots:
         QTest::newRow("WindowStatus 1") << "WindowStatus" << 1 << 1;
         QTest::newRow("WindowStatus at its highest") << "WindowStatus" << 255 << 255;
         QTest::newRow("negative plain value") << "MilliSecPerRow" << -5 << -5;
+        // A range bound with letters is stored as the number it is held as ("130A", "9Y99").
+        QTest::newRow("CodeSt of a code with letters") << "CodeSt" << 14371 << 14371;
+        QTest::newRow("CodeEn of a code with letters") << "CodeEn" << 48000 << 48000;
     }
     void storedForms()
     {

@@ -1,5 +1,5 @@
 // A small fake market for the chart's tests, served through the bound
-// procedure table: issues 7204 and 8002 and an exempt issue 1302 with data, a
+// procedure table: issues 7204, 8002 and 130A and an exempt issue 1302 with data, a
 // calendar of weekdays up to 2024-06-14, a 1:2 split of 7204 on day position
 // 500, a limit-up day (position 10) and a limit-down day (position 20) of
 // 7204, and a band set that gives every price a limit width of 50.
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quor/issuecode.h"
 #include "quor/records.h"
 #include "suite/BoundProcedures.h"
 #include "suite/Cp932.h"
@@ -19,6 +20,7 @@ namespace fakemarket {
 constexpr uint16_t kIssue = 7204;    // 1000 day bars, split, limit days
 constexpr uint16_t kOther = 8002;    // 1000 day bars, no events
 constexpr uint16_t kExempt = 1302;   // attribute +9: no limit marks
+constexpr uint16_t kLettered = uint16_t(quor::parseIssueCode("130A").code); // 1000 day bars, no events
 constexpr int kSplitAt = 500;        // day position carrying the ratio
 constexpr int32_t kSplitRatio = 50000;
 constexpr int kLimitUpAt = 10;
@@ -92,9 +94,12 @@ inline std::vector<quor::BarRecord> dayBars(uint16_t code)
 
 inline int16_t dataNoOf(uint16_t code)
 {
-    return code == kIssue ? 1 : code == kOther ? 2 : code == kExempt ? 3 : 0;
+    return code == kIssue ? 1 : code == kOther ? 2 : code == kExempt ? 3 : code == kLettered ? 4 : 0;
 }
-inline uint16_t codeOf(int16_t dataNo) { return dataNo == 1 ? kIssue : dataNo == 2 ? kOther : kExempt; }
+inline uint16_t codeOf(int16_t dataNo)
+{
+    return dataNo == 1 ? kIssue : dataNo == 2 ? kOther : dataNo == 3 ? kExempt : kLettered;
+}
 
 inline int32_t getIndexData(uint16_t code, quor::IndexRecord* record)
 {
@@ -107,7 +112,7 @@ inline int32_t getIndexData(uint16_t code, quor::IndexRecord* record)
 // Period bars: every n-th day bar, where n is 5 (weeks) or 21 (months).
 inline int32_t periodBars(int16_t dataNo, quor::BarRecord* out, uint16_t* count, int capacity, int bars, int step)
 {
-    if (dataNo < 1 || dataNo > 3)
+    if (dataNo < 1 || dataNo > 4)
         return 104;
     const std::vector<quor::BarRecord> days = dayBars(codeOf(dataNo));
     const int n = std::min(capacity, bars);
@@ -118,7 +123,7 @@ inline int32_t periodBars(int16_t dataNo, quor::BarRecord* out, uint16_t* count,
 }
 inline int32_t getDay(int16_t dataNo, quor::BarRecord* out, uint16_t* count)
 {
-    if (dataNo < 1 || dataNo > 3)
+    if (dataNo < 1 || dataNo > 4)
         return 104;
     const std::vector<quor::BarRecord> days = dayBars(codeOf(dataNo));
     std::copy(days.begin(), days.end(), out);
@@ -136,7 +141,10 @@ inline int32_t getMonth(int16_t dataNo, quor::BarRecord* out, uint16_t* count)
 inline int32_t getUserInput(uint16_t, int32_t, quor::UserSeriesRecord*) { return 106; }
 inline int32_t getName(uint16_t code, char* name)
 {
-    const QByteArray text = suite::cp932(code == kIssue ? "いすゞ自動車" : code == kOther ? "西松建設" : "試験銘柄");
+    const QByteArray text = suite::cp932(code == kIssue      ? "いすゞ自動車"
+                                         : code == kOther    ? "西松建設"
+                                         : code == kLettered ? "新規上場"
+                                                             : "試験銘柄");
     std::memset(name, 0, 20);
     std::memcpy(name, text.constData(), size_t(std::min<qsizetype>(text.size(), 20)));
     return 0;

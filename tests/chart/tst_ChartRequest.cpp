@@ -19,7 +19,9 @@ private slots:
         QTest::newRow("day") << 1 << 7203 << true << 7203;
         QTest::newRow("week") << 2 << 8002 << true << 8002;
         QTest::newRow("month") << 3 << 1301 << true << 1301;
-        QTest::newRow("highest code") << 1 << 9999 << true << 9999;
+        QTest::newRow("highest four-digit code") << 1 << 9999 << true << 9999;
+        QTest::newRow("130A") << 1 << 14371 << true << 14371;
+        QTest::newRow("highest code with a letter (9Y99)") << 1 << 48000 << true << 48000;
         QTest::newRow("no data: code 0") << 2 << 7203 << false << 0;
     }
     void listRequestsDecode()
@@ -66,7 +68,8 @@ private slots:
         QTest::newRow("period 4") << quint32(6422) << w << qint64(4 | (7203 << 16));
         QTest::newRow("period 255") << quint32(6422) << w << qint64(255 | (7203 << 16));
         QTest::newRow("lParam bits 8-15") << quint32(6422) << w << qint64(1 | (1 << 8) | (7203 << 16));
-        QTest::newRow("code 10000") << quint32(6422) << w << qint64(1 | (10000ll << 16));
+        QTest::newRow("code 10000 (the empty slot)") << quint32(6422) << w << qint64(1 | (10000ll << 16));
+        QTest::newRow("code 48001 (beyond the held codes)") << quint32(6422) << w << qint64(1 | (48001ll << 16));
         QTest::newRow("code 65535") << quint32(6422) << w << qint64(1 | (65535ll << 16));
         QTest::newRow("negative lParam") << quint32(6422) << w << qint64(-1);
         QTest::newRow("lParam beyond 32 bits") << quint32(6422) << w << (l | (qint64(1) << 32));

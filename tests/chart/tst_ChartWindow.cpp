@@ -146,23 +146,29 @@ private slots:
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("bars");
         QTest::addColumn<QString>("title");
-        QTest::newRow("day") << 1 << 1000 << "チャート - 7204 いすゞ自動車 東証１部 日足";
-        QTest::newRow("week") << 2 << fakemarket::kWeekBars << "チャート - 7204 いすゞ自動車 東証１部 週足";
-        QTest::newRow("month") << 3 << fakemarket::kMonthBars << "チャート - 7204 いすゞ自動車 東証１部 月足";
+        QTest::addColumn<int>("code");
+        QTest::newRow("day") << 1 << 1000 << "チャート - 7204 いすゞ自動車 東証１部 日足" << int(fakemarket::kIssue);
+        QTest::newRow("week") << 2 << fakemarket::kWeekBars << "チャート - 7204 いすゞ自動車 東証１部 週足"
+                              << int(fakemarket::kIssue);
+        QTest::newRow("month") << 3 << fakemarket::kMonthBars << "チャート - 7204 いすゞ自動車 東証１部 月足"
+                               << int(fakemarket::kIssue);
+        QTest::newRow("a code with letters") << 1 << 1000 << "チャート - 130A 新規上場 東証１部 日足"
+                                             << int(fakemarket::kLettered);
     }
     void periodsFillTheSeries()
     {
         QFETCH(int, period);
         QFETCH(int, bars);
         QFETCH(QString, title);
-        QCOMPARE(ask(uint8_t(period), fakemarket::kIssue), int64_t(1));
+        QFETCH(int, code);
+        QCOMPARE(ask(uint8_t(period), uint16_t(code)), int64_t(1));
         QCOMPARE(window().windowTitle(), title);
         QVERIFY(window().showsChart());
         QCOMPARE(window().candleSeries()->count(), bars);
         QCOMPARE(window().volumeSeries()->barSets().size(), 1);
         QCOMPARE(window().volumeSeries()->barSets().at(0)->count(), bars);
         // Oldest first: the last candle is the newest bar.
-        const quor::BarRecord newest = fakemarket::dayBar(fakemarket::kIssue, 0);
+        const quor::BarRecord newest = fakemarket::dayBar(uint16_t(code), 0);
         QCOMPARE(candleAt(window(), bars - 1)->close(), double(newest.Close));
         QCOMPARE(candleAt(window(), bars - 1)->timestamp(), double(bars - 1));
         // The newest bars in view.
@@ -198,6 +204,8 @@ private slots:
         QTest::newRow("code 0") << 0 << "チャート" << "この銘柄にはチャートを表示するデータがありません。";
         QTest::newRow("unknown code") << 1234 << "チャート - 1234" << "銘柄コード 1234 のデータはありません。";
         QTest::newRow("code without series") << 1290 << "チャート - 1290" << "銘柄コード 1290 のデータはありません。";
+        QTest::newRow("unknown code with letters") << int(quor::parseIssueCode("130C").code) << "チャート - 130C"
+                                                   << "銘柄コード 130C のデータはありません。";
     }
     void noChartShowsALine()
     {
@@ -212,6 +220,14 @@ private slots:
         QCOMPARE(window().messageText(), line);
         QCOMPARE(window().candleSeries()->count(), 0);
         QVERIFY(window().infoText().isEmpty());
+    }
+
+    // 10000 is the empty slot of code arrays, no code: nothing of it is read.
+    void emptySlotHasNoChart()
+    {
+        chart::ChartSource source(fakemarket::procedures(), QString());
+        QCOMPARE(int(source.load(quor::kEmptyCode, 1).status), int(chart::LoadStatus::NoData));
+        QCOMPARE(int(source.load(fakemarket::kLettered, 1).status), int(chart::LoadStatus::Loaded));
     }
 
     // Before the split (stored position 500) prices are halved in the

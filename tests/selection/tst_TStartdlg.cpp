@@ -263,7 +263,7 @@ private slots:
         QVERIFY(edit->isEnabled());
         QVERIFY(!child<QGroupBox>(d.get(), "RadioGroup1")->isEnabled());
         edit->clear();
-        QTest::keyClicks(edit, "1a-2 3");
+        QTest::keyClicks(edit, "1-2a 3"); // a letter at the third place is no code's
         QCOMPARE(edit->text(), QStringLiteral("123"));
         QTest::keyClicks(edit, "45");
         QCOMPARE(edit->text(), QStringLiteral("1234"));
@@ -291,6 +291,88 @@ private slots:
         QCOMPARE(child<QLineEdit>(d.get(), "Edit4")->text(), QStringLiteral("9999"));
         QVERIFY(!edit->isEnabled());
         QVERIFY(child<QGroupBox>(d.get(), "RadioGroup1")->isEnabled());
+    }
+
+    // Codes with letters are typed as users type them: without Shift, the
+    // letter at the second or fourth place; keys that make no code are dropped.
+    void codeEditsTakeLetters_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("130a") << "130a" << "130A";
+        QTest::newRow("1a00") << "1a00" << "1A00";
+        QTest::newRow("a letter first is dropped") << "a130a" << "130A";
+        QTest::newRow("at the third place") << "13a0" << "130";
+        QTest::newRow("unused letters") << "130biovqze" << "130";
+        QTest::newRow("a second letter") << "1a0a" << "1A0";
+        QTest::newRow("a fifth key") << "130a1" << "130A";
+    }
+    void codeEditsTakeLetters()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        auto d = open();
+        click(child<QRadioButton>(d.get(), "RadioButton19"));
+        auto* edit = child<QLineEdit>(d.get(), "Edit4");
+        edit->clear();
+        QTest::keyClicks(edit, keys);
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->toolTip(), text + u("まで表示"));
+    }
+
+    // A bound with letters is stored as the number it is held as and opens as
+    // its four characters again; the caption shows it as typed.
+    void rangeWithLettersStoredAndRestored()
+    {
+        const int code130A = quor::parseIssueCode("130A").code;
+        const int code1A00 = quor::parseIssueCode("1A00").code;
+        tables->hasData[size_t(code130A)] = 1;
+        tables->hasData[1310] = 1;
+        settings.Eria = 1;
+        settings.CodeSt = code130A;
+        settings.CodeEn = 1400;
+        auto d = open();
+        auto* first = child<QLineEdit>(d.get(), "Edit3");
+        QCOMPARE(first->text(), QStringLiteral("130A"));
+        QCOMPARE(first->toolTip(), u("130Aから表示開始"));
+        click(child<QPushButton>(d.get(), "BitBtn1"));
+        QCOMPARE(d->result(), TStartdlg::ModalOk);
+        QCOMPARE(listed(), (std::set<int>{1310, code130A}));
+        QCOMPARE(fromCp932(caption), u("全銘柄 / 日足 130A～1400[2024年01月05日]"));
+        QCOMPARE(settings.CodeSt, code130A);
+        d.reset();
+        d = open();
+        first = child<QLineEdit>(d.get(), "Edit3");
+        QCOMPARE(first->text(), QStringLiteral("130A"));
+        first->selectAll();
+        QTest::keyClicks(first, "1a00");
+        d->reject();
+        d.reset();
+        QCOMPARE(settings.CodeSt, code1A00);
+        QCOMPARE(settings.CodeEn, 1400);
+    }
+
+    // Letters that make no code keep the dialog open with a notice naming them;
+    // a cancelled dialog keeps the bound it opened with.
+    void partOfACodeInTheDialog()
+    {
+        settings.Eria = 1;
+        settings.CodeSt = 1301;
+        auto d = open();
+        auto* first = child<QLineEdit>(d.get(), "Edit3");
+        first->clear();
+        QTest::keyClicks(first, "1a");
+        quor::recording::clearRecordedCalls();
+        click(child<QPushButton>(d.get(), "BitBtn1"));
+        QCOMPARE(messages(),
+                 QStringList{u("QuorMessage(\"確認\", \"「1A」は銘柄コードではありません。\", \"\", \"\", 1, 0, 0, 1)")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), 0);
+        QCOMPARE(first->text(), QStringLiteral("1A"));
+        settings.CodeSt = 77;
+        d->reject();
+        d.reset();
+        QCOMPARE(settings.CodeSt, 77);
     }
 
     void indexGroupStaysDisabledForRegisteredLists()

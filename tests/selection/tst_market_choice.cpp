@@ -109,8 +109,14 @@ private slots:
     {
         auto t = std::make_unique<market::StartupTables>();
         QVERIFY(!marketAdmits(MarketTosho1, -1, *t));
-        QVERIFY(!marketAdmits(MarketTosho1, 10000, *t));
+        QVERIFY(!marketAdmits(MarketTosho1, 48001, *t));
         QVERIFY(!marketAdmits(42, 1301, *t));
+        // 10000 is the empty slot: even a damaged table that lists it admits no such code.
+        t->markets.Tosyo1Table[quor::kEmptyCode] = 1;
+        QVERIFY(!marketAdmits(MarketTosho1, quor::kEmptyCode, *t));
+        const int code130A = quor::parseIssueCode("130A").code;
+        t->markets.Tosyo1Table[size_t(code130A)] = 1;
+        QVERIFY(marketAdmits(MarketTosho1, code130A, *t));
     }
 };
 

@@ -40,6 +40,21 @@ private:
                 codes.insert(c);
         return codes;
     }
+    // The listed codes as their four characters, in code order.
+    static QStringList inCodeOrder(const DisplayRequest& r)
+    {
+        QStringList codes;
+        for (const uint16_t c : quor::codesInOrder())
+            if (r.CodeMask[c])
+                codes << chars(c);
+        return codes;
+    }
+    static QString chars(int code)
+    {
+        const quor::CodeText t = quor::codeChars(code);
+        return QString::fromLatin1(t.data(), qsizetype(t.size()));
+    }
+    static int held(const char* text) { return quor::parseIssueCode(text).code; }
     static std::vector<int> ordered(const DisplayRequest& r)
     {
         std::vector<int> codes;
@@ -165,8 +180,27 @@ private slots:
                                                            << u("1000") << reversed << u("1301") << 0;
         QTest::newRow("reversed with a market ticked") << int(Source::Markets) << true << false << u("9000")
                                                        << u("8000") << reversed << u("9000") << 0;
+        QTest::newRow("-5 to -10") << int(Source::AllIssues) << false << false << u("-5") << u("-10")
+                                   << reversed << u("-5") << 0;
         QTest::newRow("reversed in 持株管理") << int(Source::Holdings) << false << false << u("5000") << u("4999")
                                           << reversed << u("5000") << 1;
+        // Codes with letters: their order decides, and letters that make no code are named.
+        QTest::newRow("1310 to 130A") << int(Source::AllIssues) << false << false << u("1310") << u("130A")
+                                      << reversed << u("1310") << 0;
+        QTest::newRow("130A to 1309") << int(Source::AllIssues) << false << false << u("130A") << u("1309")
+                                      << reversed << u("130A") << 0;
+        QTest::newRow("part of a code") << int(Source::AllIssues) << false << false << u("1A") << u("9999")
+                                        << u("「1A」は銘柄コードではありません。") << u("1A") << 0;
+        QTest::newRow("Enter-formatted part of a code")
+            << int(Source::AllIssues) << false << false << u("  1A") << u("") << u("「1A」は銘柄コードではありません。")
+            << u("  1A") << 0;
+        QTest::newRow("lower case pasted") << int(Source::AllIssues) << false << false << u("1301") << u("130a")
+                                           << u("「130a」は銘柄コードではありません。") << u("1301") << 0;
+        QTest::newRow("two letters") << int(Source::AllIssues) << false << false << u("1301") << u("9A7A")
+                                     << u("英字を２つ含むコード「9A7A」には対応していません。") << u("1301") << 0;
+        QTest::newRow("part of a code in 持株管理") << int(Source::Holdings) << false << false << u("13A0")
+                                                << u("9999") << u("「13A0」は銘柄コードではありません。")
+                                                << u("13A0") << 1;
     }
     void nothingToListSaysWhy()
     {
@@ -473,6 +507,80 @@ private slots:
         QCOMPARE(r.caption, u("全銘柄 / 日足 ") + firstAfter + u("～") + lastAfter + u(kDate));
     }
 
+    // A range takes in the codes whose four characters lie between the bounds',
+    // whatever numbers they are held as; the caption shows the bounds as typed.
+    void rangeWithLetters_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("codeSt");
+        QTest::addColumn<int>("codeEn");
+        QTest::newRow("1309 to 1310 takes in 130A") << u("1309") << u("1310") << QStringList{"1309", "130A", "1310"}
+                                                    << 1309 << 1310;
+        QTest::newRow("from 130A") << u("130A") << u("1400") << QStringList{"130A", "1310", "1311"} << held("130A")
+                                   << 1400;
+        QTest::newRow("up to 130A") << u("1301") << u("130A") << QStringList{"1301", "1309", "130A"} << 1301
+                                    << held("130A");
+        QTest::newRow("130A alone") << u("130A") << u("130A") << QStringList{"130A"} << held("130A") << held("130A");
+        QTest::newRow("a letter at the second place comes after 1999")
+            << u("1900") << u("2000") << QStringList{"1A00", "2000"} << 1900 << 2000;
+        QTest::newRow("to 9999 leaves out 9Y99") << u("2000") << u("9999") << QStringList{"2000"} << 2000 << 9999;
+        QTest::newRow("emptied edits read as 1301 and 9999")
+            << u("") << u("") << QStringList{"1301", "1309", "130A", "1310", "1311", "1A00", "2000"} << 1301 << 9999;
+    }
+    void rangeWithLetters()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QStringList, codes);
+        QFETCH(int, codeSt);
+        QFETCH(int, codeEn);
+        for (const char* code : {"1309", "130A", "1310", "1311", "1A00", "2000", "9Y99"})
+            tables->hasData[size_t(held(code))] = 1;
+        tables->hasData[4751] = tables->hasData[6758] = tables->hasData[7203] = tables->hasData[8411] = 0;
+        tables->hasData[9998] = 0;
+        SelectionChoice c = choice(Source::AllIssues, 1);
+        c.allCodes = false;
+        c.firstText = first;
+        c.lastText = last;
+        const Run r = run(c);
+        QCOMPARE(inCodeOrder(*r.request), codes);
+        QCOMPARE(r.request->CodeCount, int(codes.size()));
+        QCOMPARE(r.result.codeSt.value_or(-1), codeSt);
+        QCOMPARE(r.result.codeEn.value_or(-1), codeEn);
+        QCOMPARE(r.caption, u("全銘柄 / 日足 ") + r.result.firstText + u("～") + r.result.lastText + u(kDate));
+    }
+
+    void captionShowsACodeWithLetters()
+    {
+        tables->hasData[size_t(held("130A"))] = 1;
+        SelectionChoice c = choice(Source::AllIssues, 1);
+        c.allCodes = false;
+        c.firstText = u("130A");
+        c.lastText = u("1400");
+        const Run r = run(c);
+        QCOMPARE(r.result.result, ModalResult::Ok);
+        QCOMPARE(r.caption, u("全銘柄 / 日足 130A～1400") + u(kDate));
+    }
+
+    // The sibling tools' lists keep their file order; the range only masks.
+    void holdingsWithLettersKeepTheFileOrder()
+    {
+        for (const char* code : {"1309", "130A", "1310", "1311"})
+            tables->hasData[size_t(held(code))] = 1;
+        QVERIFY(writeFile(localPath(holdingsListPath(root(), "006")), header("H") + "13111310130A1309"));
+        SelectionChoice c = choice(Source::Holdings, 1);
+        c.listNumberText = QStringLiteral("  6");
+        c.allCodes = false;
+        c.firstText = u("1300");
+        c.lastText = u("1310");
+        const Run r = run(c);
+        QCOMPARE(r.result.result, ModalResult::Ok);
+        QCOMPARE(ordered(*r.request), (std::vector<int>{1311, 1310, held("130A"), 1309}));
+        QCOMPARE(inCodeOrder(*r.request), (QStringList{"1309", "130A", "1310"}));
+    }
+
     void registrationRangeLeavesCodes()
     {
         QVERIFY(writeFile(localPath(registrationListPath(root(), "001")), header("R") + records({7203, 1301})));
@@ -501,6 +609,22 @@ private slots:
         // Only the last slot holding a code does not make a list.
         r->Codes[9999] = 7203;
         QVERIFY(!keepCodesWithData(*r, inputs().getIndexData));
+    }
+
+    // Codes with letters are held above the empty slot's 10000: they are codes all the same.
+    void frameChecksCodesWithLetters()
+    {
+        const uint16_t withData = uint16_t(held("130A"));
+        const uint16_t without = uint16_t(held("130C"));
+        tables->hasData[withData] = 1;
+        auto r = std::make_unique<DisplayRequest>();
+        r->UseCodeList = 1;
+        r->Codes[0] = without;
+        r->Codes[1] = withData;
+        QVERIFY(keepCodesWithData(*r, inputs().getIndexData));
+        QCOMPARE(r->Codes[0], quor::kEmptyCode);
+        QCOMPARE(r->Codes[1], withData);
+        QVERIFY(indexDataCalls.count(withData));
     }
 
     void dateOfNoData()
