@@ -9,13 +9,14 @@
 #include "InputFormat.h"
 #include "ListedIssues.h"
 #include "PriceParsers.h"
+#include "quor/issuecode.h"
 
 namespace {
 
 void checkRows(const importer::PriceTable& table, const importer::ParseLog& log)
 {
     for (const auto& [code, series] : table) {
-        if (code < 1 || code > 9999)
+        if (!quor::isHeldCode(code) || code <= 1300) // an issue: never an index code
             __builtin_trap();
         for (const importer::DayRow& row : series.rows) {
             const int y = row.date / 10000, m = row.date / 100 % 100, d = row.date % 100;

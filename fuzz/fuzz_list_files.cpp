@@ -4,6 +4,7 @@
 
 #include "ListFiles.h"
 #include "quor/quorerrors.h"
+#include "quor/issuecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (contents.codes.size() > size / 4)
             __builtin_trap();
         for (const uint16_t code : contents.codes)
-            if (code >= 9999) // skipped or the end, never a code
+            if (code == 9999 || !quor::isHeldCode(code)) // skipped or the end, never a code
                 __builtin_trap();
         if (kind == ListKind::Recommended) {
             const int32_t ymd = quorstd::listHeaderDate(contents.header);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include "selection/RecommendedLists.h"
+#include "quor/issuecode.h"
 
 using namespace selection;
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         const auto& codes = lists.codes(3, 5, 7);
         for (int i = 0; i < count; ++i)
-            if (codes[size_t(i)] >= kEndMarker)
+            if (codes[size_t(i)] == kEndMarker || !quor::isHeldCode(codes[size_t(i)]))
                 __builtin_trap();
     }
     return 0;

@@ -9,6 +9,7 @@
 
 #include "CsvText.h"
 #include "ServiceAnswers.h"
+#include "quor/issuecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     update::PageEnd barsEnd;
     if (update::readBarsPage(bytes, "bars", bars, log, barsEnd, error)) {
         for (const auto& [code, row] : bars.rows) {
-            if (code < 1 || code > 9999 || row.date != bars.day || !bars.seen.test(code))
+            if (!quor::isHeldCode(code) || code <= 1300 || row.date != bars.day || !bars.seen.test(code))
                 __builtin_trap();
             if (row.traded && (!(row.high >= row.low) || !std::isfinite(row.close) || row.low < 0))
                 __builtin_trap();
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     update::PageEnd listedEnd;
     if (update::readMasterPage(bytes, "master", listed, listLog, listedEnd, error))
         for (const auto& [code, issue] : listed)
-            if (code != issue.code || code < 1 || code > 9999 || issue.margin < -1 || issue.margin > 2)
+            if (code != issue.code || !quor::isHeldCode(code) || code <= 1300 || issue.margin < -1 || issue.margin > 2)
                 __builtin_trap();
 
     int32_t from = 0, to = 0;

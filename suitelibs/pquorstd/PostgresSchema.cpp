@@ -8,7 +8,7 @@ const char* postgresSchemaSql()
            " only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row),"
            " version bigint NOT NULL, generation bigint NOT NULL, imported boolean NOT NULL);"
            "CREATE TABLE issues("
-           " code bigint PRIMARY KEY CHECK (code BETWEEN 0 AND 9999),"
+           " code bigint PRIMARY KEY CHECK (code BETWEEN 0 AND 48000),"
            " data_no bigint NOT NULL, name bytea NOT NULL, attribute bigint NOT NULL,"
            " unit_exponent bigint NOT NULL, unit_digit bigint NOT NULL, price_scale bigint NOT NULL);"
            "CREATE TABLE bars("

@@ -9,7 +9,7 @@ const char* schemaSql()
     // A 16 KiB page holds a whole 1000-bar blob without overflow pages.
     return "PRAGMA page_size = 16384;"
            "CREATE TABLE issues("
-           " code INTEGER PRIMARY KEY CHECK (code BETWEEN 0 AND 9999),"
+           " code INTEGER PRIMARY KEY CHECK (code BETWEEN 0 AND 48000),"
            " data_no INTEGER NOT NULL,"
            " name BLOB NOT NULL,"
            " attribute INTEGER NOT NULL,"

@@ -770,7 +770,7 @@ bool FakeJQuants::keyEverInUrl() const
     return m_state->keyEverInUrl;
 }
 
-QList<FakeJQuants::Bar> FakeJQuants::bars(int code) const
+QList<FakeJQuants::Bar> FakeJQuants::bars(const QByteArray& code) const
 {
     QDate lastPublished;
     {

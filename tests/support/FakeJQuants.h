@@ -92,9 +92,9 @@ public:
     bool keyEverInUrl() const;            // some request's target contained the key
 
     // The expected data, from the same generator as the answers.
-    // Bars of a four-digit code as traded, on the trading days from firstDay to
-    // the last published day; letter codes have none here.
-    QList<Bar> bars(int code) const;
+    // Bars of a code (four or five characters, letters too) as traded, on the
+    // trading days from firstDay to the last published day.
+    QList<Bar> bars(const QByteArray& code) const;
     // Every trading day of the calendar's span (published or not).
     QList<QDate> tradingDays() const;
     // Every issue's five-character code in the master's order.

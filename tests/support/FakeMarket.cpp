@@ -513,17 +513,17 @@ void FakeMarket::appendBarRow(QByteArray& out, int issue, QDate day, QDate lastP
     price("MC", (bar.o + bar.c) / 2);
 }
 
-QList<FakeBar> FakeMarket::bars(int code, QDate lastPublished) const
+QList<FakeBar> FakeMarket::bars(const QByteArray& code, QDate lastPublished) const
 {
     QList<FakeBar> out;
-    const int issue = code >= 1000 && code <= 9999 ? issueIndex(QByteArray::number(code)) : -1;
+    const int issue = issueIndex(code);
     if (issue < 0)
         return out;
     const auto [begin, end] = barDayRange(m_options.firstDay, m_options.lastDay, lastPublished);
     for (int d = begin; d < end; ++d) {
         const QDate day = m_tradingDays[d];
         const DayBar bar = dayBar(m_issues[size_t(issue)], day);
-        out.append(FakeBar {day, code, bar.traded, double(bar.o) / 10, double(bar.h) / 10, double(bar.l) / 10,
+        out.append(FakeBar {day, m_issues[size_t(issue)].code, bar.traded, double(bar.o) / 10, double(bar.h) / 10, double(bar.l) / 10,
                             double(bar.c) / 10, double(bar.vo), bar.factor});
     }
     return out;

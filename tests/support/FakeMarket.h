@@ -44,7 +44,7 @@ struct FakeMarketOptions {
 // AdjFactor: 0.5 on the ex-date of a 1:2 split, else 1.
 struct FakeBar {
     QDate date;
-    int code = 0; // four digits
+    QByteArray code; // five characters, as the service gives it
     bool traded = false;
     double o = 0, h = 0, l = 0, c = 0, vo = 0, factor = 1;
 };
@@ -74,8 +74,9 @@ public:
     std::pair<int, int> barDayRange(QDate from, QDate to, QDate lastPublished) const;
     // The adjustment of older bars follows the splits published so far.
     void appendBarRow(QByteArray& out, int issue, QDate day, QDate lastPublished) const;
-    // The bars of a four-digit code on the days that have bars; empty for an unknown code.
-    QList<FakeBar> bars(int code, QDate lastPublished) const;
+    // The bars of a code (four or five characters, letters too) on the days
+    // that have bars; empty for an unknown code.
+    QList<FakeBar> bars(const QByteArray& code, QDate lastPublished) const;
 
 private:
     struct Issue {

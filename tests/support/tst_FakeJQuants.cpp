@@ -263,7 +263,7 @@ void tst_FakeJQuants::barsAreTheGeneratorsBars()
     const Reply reply = client.get("/v2/equities/bars/daily?code=" + QByteArray::number(code));
     QCOMPARE(reply.status, 200);
     const QJsonArray rows = json(reply).value("data").toArray();
-    const QList<FakeJQuants::Bar> bars = server->bars(code);
+    const QList<FakeJQuants::Bar> bars = server->bars(QByteArray::number(code));
     QCOMPARE(rows.size(), bars.size());
     QVERIFY(!bars.isEmpty());
 
@@ -310,12 +310,12 @@ void tst_FakeJQuants::nextEveningPublishesTheDay()
     QVERIFY(server);
     RawClient client(*server);
     const auto rowsOn = [&] { return json(client.get("/v2/equities/bars/daily?date=2025-02-25")).value("data").toArray(); };
-    const qsizetype before = server->bars(1303).size();
+    const qsizetype before = server->bars("1303").size();
     QCOMPARE(rowsOn().size(), 0);
     server->setLastPublished(QDate(2025, 2, 25));
     QCOMPARE(rowsOn().size(), 10);
-    QCOMPARE(server->bars(1303).size(), before + 1);
-    QCOMPARE(server->bars(1303).last().date, QDate(2025, 2, 25));
+    QCOMPARE(server->bars("1303").size(), before + 1);
+    QCOMPARE(server->bars("1303").last().date, QDate(2025, 2, 25));
 }
 
 void tst_FakeJQuants::errorsAreStatusesWithAMessage_data()

@@ -21,6 +21,7 @@
 #include "PriceBands.h"
 #include "StoreSchema.h"
 #include "StoreWriter.h"
+#include "quor/issuecode.h"
 
 namespace fs = std::filesystem;
 
@@ -86,14 +87,37 @@ const char* const kSeriesDigits[] = {"１", "２", "３", "４", "５", "６", "
                                      "１１", "１２", "１３", "１４", "１５", "１６", "１７", "１８",
                                      "１９", "２０"};
 
+// New listings with a letter in their code, as the exchange numbers them since
+// 2024: growth companies, a prime listing, an ETF and a REIT, one of them with
+// its letter at the second place. Listed `days` trading days before the last.
+struct LetterIssueSpec {
+    const char* code;
+    const char* name;
+    int market;
+    int8_t attribute;
+    double price;      // stored units
+    int priceScale;    // 255: yen; 1: tens of yen
+    uint8_t unitExponent;
+    double meanVolume; // in the unit
+    int days;
+};
+
+const LetterIssueSpec kLetterIssues[] = {
+    {"130A", "テクノバイオ", Mothers, 5, 900, 255, 2, 900, 85},
+    {"135A", "ブレインソフト", Mothers, 25, 1500, 255, 2, 600, 70},
+    {"141A", "スペースワークスＨＤ", Tosyo2, -4, 1800, 255, 2, 400, 55},
+    {"153A", "メモリテックＨＤ", Tosyo1A, 21, 3200, 255, 3, 300, 40},
+    {"1A50", "東和リート投資法人", Tosyo1C, 3, 9000, 1, 0, 200, 30},
+    {"200A", "半導体株指数ＥＴＦ", Tosyo1C, 3, 2000, 255, 3, 150, 60},
+};
+
 // Market weights of the default ~3,800-issue market.
 const int kMarketWeights[] = {0, 250, 450, 1000, 450, 200, 250, 150, 100, 650, 50};
 
 std::string record4(uint16_t code)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04u", unsigned(code));
-    return std::string(text, 4);
+    const quor::CodeText text = quor::codeChars(code);
+    return std::string(text.data(), text.size());
 }
 
 std::string codeRecords(const std::vector<uint16_t>& codes)
@@ -161,6 +185,7 @@ private:
     void layOut();
     void addIndexesAndSeries();
     void addOrdinaryIssues();
+    void addLetterIssues();
     void assignEvents(std::vector<DemoIssue*>& stocks);
     bool writeDatabase(std::string* error);
     bool writeMembershipFiles(std::string* error);
@@ -293,6 +318,32 @@ void Generator::addOrdinaryIssues()
         issues_.push_back(std::move(s));
 }
 
+// Apart from everything else: they draw on no random stream of the four-digit
+// issues (their bars come from streams of their own codes), so those stay as
+// they were without them.
+void Generator::addLetterIssues()
+{
+    const int total = int(calendar_.days.size());
+    for (const LetterIssueSpec& spec : kLetterIssues) {
+        DemoIssue issue;
+        issue.code = uint16_t(quor::parseIssueCode(spec.code).code);
+        issue.name = toCp932(spec.name);
+        issue.market = spec.market;
+        issue.attribute = spec.attribute;
+        issue.margin = spec.attribute < 0;
+        issue.unitExponent = spec.unitExponent;
+        issue.priceScale = uint8_t(spec.priceScale);
+        IssueProfile& p = issue.profile;
+        p.basePrice = spec.price;
+        p.scalePower = spec.priceScale == 1 ? 1 : 0;
+        p.volatility = 0.025;
+        p.meanVolume = spec.meanVolume;
+        p.bands = &tokyoBands();
+        p.listedDay = std::max(0, total - spec.days);
+        issues_.push_back(issue);
+    }
+}
+
 void Generator::assignEvents(std::vector<DemoIssue*>& stocks)
 {
     // Margin-only issues: in TOSHIN.DAT but in no Tokyo section file.
@@ -360,6 +411,9 @@ void Generator::layOut()
     calendar_ = DemoCalendar::build(options_.lastDate, std::max(options_.days, 30));
     addIndexesAndSeries();
     addOrdinaryIssues();
+    if (options_.letterCodes)
+        addLetterIssues();
+    // By held code: the letter codes come last, so every other issue keeps its DataNo.
     std::sort(issues_.begin(), issues_.end(),
               [](const DemoIssue& a, const DemoIssue& b) { return a.code < b.code; });
     int16_t dataNo = 1;
@@ -408,6 +462,8 @@ bool Generator::writeDatabase(std::string* error)
                 return fail();
 
         for (DemoIssue& issue : issues_) {
+            // Each issue's own stream; those of the letter codes (held from
+            // 10001) lie beyond every four-digit one.
             DemoRandom r(mixSeed(options_.seed, 50000 + issue.code));
             const SimulatedBars bars = simulateBars(calendar_, issue.profile, r);
             const std::vector<quor::BarRecord>* all[] = {&bars.days, &bars.weeks, &bars.months};
@@ -475,9 +531,13 @@ bool Generator::writeMembershipFiles(std::string* error)
     }
     std::map<std::string, std::string> bytes;
     for (auto& [name, codes] : files) {
+        // A full file leaves out the letter codes first (they are held last),
+        // then lists its codes in code order: 130A between 1309 and 1310.
         std::sort(codes.begin(), codes.end());
         if (codes.size() > marketfiles::kMembershipLimit)
             codes.resize(marketfiles::kMembershipLimit);
+        std::sort(codes.begin(), codes.end(),
+                  [](uint16_t a, uint16_t b) { return quor::codeOrderKey(a) < quor::codeOrderKey(b); });
         bytes[name] = marketfiles::membershipBytes(codes);
     }
     return marketfiles::writeMembershipFiles((folder_ / "Data").string(), bytes, error);
@@ -495,9 +555,10 @@ std::vector<uint16_t> Generator::pickCodes(DemoRandom& random, const std::vector
 
 bool Generator::writeSiblingLists(std::string* error)
 {
+    // The lists were drawn before there were codes with letters, and stay so.
     std::vector<uint16_t> stocks;
     for (const DemoIssue& issue : issues_)
-        if (issue.code >= 1301)
+        if (issue.code >= 1301 && !quor::isLetterCode(issue.code))
             stocks.push_back(issue.code);
     DemoRandom r(mixSeed(options_.seed, 7));
     const int32_t today = calendar_.days.back();
@@ -557,6 +618,8 @@ std::vector<uint16_t> Generator::targetMembers(int target) const
     if (target == 5)
         return holdings_;
     for (const DemoIssue& issue : issues_) {
+        if (quor::isLetterCode(issue.code)) // as the sibling lists
+            continue;
         const int m = issue.market;
         bool in = false;
         switch (target) {
@@ -656,7 +719,9 @@ bool Generator::run(DemoReport* report, std::string* error)
     if (report) {
         *report = {};
         for (const DemoIssue& issue : issues_) {
-            if (issue.code >= 1301)
+            if (quor::isLetterCode(issue.code))
+                ++report->letterIssues;
+            else if (issue.code >= 1301)
                 ++report->issues;
             else if (issue.code >= 1281)
                 ++report->series;

@@ -34,6 +34,7 @@ bool number(const char* text, long long low, long long high, long long& out)
 int main(int argc, char** argv)
 {
     demo::DemoOptions options;
+    options.letterCodes = true; // a new user's market has them, as the exchange's has
     std::string folder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -65,8 +66,8 @@ int main(int argc, char** argv)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %d issues, %d index codes, %d user series; %d day, %d week, %d month dates (%.1f s)\n",
-                folder.c_str(), report.issues, report.indexes, report.series, report.dayDates,
+    std::printf("%s: %d issues and %d with letter codes, %d index codes, %d user series; %d day, %d week, %d month dates (%.1f s)\n",
+                folder.c_str(), report.issues, report.letterIssues, report.indexes, report.series, report.dayDates,
                 report.weekDates, report.monthDates, seconds);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include <cstdio>
+#include <set>
 
 #include "CsvText.h"
 #include "IssueCodes.h"
@@ -38,8 +39,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                 line.dataFolder = value;
             } else {
                 uint16_t code = 0;
-                if (issueCode(value, code) != CodeFit::Ok)
-                    return fail("--code " + value + ": not a four-digit issue code from 1301 to 9999");
+                const CodeFit fit = issueCode(value, code);
+                if (fit == CodeFit::TwoLetters)
+                    return fail("--code " + value + ": a code with two letters, which this version does not hold");
+                if (fit != CodeFit::Ok)
+                    return fail("--code " + value + ": not an issue code (1301 to 9999, or one with a letter such as 130A)");
                 line.code = code;
             }
         } else if (a.size() > 1 && a[0] == '-') {
@@ -117,9 +121,12 @@ Archives and spreadsheets, told by their content, not their name:
 Splits: a factor column, a Stock Splits column or a splits file sets the
 ex-date's adjustment, so the list's change and year window treat it as a split.
 
-Codes: four digits from 1301 to 9999 (a five-digit code ending in 0 is its
-first four). Codes that do not fit (130A, preferred shares, index codes) are
-skipped and counted.
+Codes: four digits from 1301 to 9999, or four characters with a capital
+letter at the second or the fourth place (130A, 1A00), as the exchange gives
+new listings since 2024; a five-character code ending in 0 is its first four
+(72030, 130A0). Codes that do not fit (index codes, preferred shares such as
+25935) are skipped and counted; so are codes with letters at both places
+(9A7A), which this version does not hold, and they are named as such.
 
 Fitting 16-bit bars: each issue gets the smallest price scale (stored price =
 yen / 10^n) and volume unit (10^k shares a day, 10^(k+1) a week or month) under
@@ -180,19 +187,31 @@ std::string problemLines(const ParseLog& log)
     return out;
 }
 
-std::string parseLogText(const ParseLog& log)
+namespace {
+
+// "N (A B ...)": the count and the first eight codes.
+std::string codeListText(const std::set<std::string>& codes)
 {
-    std::string out;
-    out += "  skipped codes: " + grouped(int64_t(log.skippedCodes().size()));
+    std::string out = grouped(int64_t(codes.size()));
     size_t shown = 0;
-    for (const std::string& code : log.skippedCodes()) {
+    for (const std::string& code : codes) {
         if (shown++ == 8) {
             out += " ...";
             break;
         }
         out += (shown == 1 ? " (" : " ") + printableText(code);
     }
-    out += log.skippedCodes().empty() ? "\n" : (shown > 8 ? ")\n" : ")\n");
+    return out + (codes.empty() ? "" : ")");
+}
+
+} // namespace
+
+std::string parseLogText(const ParseLog& log)
+{
+    std::string out;
+    out += "  skipped codes: " + codeListText(log.skippedCodes()) + "\n";
+    if (!log.twoLetterCodes().empty())
+        out += "    with two letters, which this version does not hold: " + codeListText(log.twoLetterCodes()) + "\n";
     out += "  rejected rows: " + grouped(log.total()) + "\n";
     for (int r = 0; r < int(Reject::Count); ++r)
         if (log.count(Reject(r)))

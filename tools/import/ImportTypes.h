@@ -64,7 +64,14 @@ public:
     explicit ParseLog(bool strict = false);
     // False when reading must stop.
     bool reject(Reject reason, const std::string& file, int64_t line, std::string detail);
-    void skipCode(const std::string& code) { skippedCodes_.insert(code); }
+    // A code read but not kept, as skippedCodeText() names it; twoLetters: one
+    // with letters at both places, which this version does not hold.
+    void skipCode(const std::string& code, bool twoLetters = false)
+    {
+        skippedCodes_.insert(code);
+        if (twoLetters)
+            twoLetterCodes_.insert(code);
+    }
     // Readers report the rows of the current file every so often, for a
     // progress display; the hook may be empty.
     void onRows(std::function<void(int64_t)> hook) { rowHook_ = std::move(hook); }
@@ -89,6 +96,7 @@ public:
     int64_t total() const;
     const std::vector<Problem>& problems() const { return problems_; }
     const std::set<std::string>& skippedCodes() const { return skippedCodes_; }
+    const std::set<std::string>& twoLetterCodes() const { return twoLetterCodes_; } // also in skippedCodes()
 
     static constexpr size_t kKeptProblems = 50;
 
@@ -99,10 +107,11 @@ private:
     std::array<int64_t, size_t(Reject::Count)> counts_{};
     std::vector<Problem> problems_;
     std::set<std::string> skippedCodes_;
+    std::set<std::string> twoLetterCodes_;
     std::function<void(int64_t)> rowHook_;
 };
 
-// What one price file gave, by issue code.
+// What one price file gave, by the number each issue code is held as.
 using PriceTable = std::map<uint16_t, IssueSeries>;
 
 } // namespace importer

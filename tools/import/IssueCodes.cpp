@@ -1,38 +1,66 @@
 #include "IssueCodes.h"
 
 #include "CsvText.h"
+#include "ImportTypes.h"
+#include "quor/issuecode.h"
 
 namespace importer {
 
-CodeFit issueCode(std::string_view text, uint16_t& code)
+namespace {
+
+// The code without blanks around it and without its market suffix.
+std::string_view codePart(std::string_view text)
 {
     text = trimmed(text);
-    const size_t dot = text.find('.');
-    if (dot != std::string_view::npos)
-        text = text.substr(0, dot);
-    if (text.size() != 4 && text.size() != 5)
-        return CodeFit::NotACode;
-    bool digitsOnly = true;
-    for (char c : text) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!digit && !letter)
-            return CodeFit::NotACode;
-        digitsOnly = digitsOnly && digit;
+    return text.substr(0, text.find('.'));
+}
+
+} // namespace
+
+CodeFit issueCode(std::string_view text, uint16_t& code)
+{
+    text = codePart(text);
+    const quor::ParsedCode parsed = quor::parseIssueCode(text);
+    switch (parsed.form) {
+    case quor::CodeForm::Code:
+        if (parsed.code < quor::kFourDigitCodes && parsed.code <= 1300)
+            return CodeFit::Skipped;
+        code = uint16_t(parsed.code);
+        return CodeFit::Ok;
+    case quor::CodeForm::ReservedForm:
+        return CodeFit::TwoLetters;
+    case quor::CodeForm::NotCode:
+        break;
     }
-    if (!(text[0] >= '0' && text[0] <= '9'))
-        return CodeFit::NotACode;
-    if (!digitsOnly)
-        return CodeFit::Skipped;
-    // The five-digit form ends in 0 for common stock; other endings are
-    // preferred shares and the like, which the four digits cannot tell apart.
-    if (text.size() == 5 && text[4] != '0')
-        return CodeFit::Skipped;
-    const int value = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
-    if (value <= 1300)
-        return CodeFit::Skipped;
-    code = uint16_t(value);
-    return CodeFit::Ok;
+    // The five-character form ends in 0 for common stock; other endings are
+    // preferred shares and the like, which the four characters cannot tell apart.
+    if (text.size() == 5 && text[4] > '0' && text[4] <= '9') {
+        const quor::CodeForm first = quor::parseIssueCode(text.substr(0, 4)).form;
+        if (first == quor::CodeForm::Code)
+            return CodeFit::Skipped;
+        if (first == quor::CodeForm::ReservedForm)
+            return CodeFit::TwoLetters;
+    }
+    return CodeFit::NotACode;
+}
+
+std::string skippedCodeText(std::string_view text)
+{
+    text = codePart(text);
+    if (text.size() == 5 && text[4] == '0' && quor::parseIssueCode(text.substr(0, 4)).form != quor::CodeForm::NotCode)
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+void skipCode(ParseLog& log, CodeFit fit, std::string_view text)
+{
+    log.skipCode(skippedCodeText(text), fit == CodeFit::TwoLetters);
+}
+
+std::string codeText(int held)
+{
+    const quor::CodeText chars = quor::codeChars(held);
+    return std::string(chars.data(), chars.size());
 }
 
 std::string codeTextOfFileName(std::string_view fileName)

@@ -55,11 +55,13 @@ bool rowCode(std::string_view field, const std::string& fileName, int64_t line, 
 {
     stop = false;
     const std::string text = fieldText(field);
-    switch (issueCode(text, code)) {
+    const CodeFit fit = issueCode(text, code);
+    switch (fit) {
     case CodeFit::Ok:
         return true;
     case CodeFit::Skipped:
-        log.skipCode(text);
+    case CodeFit::TwoLetters:
+        skipCode(log, fit, text);
         return false;
     case CodeFit::NotACode:
         stop = !log.reject(Reject::BadCode, fileName, line, "\"" + text + "\"");

@@ -11,7 +11,7 @@
 namespace importer {
 
 struct ListedIssue {
-    uint16_t code = 0;
+    uint16_t code = 0;     // as held (quor/issuecode.h)
     std::string name;      // UTF-8
     std::string market;    // 市場・商品区分
     std::string sizeClass; // 規模区分

@@ -10,6 +10,7 @@
 #include "MembershipFiles.h"
 #include "PeriodBars.h"
 #include "RecordFit.h"
+#include "quor/issuecode.h"
 
 namespace importer {
 
@@ -198,11 +199,15 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
         if (issue.margin != NoMargin)
             out.membership[marketfiles::kMembershipFiles[10]].push_back(issue.store.code);
     }
-    for (auto& [name, list] : out.membership)
+    // The files list their codes in code order: 130A between 1309 and 1310.
+    const auto inCodeOrder = [](uint16_t a, uint16_t b) { return quor::codeOrderKey(a) < quor::codeOrderKey(b); };
+    for (auto& [name, list] : out.membership) {
+        std::sort(list.begin(), list.end(), inCodeOrder);
         if (list.size() > marketfiles::kMembershipLimit) {
             out.membershipLeftOut += int(list.size() - marketfiles::kMembershipLimit);
             list.resize(marketfiles::kMembershipLimit);
         }
+    }
     return out;
 }
 

@@ -40,11 +40,11 @@ struct BuiltIssue {
 
 struct BuiltMarket {
     std::vector<int32_t> dayDates, weekDates, monthDates; // newest first, at most 1000/300/300
-    std::vector<BuiltIssue> issues;                       // by code
+    std::vector<BuiltIssue> issues;                       // by held code
     int32_t dataDate = 0;
     int saturatedIssues = 0; // issues with a value held at 65535
     int unknownMarkets = 0;  // listed issues whose market name the table lacks
-    std::map<std::string, std::vector<uint16_t>> membership; // file name -> codes, ascending
+    std::map<std::string, std::vector<uint16_t>> membership; // file name -> codes, in code order
     int membershipLeftOut = 0; // codes beyond a file's 1999
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "InputFiles.h"
+#include "IssueCodes.h"
 #include "MarketStoreWriter.h"
 #include "MembershipFiles.h"
 #include "PostgresSchema.h"
@@ -166,7 +167,7 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
         const auto readBack = [&](int period, int capacity, const int32_t* dates, double volumeUnit, auto& to) {
             uint16_t count = 0;
             if (db->bars(index.DataNo, period, bars.data(), capacity, count) != 0) {
-                error = "the bars of " + std::to_string(code) + " in " + path + " cannot be read; the store is left as it is";
+                error = "the bars of " + codeText(code) + " in " + path + " cannot be read; the store is left as it is";
                 return false;
             }
             for (int i = count; i-- > 0;) {

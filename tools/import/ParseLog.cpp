@@ -48,6 +48,7 @@ void ParseLog::absorb(const ParseLog& other)
         if (problems_.size() < kKeptProblems)
             problems_.push_back(p);
     skippedCodes_.insert(other.skippedCodes_.begin(), other.skippedCodes_.end());
+    twoLetterCodes_.insert(other.twoLetterCodes_.begin(), other.twoLetterCodes_.end());
     stopped_ = stopped_ || other.stopped_;
 }
 

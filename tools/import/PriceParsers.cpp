@@ -132,6 +132,10 @@ bool stageRows(std::string_view bytes, const std::string& fileName, const Detect
                                c.splits, c.period});
     const bool adjusted = isSplitAdjusted(d.format);
     auto issueOf = [&](uint16_t code) {
+        // Sized by the largest code seen, so a file of four-digit codes (or
+        // of one issue) keeps its tables small.
+        if (code >= byCode.size())
+            byCode.resize(size_t(code) + 1);
         std::unique_ptr<FileIssue>& issue = byCode[code];
         if (!issue) {
             issue = std::make_unique<FileIssue>();
@@ -169,15 +173,17 @@ bool stageRows(std::string_view bytes, const std::string& fileName, const Detect
             if (text != lastCode || lastCode.empty()) {
                 lastCode.assign(text);
                 uint16_t code = 0;
-                switch (issueCode(text, code)) {
+                const CodeFit fit = issueCode(text, code);
+                switch (fit) {
                 case CodeFit::Ok:
                     lastIssue = issueOf(code);
                     lastSkipped = false;
                     break;
                 case CodeFit::Skipped:
+                case CodeFit::TwoLetters:
                     lastIssue = nullptr;
                     lastSkipped = true;
-                    log.skipCode(lastCode.substr(0, lastCode.find('.')));
+                    skipCode(log, fit, text);
                     break;
                 case CodeFit::NotACode:
                     lastCode.clear();
@@ -267,7 +273,7 @@ bool stageRows(std::string_view bytes, const std::string& fileName, const Detect
 bool readRows(std::string_view bytes, const std::string& fileName, const Detected& d,
               const std::optional<uint16_t>& fixed, PriceTable& out, ParseLog& log)
 {
-    std::vector<std::unique_ptr<FileIssue>> byCode(10000);
+    std::vector<std::unique_ptr<FileIssue>> byCode;
     StagedRows staged;
     const bool read = stageRows(bytes, fileName, d, fixed, out, log, byCode, staged);
     staged.handOut(byCode);
@@ -289,12 +295,14 @@ bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
         const std::string text =
             d.ticker.empty() ? codeTextOfFileName(ownName.empty() ? std::string_view(fileName) : ownName) : d.ticker;
         uint16_t value = 0;
-        switch (issueCode(text, value)) {
+        const CodeFit fit = issueCode(text, value);
+        switch (fit) {
         case CodeFit::Ok:
             code = value;
             break;
         case CodeFit::Skipped:
-            log.skipCode(text.substr(0, text.find('.')));
+        case CodeFit::TwoLetters:
+            skipCode(log, fit, text);
             return true;
         case CodeFit::NotACode:
             log.reject(Reject::NoCode, fileName, 0, "name the issue with --code");
@@ -357,8 +365,8 @@ bool parseSplits(std::string_view bytes, const std::string& fileName, PriceTable
         uint16_t code = 0;
         const std::string_view codeText = trimmed(f[size_t(codeColumn)]);
         const CodeFit fit = issueCode(codeText, code);
-        if (fit == CodeFit::Skipped) {
-            log.skipCode(std::string(codeText.substr(0, codeText.find('.'))));
+        if (fit == CodeFit::Skipped || fit == CodeFit::TwoLetters) {
+            skipCode(log, fit, codeText);
             continue;
         }
         if (fit == CodeFit::NotACode) {

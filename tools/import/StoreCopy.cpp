@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "InputFiles.h"
+#include "IssueCodes.h"
 #include "MarketDatabase.h"
 #include "MarketReplace.h"
 #include "MarketStoreWriter.h"
@@ -126,7 +127,7 @@ bool copyStore(const std::string& sourcePath, const std::string& folder, CopySum
                 uint16_t count = 0;
                 const int rc = source->bars(index.DataNo, period, bars.data(), capacity, count);
                 if (rc != quor::Ok && rc != quor::ErrNoData) {
-                    error = "the bars of " + std::to_string(code) + " in " + sourcePath + " cannot be read (error "
+                    error = "the bars of " + codeText(code) + " in " + sourcePath + " cannot be read (error "
                             + std::to_string(rc) + "); nothing was copied";
                     return false;
                 }

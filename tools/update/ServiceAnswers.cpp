@@ -90,16 +90,19 @@ NumberResult numberOf(const QJsonObject& row, const char* name, double& out)
     return r == NumberResult::Ok && !std::isfinite(out) ? NumberResult::Bad : r;
 }
 
-// The issue code of a row: false when the row is not kept (logged: a code
-// that does not fit is skipped and counted, one that is no code refused).
+// The issue code of a row ("72030", "130A0"): false when the row is not kept
+// (logged: a code that does not fit is skipped and counted, one that is no
+// code refused).
 bool codeOf(const QJsonObject& row, const std::string& name, int64_t line, ParseLog& log, uint16_t& code)
 {
     const std::string text = textOf(row, "Code");
-    switch (importer::issueCode(text, code)) {
+    const importer::CodeFit fit = importer::issueCode(text, code);
+    switch (fit) {
     case importer::CodeFit::Ok:
         return true;
     case importer::CodeFit::Skipped:
-        log.skipCode(shown(text.size() == 5 && text.back() == '0' ? text.substr(0, 4) : text));
+    case importer::CodeFit::TwoLetters:
+        importer::skipCode(log, fit, text);
         return false;
     case importer::CodeFit::NotACode:
         break;

@@ -13,6 +13,7 @@
 
 #include "ImportTypes.h"
 #include "ListedIssues.h"
+#include "quor/issuecode.h"
 
 namespace update {
 
@@ -37,7 +38,7 @@ bool readCalendarPage(std::string_view bytes, std::vector<CalendarDay>& out, Pag
 struct DayBars {
     int32_t day = 0;
     std::vector<std::pair<uint16_t, importer::DayRow>> rows;
-    std::bitset<10000> seen; // the issues the day's pages gave so far
+    std::bitset<quor::kCodeSpace> seen; // the issues the day's pages gave so far, by held code
     // The AdjFactor of rows refused for their prices or volume: the split
     // still happened, and the older bars must follow it.
     std::vector<std::pair<uint16_t, double>> refusedFactors;

@@ -2,10 +2,12 @@
 // parts agreeing with one another, and the events the list must show present.
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -16,6 +18,7 @@
 #include "DemoMarket.h"
 #include "DemoStore.h"
 #include "PriceBands.h"
+#include "quor/issuecode.h"
 #include "quor/quorstd.h"
 
 using namespace quor;
@@ -38,14 +41,78 @@ std::vector<int> readMembership(const QString& name, bool* terminated, qint64* s
     const QByteArray bytes = f.readAll();
     *size = bytes.size();
     for (int i = 0; i + 4 <= bytes.size(); i += 4) {
-        const int code = bytes.mid(i, 4).toInt();
-        if (code == 9999) {
+        const QByteArray record = bytes.mid(i, 4);
+        if (record == "9999") {
             *terminated = i + 4 == bytes.size();
             break;
         }
-        codes.push_back(code);
+        const ParsedCode parsed = parseIssueCode(std::string_view(record.constData(), 4));
+        codes.push_back(parsed.form == CodeForm::Code ? parsed.code : -1);
     }
     return codes;
+}
+
+// A digest of everything a demo folder holds for its four-digit codes: the
+// date and price-limit tables, each issue's index record, name, attribute and
+// bars as the store gives them, the membership files' four-digit records and
+// the sibling tools' lists. The store of the folder must be open.
+QByteArray fourDigitDigest(const QString& folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&](const void* data, size_t size) {
+        hash.addData(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+    };
+    DateTableRecord dates{};
+    PriceLimitTable limits{};
+    auto attributes = std::make_unique<WideAttributeRecord>();
+    if (GetKabuDateEx(&dates) != 0 || GetRegulateCodeEx(&limits) != 0 || GetZokuseiDataWide(attributes.get()) != 0)
+        return "unreadable";
+    add(&dates, sizeof dates);
+    add(&limits, sizeof limits);
+    auto bars = std::make_unique<BarRecord[]>(kDayBars);
+    for (int code = 0; code < kFourDigitCodes; ++code) {
+        IndexRecord index{};
+        if (GetIndexData(uint16_t(code), &index) != 0)
+            continue;
+        char name[20] = {};
+        GetMeigaraName(uint16_t(code), name);
+        add(&code, sizeof code);
+        add(&index, sizeof index);
+        add(name, sizeof name);
+        add(&attributes->Attributes[code], 1);
+        for (const auto proc : {GetDayKabuDataEx, GetWeekKabuDataEx, GetMonthKabuDataEx}) {
+            uint16_t count = 0;
+            if (proc(index.DataNo, bars.get(), &count) != 0)
+                return "unreadable";
+            add(&count, sizeof count);
+            add(bars.get(), count * sizeof(BarRecord));
+        }
+    }
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(folder).relativeFilePath(it.next());
+        if (!relative.startsWith(QLatin1String("market.db")))
+            files.append(relative);
+    }
+    files.sort();
+    for (const QString& relative : files) {
+        QFile f(folder + "/" + relative);
+        if (!f.open(QIODevice::ReadOnly))
+            return "unreadable";
+        QByteArray bytes = f.readAll();
+        if (relative.startsWith(QLatin1String("Data/"))) {
+            QByteArray kept;
+            for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+                const ParsedCode parsed = parseIssueCode(std::string_view(bytes.constData() + i, 4));
+                if (!(parsed.form == CodeForm::Code && isLetterCode(parsed.code)))
+                    kept += bytes.mid(i, 4);
+            }
+            bytes = kept;
+        }
+        hash.addData(relative.toUtf8() + '\n' + bytes);
+    }
+    return hash.result().toHex();
 }
 
 struct Issue {
@@ -68,6 +135,9 @@ private slots:
     void latestBarEvents();
     void weeksAndMonthsComeFromDays();
     void siblingLists();
+    void letterIssues_data();
+    void letterIssues();
+    void fourDigitIssuesAsBefore();
     void sameSeedSameFolder();
 
 private:
@@ -84,11 +154,13 @@ void TestDemoMarket::initTestCase()
     options.seed = 11;
     options.issues = 300;
     options.days = 1500;
+    options.letterCodes = true;
     std::string error;
     demo::DemoReport report;
     QVERIFY2(demo::generateDemoMarket(QFile::encodeName(root()).toStdString(), options, &report, &error),
              error.c_str());
     QCOMPARE(report.issues, 300);
+    QCOMPARE(report.letterIssues, 6);
     QCOMPARE(report.series, 20);
     QCOMPARE(report.dayDates, 1000);
     QCOMPARE(report.weekDates, 300);
@@ -96,8 +168,8 @@ void TestDemoMarket::initTestCase()
     QCOMPARE(demo::openStoreFiles(), 0);
     QCOMPARE(GetKabuDateEx(&dates_), 0);
     QCOMPARE(GetRegulateCodeEx(&limits_), 0);
-    auto attributes = std::make_unique<AttributeRecord>();
-    QCOMPARE(GetZokuseiDataEx(attributes.get()), 0);
+    auto attributes = std::make_unique<WideAttributeRecord>();
+    QCOMPARE(GetZokuseiDataWide(attributes.get()), 0);
     auto bars = std::make_unique<BarRecord[]>(kDayBars);
     for (int code = 0; code < kCodeSpace; ++code) {
         Issue issue;
@@ -137,6 +209,9 @@ void TestDemoMarket::membershipAgreesWithAttributes()
         QVERIFY2(terminated, files[m]);
         QVERIFY(size % 4 == 0 && size <= 8000);
         QVERIFY2(!codes.empty(), files[m]);
+        // In code order: a code with a letter stands among the four-digit ones.
+        for (size_t i = 1; i < codes.size(); ++i)
+            QVERIFY2(codeOrderKey(codes[i - 1]) < codeOrderKey(codes[i]), files[m]);
         members[m].insert(codes.begin(), codes.end());
     }
     bool terminated = false;
@@ -148,7 +223,7 @@ void TestDemoMarket::membershipAgreesWithAttributes()
     for (const auto& [m, codes] : members)
         for (int code : codes) {
             QVERIFY2(issues_.count(code), qPrintable(QString("%1 in %2").arg(code).arg(files[m])));
-            QVERIFY(code >= 1301 && code <= 9997);
+            QVERIFY((code >= 1301 && code <= 9997) || isLetterCode(code));
         }
     std::set<int> marginOnly; // attributes of margin issues in no section file
     for (const auto& [code, issue] : issues_) {
@@ -380,6 +455,68 @@ void TestDemoMarket::siblingLists()
     QVERIFY(newest - oldest > 30); // some lists are stale
 }
 
+void TestDemoMarket::letterIssues_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("attribute");
+    QTest::addColumn<QString>("file");  // its market's membership file
+    QTest::addColumn<int>("days");      // listed that many trading days before the last
+    QTest::newRow("130A") << QByteArray("130A") << "テクノバイオ" << 5 << "MOTHERS.DAT" << 85;
+    QTest::newRow("135A") << QByteArray("135A") << "ブレインソフト" << 25 << "MOTHERS.DAT" << 70;
+    QTest::newRow("141A, margin") << QByteArray("141A") << "スペースワークスＨＤ" << -4 << "TOSYO2.DAT" << 55;
+    QTest::newRow("153A") << QByteArray("153A") << "メモリテックＨＤ" << 21 << "TOSYO1A.DAT" << 40;
+    QTest::newRow("1A50, letter second") << QByteArray("1A50") << "東和リート投資法人" << 3 << "TOSYO1C.DAT" << 30;
+    QTest::newRow("200A") << QByteArray("200A") << "半導体株指数ＥＴＦ" << 3 << "TOSYO1C.DAT" << 60;
+}
+
+// The issues with letter codes: in the store by their held codes, with their
+// names, attributes and recent bars, and listed in their market's file.
+void TestDemoMarket::letterIssues()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QString, name);
+    QFETCH(int, attribute);
+    QFETCH(QString, file);
+    QFETCH(int, days);
+    const ParsedCode parsed = parseIssueCode(std::string_view(code.constData(), size_t(code.size())));
+    QCOMPARE(int(parsed.form), int(CodeForm::Code));
+    QVERIFY(isLetterCode(parsed.code));
+    QVERIFY(issues_.count(parsed.code));
+    const Issue& issue = issues_[parsed.code];
+    char stored[20] = {};
+    QCOMPARE(GetMeigaraName(uint16_t(parsed.code), stored), 0);
+    QStringDecoder decoder("windows-31j");
+    QCOMPARE(decoder.decode(QByteArray(stored, int(strnlen(stored, 20)))), name);
+    QCOMPARE(issue.attribute, attribute);
+    QCOMPARE(int(issue.day.size()), days);
+    QVERIFY(issue.day.front().Close > 0);
+    bool terminated = false;
+    qint64 size = 0;
+    const std::vector<int> members = readMembership(file, &terminated, &size);
+    QVERIFY(std::find(members.begin(), members.end(), parsed.code) != members.end());
+    bool inToshin = false;
+    for (int c : readMembership("TOSHIN.DAT", &terminated, &size))
+        inToshin |= c == parsed.code;
+    QCOMPARE(inToshin, attribute < 0);
+    // The sibling tools' lists were drawn before there were such codes.
+    QDirIterator lists(root(), {"*.COD", "MEICODE.*", "CREGIST.*"}, QDir::Files, QDirIterator::Subdirectories);
+    while (lists.hasNext()) {
+        QFile f(lists.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!f.readAll().contains(code), qPrintable(f.fileName()));
+    }
+}
+
+// Adding the issues with letter codes changed nothing of the four-digit
+// codes. The figure is fourDigitDigest() of this test's market (seed 11, 300
+// issues, 1500 days) as the generator wrote it before it had any issue with a
+// letter code.
+void TestDemoMarket::fourDigitIssuesAsBefore()
+{
+    QCOMPARE(fourDigitDigest(root()), QByteArray("067dd76e69df95da35cf6a5494fb10ca674876dcf17db9d296eb1f67ace76e79"));
+}
+
 void TestDemoMarket::sameSeedSameFolder()
 {
     const QString tmp = QFile::decodeName(qgetenv("VELKORA_TEST_TMP"));
@@ -387,6 +524,7 @@ void TestDemoMarket::sameSeedSameFolder()
     options.seed = 5;
     options.issues = 60;
     options.days = 200;
+    options.letterCodes = true;
     QVERIFY(demo::generateDemoMarket(QFile::encodeName(tmp + "/a").toStdString(), options));
     QVERIFY(demo::generateDemoMarket(QFile::encodeName(tmp + "/b").toStdString(), options));
     options.seed = 6;

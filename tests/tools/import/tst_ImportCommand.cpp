@@ -38,7 +38,10 @@ void TestImportCommand::arguments_data()
     QTest::newRow("dash dash") << QStringList{"--", "-odd.csv"} << true << "" << false << 0 << 1;
     QTest::newRow("no path") << QStringList{"--strict"} << false << "" << false << 0 << 0;
     QTest::newRow("data without value") << QStringList{"a", "--data"} << false << "" << false << 0 << 0;
-    QTest::newRow("letter code") << QStringList{"--code", "130A", "a"} << false << "" << false << 0 << 0;
+    QTest::newRow("letter code") << QStringList{"--code", "130A", "a"} << true << "" << false << 14371 << 1;
+    QTest::newRow("letter code five") << QStringList{"--code", "130A0", "a"} << true << "" << false << 14371 << 1;
+    QTest::newRow("two letters") << QStringList{"--code", "9A7A", "a"} << false << "" << false << 0 << 0;
+    QTest::newRow("lower case") << QStringList{"--code", "130a", "a"} << false << "" << false << 0 << 0;
     QTest::newRow("index code") << QStringList{"--code", "1000", "a"} << false << "" << false << 0 << 0;
     QTest::newRow("unknown option") << QStringList{"--fast", "a"} << false << "" << false << 0 << 0;
 }
@@ -104,13 +107,15 @@ void TestImportCommand::summaryCounts()
     s.days = 5;
     s.dataDate = 20260529;
     s.rows = 9;
-    s.log.skipCode("130A");
+    s.log.skipCode("25935");
+    s.log.skipCode("9A7A", true);
     s.log.reject(Reject::HighBelowLow, "a/7203.T.csv", 4, "9 < 11");
     s.log.reject(Reject::BadDate, "a/7203.T.csv", 6, "x");
     const QString text = QString::fromStdString(summaryText(s, "/data"));
     for (const char* part : {"a/7203.T.csv: daily prices, one issue (Date,Open,High,Low,Close,Volume)",
                              "a/7203.T.csv:4: high below low (9 < 11)", "issues with prices: 2", "days: 5",
-                             "data date 2026-05-29", "skipped codes: 1 (130A)", "rejected rows: 2",
+                             "data date 2026-05-29", "skipped codes: 2 (25935 9A7A)\n",
+                             "with two letters, which this version does not hold: 1 (9A7A)\n", "rejected rows: 2",
                              "high below low: 1", "date does not parse: 1"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CsvText.h"
+#include "ImportCommand.h"
 #include "InputFormat.h"
 #include "IssueCodes.h"
 #include "ListedIssues.h"
@@ -237,9 +238,9 @@ void TestImportReaders::listedIssuesXlsReadsAsItsCsv()
     QVERIFY(parseListedIssues(resource(":/fixtures/listed_issues_cp932.csv"), "data_j.csv", fromCsv, csvLog));
     QCOMPARE(xlsLog.total(), 0);
     QCOMPARE(csvLog.total(), 0);
-    QCOMPARE(xlsLog.skippedCodes(), std::set<std::string>{"130A"});
-    QCOMPARE(csvLog.skippedCodes(), xlsLog.skippedCodes());
-    QCOMPARE(fromXls.size(), size_t(6)); // 1301, 8233, 1332 (a text), 9990, 1305 and 2914 (doubles)
+    QVERIFY(xlsLog.skippedCodes().empty());
+    QVERIFY(csvLog.skippedCodes().empty());
+    QCOMPARE(fromXls.size(), size_t(7)); // 1301, 130A, 8233, 1332 (texts), 9990, 1305 and 2914 (doubles)
     QCOMPARE(fromCsv.size(), fromXls.size());
     for (const auto& [code, issue] : fromCsv) {
         const ListedIssue& other = fromXls[code];
@@ -256,6 +257,9 @@ void TestImportReaders::listedIssuesXlsReadsAsItsCsv()
     QCOMPARE(fromXls[1301].margin, int(MarginLending));
     QCOMPARE(fromXls[9990].margin, int(MarginTrading));
     QCOMPARE(fromXls[1305].margin, int(NoMargin));
+    const uint16_t letterCode = 14371; // 130A as held
+    QCOMPARE(QString::fromStdString(fromXls[letterCode].name), QStringLiteral("Veritas In Silico"));
+    QCOMPARE(fromXls[letterCode].margin, int(MarginTrading));
 }
 
 void TestImportReaders::xlsThatCannotBeRead_data()
@@ -329,7 +333,7 @@ void TestImportReaders::xlsSheetIsReadAsFarAsItsCells()
     std::string plainCsv;
     QVERIFY2(xlsFirstSheetAsCsv(resource(":/fixtures/listed_issues.xls"), plainCsv, why), why.c_str());
     QVERIFY(parseListedIssues(plainCsv, "data_j.xls", plain, plainLog));
-    QCOMPARE(blankRows.size(), size_t(6));
+    QCOMPARE(blankRows.size(), size_t(7)); // 130A too
     for (const auto& [code, issue] : plain) {
         QCOMPARE(QString::fromStdString(blankRows[code].name), QString::fromStdString(issue.name));
         QCOMPARE(blankRows[code].margin, issue.margin);
@@ -399,14 +403,15 @@ void TestImportReaders::longHeaderIsRefused()
 
 void TestImportReaders::marginList()
 {
-    const std::string bytes = cp932("コード,貸借信用区分\n7203,貸借銘柄\n6758,信用銘柄\n130A,貸借銘柄\n");
+    const std::string bytes = cp932("コード,貸借信用区分\n7203,貸借銘柄\n6758,信用銘柄\n130A,貸借銘柄\n9A7A,信用銘柄\n");
     std::map<uint16_t, int> margins;
     ParseLog log;
     QVERIFY(parseMarginList(bytes, "margin.csv", margins, log));
-    QCOMPARE(margins.size(), size_t(2));
+    QCOMPARE(margins.size(), size_t(3));
     QCOMPARE(margins[7203], int(MarginLending));
     QCOMPARE(margins[6758], int(MarginTrading));
-    QCOMPARE(log.skippedCodes().count("130A"), size_t(1));
+    QCOMPARE(margins[14371], int(MarginLending)); // 130A
+    QCOMPARE(log.skippedCodes(), std::set<std::string>{"9A7A"});
 }
 
 void TestImportReaders::marketTable_data()
@@ -458,31 +463,57 @@ void TestImportReaders::marketTable()
 
 void TestImportReaders::codes_data()
 {
+    // Held numbers of codes with a letter (quor/issuecode.h): 130A is
+    // 10001 + 1 * 3800 + 30 * 19, 1A00 is 10001 + 1 * 3800 + 1900.
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("fit");
     QTest::addColumn<int>("code");
-    QTest::newRow("four digits") << "7203" << int(CodeFit::Ok) << 7203;
-    QTest::newRow("five digits") << "72030" << int(CodeFit::Ok) << 7203;
-    QTest::newRow("yahoo") << "7203.T" << int(CodeFit::Ok) << 7203;
-    QTest::newRow("stooq") << "7203.JP" << int(CodeFit::Ok) << 7203;
-    QTest::newRow("letter code") << "130A" << int(CodeFit::Skipped) << 0;
-    QTest::newRow("letter five") << "130A0" << int(CodeFit::Skipped) << 0;
-    QTest::newRow("preferred share") << "25935" << int(CodeFit::Skipped) << 0;
-    QTest::newRow("index space") << "1300" << int(CodeFit::Skipped) << 0;
-    QTest::newRow("first issue") << "1301" << int(CodeFit::Ok) << 1301;
-    QTest::newRow("word") << "prices" << int(CodeFit::NotACode) << 0;
-    QTest::newRow("three digits") << "720" << int(CodeFit::NotACode) << 0;
-    QTest::newRow("sign") << "-720" << int(CodeFit::NotACode) << 0;
+    QTest::addColumn<QString>("shown"); // the four characters of an issue; the skipped code's text
+    const int ok = int(CodeFit::Ok), skipped = int(CodeFit::Skipped), two = int(CodeFit::TwoLetters),
+              no = int(CodeFit::NotACode);
+    QTest::newRow("four digits") << "7203" << ok << 7203 << "7203";
+    QTest::newRow("five digits") << "72030" << ok << 7203 << "7203";
+    QTest::newRow("yahoo") << "7203.T" << ok << 7203 << "7203";
+    QTest::newRow("stooq") << "7203.JP" << ok << 7203 << "7203";
+    QTest::newRow("stooq's file name") << "7203.jp" << ok << 7203 << "7203";
+    QTest::newRow("blanks around") << " 7203 " << ok << 7203 << "7203";
+    QTest::newRow("first issue") << "1301" << ok << 1301 << "1301";
+    QTest::newRow("last") << "9999" << ok << 9999 << "9999";
+    QTest::newRow("letter code") << "130A" << ok << 14371 << "130A";
+    QTest::newRow("letter five") << "130A0" << ok << 14371 << "130A";
+    QTest::newRow("letter yahoo") << "130A.T" << ok << 14371 << "130A";
+    QTest::newRow("letter stooq") << "130A.JP" << ok << 14371 << "130A";
+    QTest::newRow("letter, lower-case suffix") << "130A.jp" << ok << 14371 << "130A";
+    QTest::newRow("letter second") << "1A00" << ok << 15701 << "1A00";
+    QTest::newRow("letter second five") << "1A000" << ok << 15701 << "1A00";
+    QTest::newRow("preferred share") << "25935" << skipped << 0 << "25935";
+    QTest::newRow("letter preferred share") << "130A1" << skipped << 0 << "130A1";
+    QTest::newRow("index space") << "1300" << skipped << 0 << "1300";
+    QTest::newRow("index space five") << "13000" << skipped << 0 << "1300";
+    QTest::newRow("two letters") << "9A7A" << two << 0 << "9A7A";
+    QTest::newRow("two letters five") << "9A7A0" << two << 0 << "9A7A";
+    QTest::newRow("two letters yahoo") << "9A7A.T" << two << 0 << "9A7A";
+    QTest::newRow("lower case") << "130a" << no << 0 << "";
+    QTest::newRow("a letter never used") << "130B" << no << 0 << "";
+    QTest::newRow("letter first") << "A30A" << no << 0 << "";
+    QTest::newRow("word") << "prices" << no << 0 << "";
+    QTest::newRow("three digits") << "720" << no << 0 << "";
+    QTest::newRow("sign") << "-720" << no << 0 << "";
 }
 
 void TestImportReaders::codes()
 {
     QFETCH(QString, text);
     QFETCH(int, fit);
+    QFETCH(QString, shown);
     uint16_t code = 0;
     QCOMPARE(int(issueCode(text.toStdString(), code)), fit);
-    if (fit == int(CodeFit::Ok))
+    if (fit == int(CodeFit::Ok)) {
         QTEST(int(code), "code");
+        QCOMPARE(QString::fromStdString(codeText(code)), shown);
+    } else if (fit != int(CodeFit::NotACode)) {
+        QCOMPARE(QString::fromStdString(skippedCodeText(text.toStdString())), shown);
+    }
 }
 
 void TestImportReaders::skippedCodesAreCounted()
@@ -490,19 +521,33 @@ void TestImportReaders::skippedCodesAreCounted()
     const std::string many = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
                              "2026-05-27,130A0,100,110,90,100,0,0,10,1000,1\n"
                              "2026-05-28,130A0,100,110,90,100,0,0,10,1000,1\n"
+                             "2026-05-27,9A7A0,100,110,90,100,0,0,10,1000,1\n"
                              "2026-05-27,25935,100,110,90,100,0,0,10,1000,1\n"
                              "2026-05-27,72030,100,110,90,100,0,0,10,1000,1\n";
     PriceTable table;
     ParseLog log;
     QVERIFY(parseManyIssuePrices(many, "d.csv", table, log));
-    QCOMPARE(table.size(), size_t(1));
-    QCOMPARE(log.skippedCodes(), (std::set<std::string>{"130A0", "25935"}));
+    QCOMPARE(table.size(), size_t(2));
+    QCOMPARE(table[14371].rows.size(), size_t(2)); // 130A, as held
+    QCOMPARE(table[7203].rows.size(), size_t(1));
+    QCOMPARE(log.skippedCodes(), (std::set<std::string>{"25935", "9A7A"}));
+    QCOMPARE(log.twoLetterCodes(), std::set<std::string>{"9A7A"});
     QCOMPARE(log.total(), 0); // skipped, not rejected
-    // A one-issue file named after a code that does not fit is skipped whole.
+    // A one-issue file is named by its code, with a letter too; one named
+    // after a code that does not fit is skipped whole.
     QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume\n2026-05-27,1,1,1,1,1\n", "x/285A.T.csv",
                                    std::nullopt, table, log));
-    QCOMPARE(log.skippedCodes().count("285A"), size_t(1));
-    QCOMPARE(table.size(), size_t(1));
+    QCOMPARE(table.size(), size_t(3));
+    QCOMPARE(table[uint16_t(10001 + 2 * 3800 + 85 * 19)].rows.size(), size_t(1)); // 285A
+    QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume\n2026-05-27,1,1,1,1,1\n", "x/2A5A.T.csv",
+                                   std::nullopt, table, log));
+    QCOMPARE(table.size(), size_t(3));
+    QCOMPARE(log.twoLetterCodes(), (std::set<std::string>{"2A5A", "9A7A"}));
+    // Both lines of the summary name them.
+    const std::string text = parseLogText(log);
+    QVERIFY2(text.find("  skipped codes: 3 (25935 2A5A 9A7A)\n") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("    with two letters, which this version does not hold: 2 (2A5A 9A7A)\n") != std::string::npos,
+             text.c_str());
 }
 
 void TestImportReaders::splitSources()

@@ -261,6 +261,7 @@ private slots:
     void commandRefusesWhatIsNoRegularFile();
     void outsideNamesReachTheTerminalEscaped();
     void xlsListedIssuesImportAsTheirCsv();
+    void letterCodesImport();
 
 private:
     int import(const QStringList& paths, ImportSummary& summary, bool strict = false);
@@ -1184,8 +1185,8 @@ void TestImportRun::xlsListedIssuesImportAsTheirCsv()
         QVERIFY(QDir(data_).removeRecursively());
         ImportSummary s;
         QCOMPARE(import({in}, s), 0);
-        QCOMPARE(s.listedIssues, 6);
-        QCOMPARE(s.log.skippedCodes(), std::set<std::string>{"130A"});
+        QCOMPARE(s.listedIssues, 7);
+        QVERIFY(s.log.skippedCodes().empty());
         QCOMPARE(s.files.back().first, table.toStdString());
         QCOMPARE(s.files.back().second, InputFormat::ListedIssues);
         images[i] = storeImage(data_);
@@ -1198,6 +1199,61 @@ void TestImportRun::xlsListedIssuesImportAsTheirCsv()
     QCOMPARE(QByteArray(name), QByteArray("\xFB\xFC\x93\x87\x89\xAE")); // 髙島屋
     QCOMPARE(int(db->attributes().Attributes[8233]), -22);                // 中, lendable
     QCOMPARE(int(db->attributes().Attributes[9990]), -4);                 // ２, margin trading
+    QCOMPARE(int(db->attributes().Attributes[14371]), -5);                // 130A: グロース, margin trading
+    QCOMPARE(readBytes(data_ + "/Data/MOTHERS.DAT"), QByteArray("130A9999"));
+}
+
+// Codes with a letter as the sources give them: a Yahoo file named 130A.T.csv,
+// the five characters of the exchange's files (135A0), the listed-issues
+// table. They are stored under the numbers they are held as, listed among the
+// four-digit codes in code order; a code with two letters is skipped and named.
+void TestImportRun::letterCodesImport()
+{
+    const QString in = dir_->filePath("in");
+    writeText(in + "/data_j.csv",
+              "日付,コード,銘柄名,市場・商品区分,33業種コード,33業種区分,17業種コード,17業種区分,規模コード,規模区分\n"
+              "20260529,1310,甲ホールディングス,グロース（内国株式）,5250,情報・通信業,10,情報通信,-,-\n"
+              "20260529,130A,ベリタス,グロース（内国株式）,5250,情報・通信業,10,情報通信,-,-\n"
+              "20260529,1309,乙テック,グロース（内国株式）,5250,情報・通信業,10,情報通信,-,-\n"
+              "20260529,135A,ブレイン,グロース（内国株式）,5250,情報・通信業,10,情報通信,-,-\n"
+              "20260529,9A7A,予約,グロース（内国株式）,5250,情報・通信業,10,情報通信,-,-\n");
+    writeText(in + "/130A.T.csv", "Date,Open,High,Low,Close,Volume\n"
+                                  "2026-05-27,900,920,890,910,10000\n"
+                                  "2026-05-28,910,930,900,925,12000\n");
+    writeText(in + "/daily.csv", "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n"
+                                 "2026-05-28,135A0,1500,1520,1490,1510,0,0,3000,0,1\n"
+                                 "2026-05-28,13090,700,710,690,705,0,0,5000,0,1\n"
+                                 "2026-05-28,9A7A0,100,110,90,100,0,0,10,0,1\n");
+    ImportSummary s;
+    QCOMPARE(import({in}, s), 0);
+    QCOMPARE(s.issues, 3);
+    QCOMPARE(s.listedIssues, 4);
+    QCOMPARE(s.log.total(), int64_t(0));
+    QCOMPARE(s.log.skippedCodes(), std::set<std::string>{"9A7A"});
+    const std::string text = summaryText(s, data_.toStdString());
+    QVERIFY2(text.find("with two letters, which this version does not hold: 1 (9A7A)") != std::string::npos, text.c_str());
+
+    const uint16_t code130A = 14371, code135A = 10001 + 3800 + 35 * 19;
+    std::shared_ptr<const quorstd::MarketDatabase> db;
+    QCOMPARE(quorstd::MarketDatabase::open((data_ + "/market.db").toStdString(), db), 0);
+    std::vector<quor::BarRecord> bars(quor::kDayBars);
+    uint16_t count = 0;
+    quor::IndexRecord index{};
+    QCOMPARE(db->indexRecord(code130A, index), 0);
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(2));
+    QCOMPARE(bars[0].Close, uint16_t(925));
+    QCOMPARE(bars[1].Close, uint16_t(910));
+    QCOMPARE(db->indexRecord(code135A, index), 0);
+    QCOMPARE(db->bars(index.DataNo, 1, bars.data(), quor::kDayBars, count), 0);
+    QCOMPARE(count, uint16_t(1));
+    QCOMPARE(bars[0].Close, uint16_t(1510));
+    char name[21] = {};
+    db->name(code130A, name);
+    QCOMPARE(QByteArray(name), QByteArray("\x83\x78\x83\x8A\x83\x5E\x83\x58")); // ベリタス
+    QCOMPARE(int(db->attributes().Attributes[code130A]), 5);
+    QCOMPARE(int(db->attributes().Attributes[code135A]), 5);
+    QCOMPARE(readBytes(data_ + "/Data/MOTHERS.DAT"), QByteArray("1309130A1310135A9999"));
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)

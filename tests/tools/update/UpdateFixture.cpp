@@ -36,11 +36,7 @@ QByteArray servedBarsCsv(const testsupport::FakeJQuants& server, QDate from, QDa
 {
     QByteArray out = "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor\n";
     for (const QByteArray& code : server.codes()) {
-        bool digits = false;
-        const int number = code.left(4).toInt(&digits);
-        if (!digits)
-            continue;
-        for (const testsupport::FakeBar& b : server.bars(number)) {
+        for (const testsupport::FakeBar& b : server.bars(code)) {
             if (b.date < from || b.date > to)
                 continue;
             out += b.date.toString(Qt::ISODate).toLatin1() + ',' + code + ',';

@@ -436,7 +436,7 @@ void TestUpdateCommand::outsideTextReachesTheTerminalEscaped_data()
         << QByteArray("/equities/bars/daily")
         << 0 << QByteArray(R"({"Date":"2025-01-31","Code":"13\u001b[2J\nImported into /tmp/elsewhere","O":1,"H":1,"L":1,"C":1,"Vo":1})")
         << 0 << QByteArray(R"("13\x1b[2J\nImported into /tmp/elsewhere")");
-    QTest::newRow("a skipped code with a terminal title in it")
+    QTest::newRow("a refused code with a terminal title after it")
         << QByteArray("/equities/bars/daily")
         << 0 << QByteArray(R"({"Date":"2025-01-31","Code":"130B.\u001b]0;owned\u0007","O":1,"H":1,"L":1,"C":1,"Vo":1})")
         << 0 << QByteArray(R"(130B.\x1b]0;owned\x07)");

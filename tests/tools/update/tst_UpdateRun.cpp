@@ -81,10 +81,11 @@ void TestUpdateRun::emptyFolderFillsAsAnImportWould()
     QVERIFY(!days.contains(QDate(2025, 1, 13))); // the holiday does not
     QCOMPARE(summary.newestDay, ymd(days.last()));
     QCOMPARE(summary.daysAdded, int(days.size()));
-    QCOMPARE(summary.issues, o.issues);
+    // The issues with letter codes (130A0, 285A0) are kept as the others.
+    QCOMPARE(summary.issues, o.issues + 2);
     QVERIFY(summary.firstFill);
     QVERIFY(summary.unpublished.empty());
-    QVERIFY(summary.log.skippedCodes().count("130A"));
+    QVERIFY(summary.log.skippedCodes().empty());
     QCOMPARE(summary.log.total(), int64_t(0));
     QVERIFY(!seen.empty());
     QCOMPARE(seen.back().totalDays, int(days.size()));
@@ -101,22 +102,28 @@ void TestUpdateRun::emptyFolderFillsAsAnImportWould()
     importer::ImportSummary importSummary;
     QCOMPARE(importer::runImport(importOptions, importSummary, error), 0);
     const auto updated = storeBars(data + "/market.db");
-    QCOMPARE(updated.size(), o.issues + 1);
+    QCOMPARE(updated.size(), o.issues + 2 + 1);
     const QString difference = storeDifference(updated, storeBars(dir.path() + "/imported/market.db"));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // Names, markets and margin marks come from the listed issues.
     std::shared_ptr<const quorstd::MarketDatabase> db;
     QCOMPARE(quorstd::MarketDatabase::open((data + "/market.db").toStdString(), db), 0);
+    std::vector<int> codes;
+    for (int code = 1301; code < 1301 + o.issues; ++code)
+        codes.push_back(code);
+    codes.push_back(10001 + 1 * 3800 + 30 * 19); // 130A as held
+    codes.push_back(10001 + 2 * 3800 + 85 * 19); // 285A
     int named = 0, marked = 0;
-    for (int code = 1301; code < 1301 + o.issues; ++code) {
+    for (const int code : codes) {
         char name[21] = {};
         db->name(uint16_t(code), name);
         named += name[0] != 0;
         marked += db->attributes().Attributes[code] != 0;
     }
-    QCOMPARE(named, o.issues);
-    QCOMPARE(marked, o.issues);
+    QCOMPARE(named, o.issues + 2);
+    QCOMPARE(marked, o.issues + 2);
+    QVERIFY(updated.contains(codes.back()));
     QVERIFY(QFile::exists(data + "/Data/TOSYO1A.DAT"));
 
     // The key travelled only in its header.
@@ -525,7 +532,7 @@ void TestUpdateRun::eveningsIntoAServer()
     }
     QVERIFY(!QFile::exists(office + "/market.db"));
     const auto onServer = folderStoreBars(office);
-    QCOMPARE(onServer.size(), o.issues + 1);
+    QCOMPARE(onServer.size(), o.issues + 2 + 1); // and the two with letter codes
     const QString difference = storeDifference(onServer, storeBars(file + "/market.db"));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
