@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 
+#include "quor/issuecode.h"
 #include "selection/CodeListFile.h"
 
 using namespace selection;
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if ((status != ListFileStatus::Read && !codes.empty()) || codes.size() > maxCodes)
             __builtin_trap();
         for (const uint16_t code : codes)
-            if (code >= kEndMarker)
+            if (code == kEndMarker || !quor::isHeldCode(code))
                 __builtin_trap();
     }
 

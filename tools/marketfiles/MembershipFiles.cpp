@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "StoreWriter.h"
+#include "quor/issuecode.h"
 
 namespace marketfiles {
 
@@ -21,10 +22,9 @@ std::string membershipBytes(const std::vector<uint16_t>& codes)
 {
     std::string out;
     out.reserve(codes.size() * 4 + 4);
-    char text[8];
     for (uint16_t code : codes) {
-        std::snprintf(text, sizeof text, "%04u", unsigned(code));
-        out.append(text, 4);
+        const quor::CodeText text = quor::codeChars(code);
+        out.append(text.data(), text.size());
     }
     out += "9999";
     return out;
