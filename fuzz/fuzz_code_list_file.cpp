@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 
+#include "quor/issuecode.h"
 #include "selection/CodeListFile.h"
 #include "quor/issuecode.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ListFiles.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 #include "quor/issuecode.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int rc = quorstd::parseListFile(bytes, kind, contents);
         if (rc != quor::Ok && rc != quor::ErrFileDamaged)
             __builtin_trap();
-        // Every counted record is four digits, so never more codes than records.
+        // Every counted record is a code of four characters, so never more codes than records.
         if (contents.codes.size() > size / 4)
             __builtin_trap();
         for (const uint16_t code : contents.codes)

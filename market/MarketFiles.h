@@ -16,9 +16,10 @@ namespace market {
 constexpr int kMarketFileBlock = 8000; // one block read per file: at most 2000 records
 constexpr int kMarketRecordSize = kCodeRecordSize;
 
-// The code of one 4-byte record: 9999 for the end record, 0..9998 for an issue
-// code, empty for anything that is not four decimal digits (a sign, a blank,
-// letters). Such a record is skipped: it touches no table entry.
+// The code of one 4-byte record: 9999 for the end record, the held number of
+// any other code ("7203", "130A"), empty for anything that is no code (a sign,
+// a blank, a lower-case or unused letter, two letters). Such a record is
+// skipped: it touches no table entry.
 inline std::optional<int> parseMarketRecord(const char* record) { return parseCodeRecord(record); }
 
 // Applies the records of one file's contents (at most the first 8000 bytes are

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include <QStringEncoder>
 
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +29,12 @@ bool isDigits(const char* p, size_t n)
     return true;
 }
 
+// The held number of a code record, 9999 for the end record, -1 for what is
+// no code (a blank, a lower-case letter, a two-letter code).
 int recordCode(const char* p)
 {
-    return isDigits(p, 4) ? (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0')
-                          : -1;
+    const quor::ParsedCode parsed = quor::parseIssueCode(std::string_view(p, quor::kCodeTextLength));
+    return parsed.form == quor::CodeForm::Code ? parsed.code : -1;
 }
 
 // Reads at most limit bytes of a regular file; never blocks on a FIFO.

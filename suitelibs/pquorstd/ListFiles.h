@@ -16,9 +16,10 @@
 //   - Date: the file's modification time as days since 1899-12-30 in local
 //     time, the time of day as the fraction; for K7 files whose header reads
 //     as a date, that date at midnight.
-//   - Count: code records (four ASCII digits) before the end marker; for
-//     PCSEL every code record other than "9999". A trailing part shorter than
-//     a record and records that are not four digits are not counted.
+//   - Count: code records (a code's four characters, "7203" or "130A") before
+//     the end marker; for PCSEL every code record other than "9999". A
+//     trailing part shorter than a record and records that are no code this
+//     program holds are not counted.
 // A list file shorter than its header is damaged (ErrFileDamaged).
 #pragma once
 
@@ -41,7 +42,7 @@ using ListTitle = std::array<char, 32>;
 
 struct ListContents {
     ListTitle header{};          // raw header bytes (zero for PCSEL)
-    std::vector<uint16_t> codes; // code records in file order, as counted above
+    std::vector<uint16_t> codes; // code records in file order, as counted above (held numbers)
 };
 
 std::string listFilePath(const std::string& root, ListKind kind, int number);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace quorstd {
 
 namespace {
+
+// A row's code: a held number, never the empty slot of a code array.
+bool heldCode(int64_t code) { return code >= 0 && code < quor::kCodeSpace && quor::isHeldCode(int(code)); }
 
 int periodCapacity(int64_t period)
 {
@@ -79,7 +83,7 @@ void MarketDatabase::closeReaders()
 bool MarketDatabase::addIssue(int64_t code, int64_t dataNo, const void* name, int nameBytes, int64_t attribute,
                               int64_t unitExponent, int64_t unitDigit, int64_t priceScale)
 {
-    if (code < 0 || code >= quor::kCodeSpace || dataNo < 0 || dataNo > INT16_MAX || attribute < INT8_MIN
+    if (!heldCode(code) || dataNo < 0 || dataNo > INT16_MAX || attribute < INT8_MIN
         || attribute > INT8_MAX || unitExponent < 0 || unitExponent > 255 || unitDigit < 0 || unitDigit > 255
         || priceScale < 0 || priceScale > 255)
         return false;
@@ -128,7 +132,7 @@ bool MarketDatabase::addBand(int64_t set, int64_t pos, int64_t bound, int64_t wi
 
 bool MarketDatabase::addSpecialWidth(int64_t code, int64_t width)
 {
-    if (code < 0 || code >= quor::kCodeSpace || width < 0 || width > UINT16_MAX || limits_.SpecialCount >= 10)
+    if (!heldCode(code) || width < 0 || width > UINT16_MAX || limits_.SpecialCount >= 10)
         return false;
     limits_.SpecialCode[limits_.SpecialCount] = uint16_t(code);
     limits_.SpecialWidth[limits_.SpecialCount] = uint16_t(width);
@@ -139,7 +143,7 @@ bool MarketDatabase::addSpecialWidth(int64_t code, int64_t width)
 int MarketDatabase::indexRecord(uint16_t code, quor::IndexRecord& record) const
 {
     record = {};
-    if (code >= quor::kCodeSpace || !(*issues_)[code].known)
+    if (!quor::isHeldCode(code) || !(*issues_)[code].known)
         return quor::ErrUnknownCode;
     record = (*issues_)[code].index;
     return quor::Ok;
@@ -148,7 +152,7 @@ int MarketDatabase::indexRecord(uint16_t code, quor::IndexRecord& record) const
 int MarketDatabase::name(uint16_t code, char* buffer20) const
 {
     std::memset(buffer20, 0, 20);
-    if (code >= quor::kCodeSpace || !(*issues_)[code].known)
+    if (!quor::isHeldCode(code) || !(*issues_)[code].known)
         return quor::ErrUnknownCode;
     std::memcpy(buffer20, (*issues_)[code].name.data(), 20);
     return quor::Ok;

@@ -34,10 +34,10 @@ public:
     MarketDatabase& operator=(const MarketDatabase&) = delete;
 
     // The market.db file at path. Result 0, or ErrNoDatabase /
-    // ErrDatabaseDenied / ErrDatabaseDamaged.
+    // ErrDatabaseDenied / ErrDatabaseDamaged / ErrStoreTooNew.
     static int open(const std::string& path, std::shared_ptr<const MarketDatabase>& out);
     // The data folder's store: the server its store.conf names, else its
-    // market.db. A server adds ErrStoreTimeout and ErrStoreTooNew.
+    // market.db. A server adds ErrStoreTimeout and the codes of its own faults.
     static int openFolder(const std::string& folder, std::shared_ptr<const MarketDatabase>& out);
 
     // Unknown codes give ErrUnknownCode and a zeroed record.

@@ -110,8 +110,10 @@ int PostgresMarketDatabase::load(pg::Timeout timeout)
     const long long version = std::atoll(PQgetvalue(meta.get(), 0, 0));
     if (version > kPostgresSchemaVersion)
         return quor::ErrStoreTooNew;
-    if (version != kPostgresSchemaVersion)
-        return quor::ErrDatabaseDamaged; // the next writer upgrades it
+    // Version 1 (codes as numbers) reads as it is until the next writer upgrades it.
+    if (version < 1)
+        return quor::ErrDatabaseDamaged;
+    const bool textCodes = version >= kPostgresTextCodesVersion;
     generation_ = std::atoll(PQgetvalue(meta.get(), 0, 1));
     snapshot_ = PQgetvalue(meta.get(), 0, 2);
     imported_ = std::strcmp(PQgetvalue(meta.get(), 0, 3), "t") == 0;
@@ -138,7 +140,8 @@ int PostgresMarketDatabase::load(pg::Timeout timeout)
     };
     for (const char* table : kCheckedTables) {
         uint64_t checksum = 0;
-        if (int rc = readCheckedTable(anchor_, table, left(deadline), loaders.at(table), checksum); rc != quor::Ok)
+        if (int rc = readCheckedTable(anchor_, table, textCodes, left(deadline), loaders.at(table), checksum);
+            rc != quor::Ok)
             return rc;
         const auto it = stored.find(table);
         if (it == stored.end() || it->second != storedChecksum(checksum))

@@ -1,5 +1,9 @@
 #include "PostgresTables.h"
 
+#include <array>
+#include <cstring>
+#include <string_view>
+
 #include "PostgresSchema.h"
 #include "StoreHash.h"
 #include "StoreSchema.h"
@@ -11,6 +15,7 @@ namespace {
 
 constexpr Oid kByteaOid = 17;
 constexpr Oid kInt8Oid = 20;
+constexpr Oid kTextOid = 25;
 
 } // namespace
 
@@ -44,7 +49,7 @@ std::string missingTablesText(const std::vector<std::string>& missing)
     return "the tables " + names + " are missing";
 }
 
-int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
+int readCheckedTable(pg::Connection& conn, const char* table, bool textCodes, pg::Timeout timeout,
                      const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum)
 {
     const char* sql = checkedTableSelect(table);
@@ -56,6 +61,12 @@ int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeou
     const int columns = PQnfields(rows.get());
     if (columns > 7)
         return quor::ErrDatabaseDamaged;
+    std::array<bool, 7> isCode{};
+    for (int c = 0; c < columns; ++c) {
+        isCode[size_t(c)] = std::strcmp(PQfname(rows.get(), c), "code") == 0;
+        if (isCode[size_t(c)] && PQftype(rows.get(), c) != (textCodes ? kTextOid : kInt8Oid))
+            return quor::ErrDatabaseDamaged;
+    }
     RowHasher hasher;
     for (int r = 0, n = PQntuples(rows.get()); r < n; ++r) {
         CheckedRow values;
@@ -66,7 +77,23 @@ int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeou
             const char* value = PQgetvalue(rows.get(), r, c);
             const int length = PQgetlength(rows.get(), r, c);
             const Oid type = PQftype(rows.get(), c);
-            if (type == kInt8Oid && length == 8) {
+            if (isCode[size_t(c)]) {
+                // Hashed as stored, so the checksum is the file's over the same rows.
+                int code;
+                if (textCodes) {
+                    code = storedTextCode(std::string_view(value, size_t(length)));
+                    hasher.text(value, length);
+                } else {
+                    if (length != 8)
+                        return quor::ErrDatabaseDamaged;
+                    const int64_t stored = pg::bigEndian64(value);
+                    code = storedIntegerCode(stored);
+                    hasher.integer(stored);
+                }
+                if (code < 0)
+                    return quor::ErrDatabaseDamaged;
+                values.values[column++] = code;
+            } else if (type == kInt8Oid && length == 8) {
                 values.values[column++] = pg::bigEndian64(value);
                 hasher.integer(values.values[column - 1]);
             } else if (type == kByteaOid && !values.bytes) {

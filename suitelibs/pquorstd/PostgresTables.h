@@ -12,8 +12,8 @@
 
 namespace quorstd {
 
-// One row of a checked table: its bigint columns as integers and its one
-// bytea (the issues' name) as bytes.
+// One row of a checked table: its bigint columns as integers, its code as
+// the held number, and its one bytea (the issues' name) as bytes.
 struct CheckedRow {
     int64_t values[7] = {};
     const char* bytes = nullptr;
@@ -21,9 +21,11 @@ struct CheckedRow {
 };
 
 // Reads every row of table (one of kCheckedTables), hands each to `row` when
-// given (false stops: ErrDatabaseDamaged) and its hash to checksum. Ok or the
-// store's code.
-int readCheckedTable(pg::Connection& conn, const char* table, pg::Timeout timeout,
+// given (false stops: ErrDatabaseDamaged) and its hash to checksum. The
+// column `code` is text from kPostgresTextCodesVersion on (textCodes), a
+// bigint before; a code of the other type or none this program holds is
+// damage. Ok or the store's code.
+int readCheckedTable(pg::Connection& conn, const char* table, bool textCodes, pg::Timeout timeout,
                      const std::function<bool(const CheckedRow&)>& row, uint64_t& checksum);
 
 // The store's tables (kPostgresTables) the database lacks, in that order:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ListFiles.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 #include "quor/records.h"
 
@@ -122,7 +123,9 @@ int addToRegistrationList(const std::string& root, int listNo, const uint16_t* c
     std::array<bool, quor::kCodeSpace> listed{};
     std::vector<uint16_t> list;
     auto add = [&](uint16_t code) {
-        if (code >= 9999 || listed[code] || list.size() >= size_t(quor::kRegistrationCodes))
+        // "9999" would end the list; the empty slot and other numbers are no code.
+        if (!quor::isHeldCode(code) || code == 9999 || listed[code]
+            || list.size() >= size_t(quor::kRegistrationCodes))
             return;
         listed[code] = true;
         list.push_back(code);
@@ -141,9 +144,8 @@ int addToRegistrationList(const std::string& root, int listNo, const uint16_t* c
         bytes.assign(title.data(), kListHeaderSize);
     }
     for (uint16_t code : list) {
-        char record[8];
-        std::snprintf(record, sizeof record, "%04u", unsigned(code));
-        bytes.append(record, 4);
+        const quor::CodeText record = quor::codeChars(code);
+        bytes.append(record.data(), record.size());
     }
     bytes.append("9999", 4);
 

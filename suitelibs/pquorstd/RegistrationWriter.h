@@ -1,8 +1,10 @@
 // Adding codes to an individual-registration list (REGISTRY/K39/CREGIST.<nnn>).
 //
 // Modes: 1 = append the codes that the list does not hold yet, in request
-// order; 2 = replace the list's codes by the request's. Duplicates, "9999"
-// and codes outside 0..9998 are left out; a list holds at most 5000 codes
+// order; 2 = replace the list's codes by the request's. Codes are held
+// numbers (quor/issuecode.h) and written as their four characters ("7203",
+// "130A"). Duplicates, 9999 (the end record), the empty slot and numbers that
+// are no code are left out; a list holds at most 5000 codes
 // (codes beyond that are not added). The header of an existing list is kept;
 // a new list gets the title "個別登録<n>". An existing list that cannot be
 // read (shorter than its header) is not appended to (ErrFileDamaged), but

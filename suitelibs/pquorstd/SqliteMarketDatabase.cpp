@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,7 +137,10 @@ int SqliteMarketDatabase::open(const std::string& path, std::shared_ptr<const Ma
             version = probe ? storeVersion(probe) : -1;
             sqlite3_close(probe);
         }
-        store->checked_ = version == kSchemaVersion;
+        if (version > kSchemaVersion)
+            return quor::ErrStoreTooNew;
+        store->version_ = version;
+        store->checked_ = version >= kChecksumsVersion;
     }
     ReaderPtr reader;
     if (store->takeReader(reader) != quor::Ok)
@@ -151,8 +155,16 @@ int SqliteMarketDatabase::open(const std::string& path, std::shared_ptr<const Ma
 int SqliteMarketDatabase::load(sqlite3* db)
 {
     // Version 1 here could not be upgraded: it is read unchecked.
-    if (storeVersion(db) != (checked_ ? kSchemaVersion : 1))
+    if (version_ < 1 || storeVersion(db) != version_)
         return quor::ErrDatabaseDamaged;
+    const auto codeAt = [textCodes = version_ >= kTextCodesVersion](sqlite3_stmt* q, int column) {
+        if (!textCodes)
+            return storedIntegerCode(sqlite3_column_int64(q, column));
+        if (sqlite3_column_type(q, column) != SQLITE_TEXT)
+            return -1;
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, column));
+        return text ? storedTextCode(std::string_view(text, size_t(sqlite3_column_bytes(q, column)))) : -1;
+    };
     {
         Statement id(db, "PRAGMA application_id");
         imported_ = id.stmt && sqlite3_step(id.stmt) == SQLITE_ROW && sqlite3_column_int(id.stmt, 0) == kImportedStoreId;
@@ -184,7 +196,7 @@ int SqliteMarketDatabase::load(sqlite3* db)
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             const void* name = sqlite3_column_blob(q.stmt, 2);
-            if (!addIssue(sqlite3_column_int64(q.stmt, 0), sqlite3_column_int64(q.stmt, 1), name,
+            if (!addIssue(codeAt(q.stmt, 0), sqlite3_column_int64(q.stmt, 1), name,
                           sqlite3_column_bytes(q.stmt, 2), sqlite3_column_int64(q.stmt, 3),
                           sqlite3_column_int64(q.stmt, 4), sqlite3_column_int64(q.stmt, 5),
                           sqlite3_column_int64(q.stmt, 6)))
@@ -223,7 +235,7 @@ int SqliteMarketDatabase::load(sqlite3* db)
             return quor::ErrDatabaseDamaged;
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
-            if (!addSpecialWidth(sqlite3_column_int64(q.stmt, 0), sqlite3_column_int64(q.stmt, 1)))
+            if (!addSpecialWidth(codeAt(q.stmt, 0), sqlite3_column_int64(q.stmt, 1)))
                 return quor::ErrDatabaseDamaged;
         if (rc != SQLITE_DONE)
             return quor::ErrDatabaseDamaged;

@@ -21,8 +21,9 @@ class SqliteMarketDatabase final : public MarketDatabase {
 public:
     ~SqliteMarketDatabase() override;
 
-    // Result 0, or ErrNoDatabase / ErrDatabaseDenied / ErrDatabaseDamaged. A
-    // store written before the checksums is upgraded first.
+    // Result 0, or ErrNoDatabase / ErrDatabaseDenied / ErrDatabaseDamaged, or
+    // ErrStoreTooNew for a schema newer than this program's. A store written
+    // before the checksums is upgraded first.
     static int open(const std::string& path, std::shared_ptr<const MarketDatabase>& out);
 
     // A series that reads back damaged from the file opened (a malformed page,
@@ -50,6 +51,7 @@ private:
     bool replacedByStore() const;
 
     std::string path_;
+    int version_ = 0; // the schema version of the file opened
     // Closed after the pooled connections (the destructor closes them first).
     StoreFileIdentity identity_;
 

@@ -106,11 +106,11 @@ int upgradeToChecksums(sqlite3* db)
         && sqlite3_step(version) == SQLITE_ROW)
         current = sqlite3_column_int(version, 0);
     sqlite3_finalize(version);
-    if (current == kSchemaVersion) {
+    if (current == kChecksumsVersion) {
         exec(db, "ROLLBACK");
         return SQLITE_OK;
     }
-    const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    const std::string setVersion = "PRAGMA user_version = " + std::to_string(kChecksumsVersion);
     const bool ok = current == 1
                     && exec(db, "ALTER TABLE bars ADD COLUMN checksum INTEGER NOT NULL DEFAULT 0")
                     && exec(db, "UPDATE bars SET checksum = velkora_bars_checksum(id, bars)")

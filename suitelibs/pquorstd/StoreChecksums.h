@@ -1,9 +1,10 @@
-// Checksums of market.db (version 2): every bar series carries the XXH3 hash of
+// Checksums of market.db (version 2 on): every bar series carries the XXH3 hash of
 // its blob, seeded with its row id, so that a blob read back from a damaged
 // file, or moved to another row, is told apart from real bars. The small tables
 // read whole at open carry one hash per table in `checksums`, so a changed,
-// lost or added row is noticed too. XXH3 verifies a 14 KB series in well under
-// a microsecond.
+// lost or added row is noticed too, the codes with it (as the numbers of
+// version 2, as the text of version 3). XXH3 verifies a 14 KB series in well
+// under a microsecond.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ bool writeTableChecksums(sqlite3* db);
 bool registerChecksumFunction(sqlite3* db);
 
 // Turns a version-1 store into version 2 in one transaction: the bars get their
-// checksums, the tables theirs. A store already at version 2 is left alone.
+// checksums, the tables theirs; the codes stay numbers. A store already at
+// version 2 is left alone.
 // Result 0, or the SQLite error.
 int upgradeToChecksums(sqlite3* db);
 

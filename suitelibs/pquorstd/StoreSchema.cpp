@@ -2,14 +2,23 @@
 
 #include <cstring>
 
+#include "quor/issuecode.h"
+
 namespace quorstd {
+
+// Four characters, digits at the first and third place, a digit or one of the
+// code letters at the second and fourth, not letters at both (as
+// quor::parseIssueCode takes them). GLOB tells case apart.
+#define CODE_TEXT_CHECK                                                                                      \
+    "typeof(code) = 'text' AND code GLOB '[0-9][0-9ACDFGHJKLMNPRSTUWXY][0-9][0-9ACDFGHJKLMNPRSTUWXY]'"      \
+    " AND NOT code GLOB '?[^0-9]?[^0-9]'"
 
 const char* schemaSql()
 {
     // A 16 KiB page holds a whole 1000-bar blob without overflow pages.
     return "PRAGMA page_size = 16384;"
            "CREATE TABLE issues("
-           " code INTEGER PRIMARY KEY CHECK (code BETWEEN 0 AND 48000),"
+           " code TEXT PRIMARY KEY NOT NULL CHECK (" CODE_TEXT_CHECK "),"
            " data_no INTEGER NOT NULL,"
            " name BLOB NOT NULL,"
            " attribute INTEGER NOT NULL,"
@@ -30,10 +39,13 @@ const char* schemaSql()
            " band_set INTEGER NOT NULL, pos INTEGER NOT NULL,"
            " bound INTEGER NOT NULL, width INTEGER NOT NULL,"
            " PRIMARY KEY(band_set, pos)) WITHOUT ROWID;"
-           "CREATE TABLE special_widths(code INTEGER PRIMARY KEY, width INTEGER NOT NULL);"
+           "CREATE TABLE special_widths("
+           " code TEXT PRIMARY KEY NOT NULL CHECK (" CODE_TEXT_CHECK "),"
+           " width INTEGER NOT NULL);"
            "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-           "PRAGMA user_version = 2;";
+           "PRAGMA user_version = 3;";
 }
+#undef CODE_TEXT_CHECK
 
 const char* checksumsTableSql() { return "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"; }
 
@@ -50,5 +62,15 @@ const char* checkedTableSelect(const char* table)
         return "SELECT code, width FROM special_widths ORDER BY code";
     return nullptr;
 }
+
+int storedTextCode(std::string_view text)
+{
+    if (text.size() != size_t(quor::kCodeTextLength))
+        return -1; // the five-character form of the data service is no stored code
+    const quor::ParsedCode parsed = quor::parseIssueCode(text);
+    return parsed.form == quor::CodeForm::Code ? parsed.code : -1;
+}
+
+int storedIntegerCode(int64_t value) { return value >= 0 && value < quor::kFourDigitCodes ? int(value) : -1; }
 
 } // namespace quorstd

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "market/HasDataFill.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace {
@@ -15,10 +16,19 @@ int32_t allCodes(uint16_t code, quor::IndexRecord* record)
 }
 
 int calls = 0;
+int emptyAsked = 0;
 int32_t counting(uint16_t code, quor::IndexRecord* record)
 {
     ++calls;
-    record->DataNo = code == 9999 ? 1 : 0;
+    emptyAsked += code == quor::kEmptyCode;
+    record->DataNo = code == 9999 || code == quor::kEmptyCode ? 1 : 0;
+    return 0;
+}
+
+// Data for the codes with letters only.
+int32_t lettersOnly(uint16_t code, quor::IndexRecord* record)
+{
+    record->DataNo = quor::isLetterCode(code) ? 1 : 0;
     return 0;
 }
 } // namespace
@@ -39,14 +49,33 @@ private slots:
         QCOMPARE(int(table[9999]), 0);
     }
 
+    // Every held code is asked once but 9999; the empty slot, no code, never.
     void entry9999IsNeverAsked()
     {
         calls = 0;
+        emptyAsked = 0;
         market::HasDataTable table;
         table.fill(1);
         market::fillHasDataTable(&counting, table);
-        QCOMPARE(calls, 9999);
+        QCOMPARE(calls, quor::kCodeSpace - 2);
+        QCOMPARE(emptyAsked, 0);
         QCOMPARE(int(table[9999]), 0);
+        QCOMPARE(int(table[quor::kEmptyCode]), 0);
+    }
+
+    void codesWithLettersHaveData()
+    {
+        market::HasDataTable table;
+        table.fill(7);
+        market::fillHasDataTable(&lettersOnly, table);
+        QCOMPARE(int(table[7203]), 0);
+        QCOMPARE(int(table[quor::kEmptyCode]), 0);
+        QCOMPARE(int(table[quor::parseIssueCode("130A").code]), 1);
+        QCOMPARE(int(table[quor::kCodeSpace - 1]), 1); // "9Y99", the last one
+        int withData = 0;
+        for (uint8_t entry : table)
+            withData += entry;
+        QCOMPARE(withData, quor::kLetterCodes);
     }
 };
 

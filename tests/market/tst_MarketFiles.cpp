@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "MembershipFiles.h"
 #include "market/MarketFiles.h"
+#include "quor/issuecode.h"
 #include "tests/support/BoundedFifoCall.h"
 
 using market::CodeTable;
@@ -64,6 +66,10 @@ private slots:
         QTest::newRow("letters") << QByteArray("12AB") << -1;
         QTest::newRow("line end") << QByteArray("123\n") << -1;
         QTest::newRow("zero byte") << QByteArray("12\0" "4", 4) << -1;
+        QTest::newRow("a letter at the end") << QByteArray("130A") << quor::parseIssueCode("130A").code;
+        QTest::newRow("a letter second") << QByteArray("1A00") << quor::parseIssueCode("1A00").code;
+        QTest::newRow("a lower-case letter") << QByteArray("130a") << -1;
+        QTest::newRow("letters at both places") << QByteArray("1A0A") << -1;
     }
     void parseRecord()
     {
@@ -86,6 +92,9 @@ private slots:
         QTest::newRow("a bad record is skipped, the rest counts")
             << records({"1301", "12AB", "-001", "7203"}) << QList<int>{1301, 7203};
         QTest::newRow("code 0 and 9998 are members") << records({"0000", "9998"}) << QList<int>{0, 9998};
+        QTest::newRow("codes with letters are members")
+            << records({"130A", "1A00", "1A0A", "9999"})
+            << QList<int>{quor::parseIssueCode("130A").code, quor::parseIssueCode("1A00").code};
     }
     void applyRecords()
     {
@@ -133,6 +142,22 @@ private slots:
         QCOMPARE(memberCount(table), 2000);
         QCOMPARE(int(table[2999]), 1);
         QCOMPARE(int(table[3000]), 0);
+    }
+
+    // The membership files as the importer writes them read back whole, the
+    // codes with letters among them.
+    void writtenMembershipReadsBack()
+    {
+        const QList<int> members{7203, quor::parseIssueCode("130A").code, 13, quor::parseIssueCode("1A00").code};
+        const std::vector<uint16_t> codes(members.begin(), members.end());
+        const std::string bytes = marketfiles::membershipBytes(codes);
+        QCOMPARE(QByteArray::fromStdString(bytes), QByteArray("7203130A00131A009999"));
+        writeFile("MOTHERS.DAT", QByteArray::fromStdString(bytes));
+        CodeTable table{};
+        market::ReadMarketFile(dir_.path(), "MOTHERS.DAT", 5, table);
+        QCOMPARE(memberCount(table), int(members.size()));
+        for (int code : members)
+            QCOMPARE(int(table[code]), 1);
     }
 
     void missingFileLeavesTable()

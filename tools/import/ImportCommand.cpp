@@ -249,6 +249,8 @@ std::string summaryText(const ImportSummary& s, const std::string& folder)
         out += s.storeReplaced ? "Import failed part way: " + dataFolder
                                      + " has the new store, but some membership files are still the old ones\n"
                                : "Import failed: nothing in " + dataFolder + " was changed\n";
+        if (s.storeReplaced && !s.storeNotice.empty())
+            out += "  " + printableText(s.storeNotice) + "\n";
         return out;
     }
     out += "Imported into " + dataFolder;
@@ -269,6 +271,8 @@ std::string summaryText(const ImportSummary& s, const std::string& folder)
         out += "  codes left out of full membership files: " + grouped(s.membershipLeftOut) + "\n";
     if (s.replacedOtherStore)
         out += "  the store there before (not written by an import) was replaced\n";
+    if (!s.storeNotice.empty())
+        out += "  " + printableText(s.storeNotice) + "\n";
     return out;
 }
 

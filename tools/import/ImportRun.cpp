@@ -196,7 +196,7 @@ int runImport(const ImportOptions& options, ImportSummary& summary, std::string&
     }
 
     report("writing");
-    switch (putMarket(folder, market, error)) {
+    switch (putMarket(folder, market, error, &summary.storeNotice)) {
     case PutResult::NothingReplaced:
         return NothingReplaced;
     case PutResult::StoreOnly:

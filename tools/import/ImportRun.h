@@ -43,6 +43,7 @@ struct ImportSummary {
     int addedDays = 0;           // days the old store did not have
     bool mergedOldStore = false; // the old store's bars were kept and added to
     bool replacedOtherStore = false; // an old store not written by an import was replaced
+    std::string storeNotice;     // the store writer's line about the store itself (an upgrade), or empty
     int saturatedIssues = 0;
     int unknownMarkets = 0;
     int membershipLeftOut = 0;

@@ -22,6 +22,7 @@
 #include "SqliteMarketDatabase.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace importer {
@@ -148,16 +149,17 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
         if (monthDates[i])
             known.monthDates.push_back(monthDates[i]);
     std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code = 0; code < quor::kCodeSpace; ++code) {
+    // Every held code; the empty slot of a code array is none.
+    for (const uint16_t code : quor::codesInOrder()) {
         quor::IndexRecord index{};
-        if (db->indexRecord(uint16_t(code), index) != 0)
+        if (db->indexRecord(code, index) != 0)
             continue;
         KnownIssue issue;
         char name[21] = {};
-        db->name(uint16_t(code), name);
+        db->name(code, name);
         issue.name = name;
         issue.attribute = db->attributes().Attributes[code];
-        KnownIssue& kept = known.issues[uint16_t(code)] = issue;
+        KnownIssue& kept = known.issues[code] = issue;
         if (index.DataNo < 1)
             continue;
         const double price = power10(index.PriceScale == 255 ? 0 : index.PriceScale);
@@ -185,13 +187,13 @@ bool readOldStore(const std::string& folder, PriceTable& prices, OldStore& old, 
         };
         if (!readBack(quorstd::PeriodWeek, quor::kWeekBars, weekDates, unit * 10, kept.weeks)
             || !readBack(quorstd::PeriodMonth, quor::kWeekBars, monthDates, unit * 10, kept.months)
-            || !readBack(quorstd::PeriodDay, quor::kDayBars, dayDates, unit, prices[uint16_t(code)].rows))
+            || !readBack(quorstd::PeriodDay, quor::kDayBars, dayDates, unit, prices[code].rows))
             return false;
     }
     return true;
 }
 
-PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::string& error)
+PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::string& error, std::string* notice)
 {
     std::unique_ptr<marketfiles::MarketStoreWriter> store = marketfiles::openStoreWriter(folder, true, error);
     if (!store) {
@@ -228,6 +230,8 @@ PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::s
         error = store->error() + "; nothing was replaced";
         return PutResult::NothingReplaced;
     }
+    if (notice)
+        *notice = store->notice();
     if (!marketfiles::putMembershipFiles(folder + "/Data", membership, &writeError)) {
         error = writeError;
         return PutResult::StoreOnly;

@@ -56,7 +56,10 @@ enum class PutResult {
 };
 
 // Writes the market as the folder's new store and membership set. error says
-// why when the result is not Put (for NothingReplaced, also that nothing was).
-PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::string& error);
+// why when the result is not Put (for NothingReplaced, also that nothing was);
+// notice, when given, gets the store writer's line about the store itself
+// (an older schema it upgraded) once the new store is in place.
+PutResult putMarket(const std::string& folder, const BuiltMarket& market, std::string& error,
+                    std::string* notice = nullptr);
 
 } // namespace importer

@@ -16,6 +16,7 @@
 #include "MarketStoreWriter.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 
 namespace importer {
@@ -106,14 +107,17 @@ bool copyStore(const std::string& sourcePath, const std::string& folder, CopySum
         ok = target->addSpecialWidth(specialCodes[i], specialWidths[i]);
 
     std::vector<quor::BarRecord> bars(quor::kDayBars);
-    for (int code = 0; ok && code < quor::kCodeSpace; ++code) {
+    // Every held code, in code order; the empty slot of a code array is none.
+    for (const uint16_t code : quor::codesInOrder()) {
+        if (!ok)
+            break;
         quor::IndexRecord index{};
-        if (source->indexRecord(uint16_t(code), index) != quor::Ok)
+        if (source->indexRecord(code, index) != quor::Ok)
             continue;
         char name[20] = {};
-        source->name(uint16_t(code), name);
+        source->name(code, name);
         marketfiles::StoreIssue issue;
-        issue.code = uint16_t(code);
+        issue.code = code;
         issue.dataNo = index.DataNo;
         issue.name.assign(name, strnlen(name, sizeof name));
         issue.attribute = source->attributes().Attributes[code];
@@ -142,6 +146,7 @@ bool copyStore(const std::string& sourcePath, const std::string& folder, CopySum
         error = target->error() + "; nothing was copied";
         return false;
     }
+    summary.notice = target->notice();
     return true;
 }
 

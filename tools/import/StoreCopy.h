@@ -16,6 +16,7 @@ struct CopySummary {
     int issues = 0;     // issues copied
     int withBars = 0;   // of them, issues with bars
     std::string target; // the folder's store: its file or its server
+    std::string notice; // the writer's line about the store itself (an older schema upgraded), or empty
 };
 
 // Copies the store at sourcePath into folder's store under the writer lock.

@@ -40,6 +40,8 @@ int main(int argc, char** argv)
         }
         std::printf("  copied %d issues (%d with bars) from %s into %s\n", copied.issues, copied.withBars,
                     importer::printableText(line->paths[0]).c_str(), importer::printableText(copied.target).c_str());
+        if (!copied.notice.empty())
+            std::printf("  %s\n", importer::printableText(copied.notice).c_str());
         return 0;
     }
     options.paths = line->paths;

@@ -32,6 +32,9 @@ public:
     virtual bool putInPlace() = 0;
 
     const std::string& error() const { return error_; }
+    // One line for the user about the store itself (an older schema upgraded
+    // in place), true once putInPlace() succeeded; empty when there is none.
+    const std::string& notice() const { return notice_; }
 
 protected:
     bool fail(const std::string& what)
@@ -40,6 +43,7 @@ protected:
         return false;
     }
     std::string error_;
+    std::string notice_;
 };
 
 // The writer of folder's store; `imported` marks a market written by the

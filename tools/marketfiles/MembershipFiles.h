@@ -1,5 +1,5 @@
-// The eleven membership files of Data/: four-digit code records ending in
-// "9999". The whole set is written under temporary names first and each file
+// The eleven membership files of Data/: code records of four characters
+// ("7203", "130A") ending in "9999". The whole set is written under temporary names first and each file
 // is then renamed into place.
 #pragma once
 
@@ -16,7 +16,7 @@ constexpr size_t kMembershipLimit = 1999;
 // TOSYO1A.DAT ... GAIKOK.DAT by the attribute's market number 1..10, then TOSHIN.DAT.
 extern const char* const kMembershipFiles[11];
 
-// The records of codes, in the given order, and the end record.
+// The records of codes (held numbers), in the given order, and the end record.
 std::string membershipBytes(const std::vector<uint16_t>& codes);
 
 // Writes every named file into folder (created when missing): all of them as

@@ -7,6 +7,7 @@
 #include "StoreChecksums.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 #include "suite/StoreErrorText.h"
 
@@ -110,8 +111,26 @@ bool PostgresStoreWriter::begin(const std::string& conninfo, bool imported)
         if (stored > quorstd::kPostgresSchemaVersion)
             return fail("the store on " + server_ + " was written by a newer program (version "
                         + std::to_string(stored) + "); update this program before writing it");
-        // Older versions are upgraded here, each step once, in this transaction
-        // (there is none before version 1 yet).
+        // Older versions are upgraded here, each step once, in this transaction:
+        // a failure before the commit leaves the old store as it was.
+        if (stored < quorstd::kPostgresTextCodesVersion) {
+            // Every program that has the store open holds its tables in a
+            // snapshot: the change of type waits for them all, and programs
+            // that open the store meanwhile wait behind it, so not for long.
+            const std::string upgrade = std::string("SET LOCAL lock_timeout = '5s';")
+                                        + quorstd::postgresTextCodesUpgradeSql()
+                                        + "SET LOCAL lock_timeout = '60s'";
+            if (conn_.exec(upgrade, kWriteTimeout) != quor::Ok) {
+                const std::string state = conn_.sqlState();
+                return failWith(state == "42501"   ? "this role may not upgrade the store's tables"
+                                : state == "55P03" ? "cannot upgrade the store's tables while programs read "
+                                                     "them; close them and run again"
+                                                   : "cannot upgrade the store's tables");
+            }
+            notice_ = "the store on " + server_ + " was upgraded to hold codes with letters (schema "
+                      + std::to_string(quorstd::kPostgresTextCodesVersion)
+                      + "); programs older than this one no longer read it";
+        }
     }
     if (conn_.exec("DELETE FROM bars; DELETE FROM issues; DELETE FROM trading_dates;"
                    " DELETE FROM price_bands; DELETE FROM special_widths; DELETE FROM checksums;"
@@ -152,8 +171,9 @@ bool PostgresStoreWriter::addBars(int16_t dataNo, int period, const quor::BarRec
 
 bool PostgresStoreWriter::addIssue(const StoreIssue& issue)
 {
+    const quor::CodeText code = quor::codeChars(issue.code);
     issues_.row(7);
-    issues_.integer(issue.code);
+    issues_.bytes(code.data(), code.size()); // text's binary form: its bytes
     issues_.integer(issue.dataNo);
     issues_.bytes(issue.name.data(), issue.name.size());
     issues_.integer(issue.attribute);
@@ -188,8 +208,9 @@ bool PostgresStoreWriter::addBands(int bandSet, const std::vector<Band>& bands)
 
 bool PostgresStoreWriter::addSpecialWidth(uint16_t code, uint16_t width)
 {
+    const quor::CodeText text = quor::codeChars(code);
     specials_.row(2);
-    specials_.integer(code);
+    specials_.bytes(text.data(), text.size());
     specials_.integer(width);
     return true;
 }
@@ -219,7 +240,7 @@ bool PostgresStoreWriter::finish()
     const char* separator = " ";
     for (const char* table : quorstd::kCheckedTables) {
         uint64_t checksum = 0;
-        if (quorstd::readCheckedTable(conn_, table, kWriteTimeout, nullptr, checksum) != quor::Ok)
+        if (quorstd::readCheckedTable(conn_, table, true, kWriteTimeout, nullptr, checksum) != quor::Ok)
             return failWith("cannot read back the market's tables");
         sums += std::string(separator) + "('" + table + "', " + std::to_string(quorstd::storedChecksum(checksum))
                 + ")";
@@ -234,8 +255,10 @@ bool PostgresStoreWriter::finish()
 
 bool PostgresStoreWriter::putInPlace()
 {
-    if (conn_.exec("COMMIT", kWriteTimeout) != quor::Ok)
+    if (conn_.exec("COMMIT", kWriteTimeout) != quor::Ok) {
+        notice_.clear(); // the upgrade went with the rest
         return failWith("cannot commit the new market");
+    }
     return true;
 }
 

@@ -3,7 +3,8 @@
 // new ones copied in binary, the checksums and the market's generation
 // written, and the commit puts it in place. MVCC keeps every reader on the
 // market its snapshot holds. The writer makes the schema on an empty
-// database and upgrades an older one once; a newer one it leaves alone.
+// database and upgrades an older one once, in the same transaction (and says
+// so in notice()); a newer one it leaves alone.
 #pragma once
 
 #include <string>

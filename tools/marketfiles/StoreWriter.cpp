@@ -10,6 +10,7 @@
 
 #include "StoreChecksums.h"
 #include "StoreSchema.h"
+#include "quor/issuecode.h"
 
 namespace marketfiles {
 
@@ -126,7 +127,8 @@ bool StoreWriter::addBands(int bandSet, const std::vector<Band>& bands)
 
 bool StoreWriter::addSpecialWidth(uint16_t code, uint16_t width)
 {
-    sqlite3_bind_int(insertSpecial_, 1, code);
+    const quor::CodeText text = quor::codeChars(code);
+    sqlite3_bind_text(insertSpecial_, 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(insertSpecial_, 2, width);
     return run(insertSpecial_, "cannot insert a special width");
 }
@@ -146,7 +148,8 @@ bool StoreWriter::addBars(int16_t dataNo, int period, const quor::BarRecord* new
 
 bool StoreWriter::addIssue(const StoreIssue& issue)
 {
-    sqlite3_bind_int(insertIssue_, 1, issue.code);
+    const quor::CodeText code = quor::codeChars(issue.code);
+    sqlite3_bind_text(insertIssue_, 1, code.data(), int(code.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(insertIssue_, 2, issue.dataNo);
     sqlite3_bind_blob(insertIssue_, 3, issue.name.data(), int(issue.name.size()), SQLITE_STATIC);
     sqlite3_bind_int(insertIssue_, 4, issue.attribute);

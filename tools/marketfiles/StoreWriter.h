@@ -1,6 +1,7 @@
-// Writes a complete market.db (schema 2, with checksums) into a new file that
-// the caller then puts in place with replaceFile(). Both the demo market and
-// the importer write their stores through it, so a store is laid out one way.
+// Writes a complete market.db (schema 3: the codes as text, with checksums)
+// into a new file that the caller then puts in place with replaceFile(). Both
+// the demo market and the importer write their stores through it, so a store
+// is laid out one way.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct sqlite3_stmt;
 namespace marketfiles {
 
 struct StoreIssue {
-    uint16_t code = 0;
+    uint16_t code = 0; // the held number (quor/issuecode.h)
     int16_t dataNo = 0;
     std::string name; // CP932, at most 20 bytes
     int8_t attribute = 0;

@@ -184,6 +184,8 @@ std::string summaryText(const UpdateSummary& s, const std::string& folder, bool 
             out += s.storeOnly ? "Update failed part way: " + dataFolder
                                      + " has the new store, but some membership files are still the old ones\n"
                                : "Update failed: nothing in " + dataFolder + " was changed\n";
+        if (s.storeOnly && !s.storeNotice.empty())
+            out += "  " + importer::printableText(s.storeNotice) + "\n";
         if (!s.unusableDays.empty())
             out += "  days whose every row was refused: " + dayList(s.unusableDays) + "\n";
         if (s.stagedKept)
@@ -229,6 +231,8 @@ std::string summaryText(const UpdateSummary& s, const std::string& folder, bool 
         out += "  issues with a value held at 65535: " + grouped(s.saturatedIssues) + "\n";
     if (s.replacedOtherStore)
         out += "  the store there before (not written by an import or update) was replaced\n";
+    if (!s.storeNotice.empty())
+        out += "  " + importer::printableText(s.storeNotice) + "\n";
     return out;
 }
 

@@ -616,7 +616,7 @@ int Run::go()
         return 1;
 
     report("writing");
-    switch (importer::putMarket(folder, market, error_)) {
+    switch (importer::putMarket(folder, market, error_, &summary_.storeNotice)) {
     case importer::PutResult::NothingReplaced:
         return 1;
     case importer::PutResult::StoreOnly:

@@ -59,6 +59,7 @@ struct UpdateSummary {
     int saturatedIssues = 0;
     bool upToDate = false;         // nothing to add: the store was left as it was
     bool replaced = false;         // the new store and membership files are in place
+    std::string storeNotice;       // the store writer's line about the store itself (an upgrade), or empty
     bool storeOnly = false;        // the new store is in place, some membership files are old
     std::string plan;              // the plan's name when the user named it
     int32_t today = 0;

@@ -210,7 +210,7 @@ private slots:
     // checked from then on.
     void storeWithoutChecksumsIsUpgraded()
     {
-        QVERIFY(execSql("ALTER TABLE bars DROP COLUMN checksum; DROP TABLE checksums; PRAGMA user_version = 1;"));
+        QVERIFY(storefixture::toVersion1(storefixture::databasePath()));
         QCOMPARE(storedVersion(), 1);
         QCOMPARE(demo::openStoreFiles(), 0);
         QCOMPARE(storedVersion(), 2);

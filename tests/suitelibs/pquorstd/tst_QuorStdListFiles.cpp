@@ -17,6 +17,7 @@
 
 #include "ListFiles.h"
 #include "RegistrationWriter.h"
+#include "quor/issuecode.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
 #include "suite/Cp932.h"
@@ -92,6 +93,8 @@ private slots:
     void directories();
     void emptyDirectory();
     void registrationModes();
+    void registrationWritesCodesWithLetters_data();
+    void registrationWritesCodesWithLetters();
     void registrationArguments_data();
     void registrationArguments();
     void registrationKeepsDamagedList();
@@ -134,6 +137,12 @@ void TestQuorStdListFiles::fileInfo_data()
     QTest::newRow("holdings without end marker, truncated record")
         << "REGISTRY/K38/MEICODE.003" << header(cp932("家族")) + "130172036" << 0 << 0
         << cp932("家族") << 2;
+    QTest::newRow("selection, codes with letters count, what is no code does not")
+        << "RESULT/K31/PCSEL006.COD" << QByteArray("130A1A00130a1A0A9999130B7203") << 0 << 0
+        << cp932("銘柄選択6") << 3;
+    QTest::newRow("holdings with a code with letters")
+        << "REGISTRY/K38/MEICODE.004" << header(cp932("新規")) + "1301130A99991A00" << 0 << 0
+        << cp932("新規") << 2;
     QTest::newRow("registration, letters are no code")
         << "REGISTRY/K39/CREGIST.010" << header(cp932("監視リスト")) + "1301ABCD72039999" << 0 << 0
         << cp932("監視リスト") << 2;
@@ -319,6 +328,46 @@ void TestQuorStdListFiles::registrationModes()
     request->Count = 6000;
     QCOMPARE(CregistAddition2(request.get(), 2), 0);
     QCOMPARE(readFile("REGISTRY/K39/CREGIST.004").size(), 32 + 4 * 5000 + 4);
+}
+
+// A code with letters is written as its four characters and read back from
+// the list; 9999, the empty slot and numbers that are no code are left out.
+void TestQuorStdListFiles::registrationWritesCodesWithLetters_data()
+{
+    const auto held = [](const char* code) { return quor::parseIssueCode(code).code; };
+    QTest::addColumn<QByteArray>("existing"); // the list's codes before, or none
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a new list") << QByteArray() << 1 << QList<int>{held("130A"), 7203, held("1A00")}
+                                << QByteArray("130A72031A009999");
+    QTest::newRow("no code left in")
+        << QByteArray() << 1 << QList<int>{int(kEmptyCode), 9999, kCodeSpace, 65535, held("9Y99")}
+        << QByteArray("9Y999999");
+    QTest::newRow("appended once") << QByteArray("130A13019999") << 1 << QList<int>{held("130A"), held("1A00"), 1301}
+                                   << QByteArray("130A13011A009999");
+    QTest::newRow("replaced") << QByteArray("130A13019999") << 2 << QList<int>{held("1A00"), held("1A00")}
+                              << QByteArray("1A009999");
+}
+
+void TestQuorStdListFiles::registrationWritesCodesWithLetters()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(int, mode);
+    QFETCH(QList<int>, codes);
+    QFETCH(QByteArray, written);
+    const QByteArray title = header(cp932("新規上場"));
+    if (!existing.isEmpty())
+        writeFile("REGISTRY/K39/CREGIST.021", title + existing);
+    auto request = std::make_unique<RegistrationRequest>();
+    std::memset(static_cast<void*>(request.get()), 0, sizeof *request);
+    request->ListNo = 21;
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        request->Codes[i] = uint16_t(codes[i]);
+    request->Count = uint16_t(codes.size());
+    QCOMPARE(CregistAddition2(request.get(), uint8_t(mode)), 0);
+    QCOMPARE(readFile("REGISTRY/K39/CREGIST.021"),
+             (existing.isEmpty() ? header(cp932("個別登録21")) : title) + written);
 }
 
 void TestQuorStdListFiles::registrationArguments_data()

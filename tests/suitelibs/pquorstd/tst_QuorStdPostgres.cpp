@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstring>
+#include <map>
 #include <random>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -23,6 +25,12 @@
 
 #include "PostgresStoreFixture.h"
 #include "MarketDatabase.h"
+#include "PostgresSchema.h"
+#include "PostgresTables.h"
+#include "StoreFixture.h"
+#include "StoreChecksums.h"
+#include "StoreHash.h"
+#include "StoreSchema.h"
 #include "MarketReplace.h"
 #include "PgConnection.h"
 #include "PostgresMarketDatabase.h"
@@ -92,6 +100,77 @@ bool writePriceFiles(const QString& folder, const std::vector<int>& codes, int d
     return true;
 }
 
+// The store as the program before this one made it: schema version 1, the
+// codes as numbers (its schema text).
+constexpr const char* kVersion1Schema =
+    "CREATE TABLE store_meta("
+    " only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row),"
+    " version bigint NOT NULL, generation bigint NOT NULL, imported boolean NOT NULL);"
+    "CREATE TABLE issues("
+    " code bigint PRIMARY KEY CHECK (code BETWEEN 0 AND 9999),"
+    " data_no bigint NOT NULL, name bytea NOT NULL, attribute bigint NOT NULL,"
+    " unit_exponent bigint NOT NULL, unit_digit bigint NOT NULL, price_scale bigint NOT NULL);"
+    "CREATE TABLE bars("
+    " id bigint PRIMARY KEY, data_no bigint NOT NULL,"
+    " period bigint NOT NULL CHECK (period BETWEEN 1 AND 3),"
+    " bars bytea NOT NULL, checksum bigint NOT NULL,"
+    " CHECK (id = data_no * 4 + period));"
+    "ALTER TABLE bars ALTER COLUMN bars SET STORAGE EXTERNAL;"
+    "CREATE TABLE trading_dates(period bigint NOT NULL, pos bigint NOT NULL, date bigint NOT NULL,"
+    " PRIMARY KEY(period, pos));"
+    "CREATE TABLE price_bands(band_set bigint NOT NULL, pos bigint NOT NULL,"
+    " bound bigint NOT NULL, width bigint NOT NULL, PRIMARY KEY(band_set, pos));"
+    "CREATE TABLE special_widths(code bigint PRIMARY KEY, width bigint NOT NULL);"
+    "CREATE TABLE checksums(name text PRIMARY KEY, value bigint NOT NULL);"
+    "INSERT INTO store_meta(version, generation, imported) VALUES(1, 0, false);";
+
+// A small market's rows as that program's writer put them: issues 0001, 1301
+// and 7203 (the series of storefixture::letterMarketBars), two days, one band,
+// a special width for 7203, and the checksums over them.
+bool writeVersion1Market(quorstd::pg::Connection& conn)
+{
+    std::string sql = kVersion1Schema;
+    sql += "INSERT INTO issues VALUES (1, 1, 'INDEX ONE', 0, 3, 48, 255), (1301, 2, 'KYOKUYO', 1, 3, 48, 255),"
+           " (7203, 3, 'TOYOTA', 2, 2, 48, 1);"
+           "INSERT INTO trading_dates VALUES (1, 0, 20250107), (1, 1, 20250106), (2, 0, 20250106),"
+           " (3, 0, 20250106);"
+           "INSERT INTO price_bands VALUES (1, 0, 100, 30);"
+           "INSERT INTO special_widths VALUES (7203, 5);"
+           "UPDATE store_meta SET generation = 1, imported = true;";
+    for (int dataNo = 1; dataNo <= 3; ++dataNo)
+        for (int period = 1; period <= 3; ++period) {
+            const std::vector<quor::BarRecord> bars = storefixture::letterMarketBars(dataNo, period);
+            const size_t bytes = bars.size() * sizeof(quor::BarRecord);
+            const int64_t id = quorstd::barsRowId(dataNo, period);
+            sql += "INSERT INTO bars VALUES (" + std::to_string(id) + ", " + std::to_string(dataNo) + ", "
+                   + std::to_string(period) + ", '\\x"
+                   + QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bytes)).toHex().toStdString()
+                   + "', " + std::to_string(quorstd::storedChecksum(quorstd::barsChecksum(id, bars.data(), bytes)))
+                   + ");";
+        }
+    if (conn.exec(sql, 10s) != 0)
+        return false;
+    for (const char* table : quorstd::kCheckedTables) {
+        uint64_t sum = 0;
+        if (quorstd::readCheckedTable(conn, table, false, 10s, nullptr, sum) != 0
+            || conn.exec("INSERT INTO checksums VALUES ('" + std::string(table) + "', "
+                             + std::to_string(quorstd::storedChecksum(sum)) + ")",
+                         10s)
+                   != 0)
+            return false;
+    }
+    return true;
+}
+
+// One value of a query's first row, or empty.
+QByteArray firstValue(quorstd::pg::Connection& conn, const std::string& sql)
+{
+    quorstd::pg::Result rows;
+    if (conn.exec(sql, 10s, &rows) != 0 || PQntuples(rows.get()) < 1)
+        return {};
+    return QByteArray(PQgetvalue(rows.get(), 0, 0));
+}
+
 // A socket that takes connections and never says a word.
 class SilentServer {
 public:
@@ -143,6 +222,9 @@ private slots:
     void noServer();
     void silentServer();
     void newerSchema();
+    void olderSchemaReadThenUpgradedOnce();
+    void serverKeepsOnlyCodes_data();
+    void serverKeepsOnlyCodes();
     void heldReaderKeepsItsMarket();
     void writersKeptApart();
     void serverKilledWhileListLoads();
@@ -578,6 +660,143 @@ void TestQuorStdPostgres::newerSchema()
     QVERIFY(fx_.server.execute(database, "UPDATE store_meta SET version = version - 1"));
     QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
     QCOMPARE(marketImage(*db, allCodes()), fx_.imageA);
+}
+
+// A store of schema version 1 (the codes as numbers) reads as it did; the
+// first writer upgrades it in its own transaction and says so in one line,
+// the next says nothing; a writer that stops before its commit, or that
+// cannot change the tables while a program reads them, leaves it as it was.
+// Codes with letters are then kept and read back.
+void TestQuorStdPostgres::olderSchemaReadThenUpgradedOnce()
+{
+    const std::string database = fx_.freshDatabase();
+    QVERIFY(!database.empty());
+    const std::string conninfo = fx_.server.conninfo(database);
+    const QString folder = fx_.folderOnServer("version1", conninfo);
+    quorstd::pg::Connection conn;
+    QCOMPARE(conn.connect(conninfo, 10s), 0);
+    QVERIFY2(writeVersion1Market(conn), conn.error().c_str());
+
+    const auto readsAsWritten = [&] {
+        std::shared_ptr<const MarketDatabase> db;
+        QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+        QVERIFY(db->imported());
+        quor::IndexRecord index{};
+        QCOMPARE(db->indexRecord(7203, index), 0);
+        QCOMPARE(int(index.DataNo), 3);
+        QCOMPARE(int(index.PriceScale), 1);
+        char name[21] = {};
+        QCOMPARE(db->name(7203, name), 0);
+        QCOMPARE(QByteArray(name), QByteArray("TOYOTA"));
+        QCOMPARE(int(db->attributes().Attributes[1301]), 1);
+        QCOMPARE(db->indexRecord(1, index), 0);
+        QCOMPARE(int(index.DataNo), 1);
+        std::vector<quor::BarRecord> bars(quor::kDayBars);
+        uint16_t count = 0;
+        QCOMPARE(db->bars(3, quorstd::PeriodWeek, bars.data(), quor::kWeekBars, count), 0);
+        const std::vector<quor::BarRecord> expected = storefixture::letterMarketBars(3, quorstd::PeriodWeek);
+        QCOMPARE(int(count), int(expected.size()));
+        QVERIFY(std::memcmp(bars.data(), expected.data(), expected.size() * sizeof(quor::BarRecord)) == 0);
+        const quor::PriceLimitTable limits = db->priceLimits();
+        QCOMPARE(int(limits.SpecialCount), 1);
+        QCOMPARE(int(limits.SpecialCode[0]), 7203);
+        QCOMPARE(db->dates().Dates[1], 20250106);
+    };
+    readsAsWritten();
+
+    // A program that has the store open keeps its tables: the upgrade waits
+    // a little for it, then stops and says why.
+    {
+        std::shared_ptr<const MarketDatabase> reading;
+        QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), reading), 0);
+        marketfiles::PostgresStoreWriter blocked;
+        QVERIFY(!blocked.begin(conninfo, true));
+        QVERIFY2(QString::fromStdString(blocked.error()).contains("while programs read them; close them"),
+                 blocked.error().c_str());
+    }
+    {
+        marketfiles::PostgresStoreWriter dropped;
+        QVERIFY2(dropped.begin(conninfo, true), dropped.error().c_str());
+        QVERIFY(!dropped.notice().empty());
+    }
+    QCOMPARE(firstValue(conn, "SELECT version FROM store_meta"), QByteArray("1"));
+    readsAsWritten();
+
+    const QString letters = fx_.dir.filePath("letters/market.db");
+    QVERIFY(storefixture::writeLetterMarket(letters));
+    const std::string notice = "the store on " + quorstd::describeServer(conninfo)
+                               + " was upgraded to hold codes with letters (schema 2); programs older than this one"
+                                 " no longer read it";
+    const Run upgrading = runTool("velkora-import", {"--data", folder, letters});
+    QVERIFY2(upgrading.status == 0, upgrading.err.constData());
+    QVERIFY2(upgrading.out.contains("\n  " + QByteArray::fromStdString(notice) + "\n"), upgrading.out.constData());
+    QCOMPARE(upgrading.out.count("upgraded"), 1);
+    QCOMPARE(firstValue(conn, "SELECT version FROM store_meta"), QByteArray("2"));
+    QCOMPARE(firstValue(conn, "SELECT string_agg(data_type, ',') FROM information_schema.columns"
+                              " WHERE table_name IN ('issues', 'special_widths') AND column_name = 'code'"),
+             QByteArray("text,text"));
+
+    std::shared_ptr<const MarketDatabase> db, file;
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+    QCOMPARE(MarketDatabase::open(letters.toStdString(), file), 0);
+    QCOMPARE(marketImage(*db, allCodes()), marketImage(*file, allCodes()));
+    quor::IndexRecord index{};
+    QCOMPARE(db->indexRecord(uint16_t(quor::parseIssueCode("130A").code), index), 0);
+    QCOMPARE(int(index.DataNo), 3);
+    QCOMPARE(db->indexRecord(uint16_t(quor::parseIssueCode("1A00").code), index), 0);
+    QCOMPARE(int(index.DataNo), 4);
+    QCOMPARE(int(db->priceLimits().SpecialCode[0]), quor::parseIssueCode("130A").code);
+    QCOMPARE(firstValue(conn, "SELECT string_agg(code, ',' ORDER BY code) FROM issues"),
+             QByteArray("0001,1301,130A,1A00,9Y99"));
+    db.reset();
+
+    const Run again = runTool("velkora-import", {"--data", folder, fx_.marketA + "/market.db"});
+    QVERIFY2(again.status == 0, again.err.constData());
+    QVERIFY2(!again.out.contains("upgraded"), again.out.constData());
+    QCOMPARE(MarketDatabase::openFolder(folder.toStdString(), db), 0);
+    QCOMPARE(marketImage(*db, allCodes()), fx_.imageA);
+}
+
+// The server itself keeps out of both code columns whatever is no code, in a
+// store it made and in one it upgraded alike.
+void TestQuorStdPostgres::serverKeepsOnlyCodes_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("kept");
+    for (const char* store : {"made", "upgraded"}) {
+        QTest::addRow("%s, four digits", store) << store << "7203" << true;
+        QTest::addRow("%s, a letter at the end", store) << store << "130A" << true;
+        QTest::addRow("%s, a letter second", store) << store << "1A00" << true;
+        QTest::addRow("%s, letters at both places", store) << store << "1A0A" << false;
+        QTest::addRow("%s, lower case", store) << store << "130a" << false;
+        QTest::addRow("%s, an unused letter", store) << store << "130B" << false;
+        QTest::addRow("%s, a letter third", store) << store << "13A0" << false;
+        QTest::addRow("%s, five characters", store) << store << "72030" << false;
+        QTest::addRow("%s, three characters", store) << store << "720" << false;
+    }
+}
+
+void TestQuorStdPostgres::serverKeepsOnlyCodes()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, code);
+    QFETCH(bool, kept);
+    static std::map<QString, std::string> databases;
+    if (databases.empty()) {
+        databases["made"] = fx_.freshDatabase();
+        databases["upgraded"] = fx_.freshDatabase();
+        QVERIFY(fx_.server.execute(databases["made"], quorstd::postgresSchemaSql()));
+        QVERIFY(fx_.server.execute(databases["upgraded"],
+                                   std::string(kVersion1Schema) + quorstd::postgresTextCodesUpgradeSql()));
+    }
+    const std::string text = code.toStdString();
+    QCOMPARE(fx_.server.execute(databases[store], "BEGIN; INSERT INTO issues VALUES ('" + text
+                                                      + "', 0, '', 0, 3, 48, 255); ROLLBACK"),
+             kept);
+    QCOMPARE(fx_.server.execute(databases[store], "BEGIN; INSERT INTO special_widths VALUES ('" + text
+                                                      + "', 5); ROLLBACK"),
+             kept);
 }
 
 // A list keeps the market it started with while a writer commits another;

@@ -145,7 +145,7 @@ void TestQuorStdQueries::damagedDatabase_data()
     QTest::newRow("garbage") << "garbage";
     QTest::newRow("truncated") << "truncated";
     QTest::newRow("empty file") << "empty";
-    QTest::newRow("other schema version") << "version";
+    QTest::newRow("no schema version") << "version";
     QTest::newRow("table missing") << "table";
 }
 
@@ -165,7 +165,7 @@ void TestQuorStdQueries::damagedDatabase()
     } else {
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        const char* sql = kind == "version" ? "PRAGMA user_version = 99" : "DROP TABLE price_bands";
+        const char* sql = kind == "version" ? "PRAGMA user_version = 0" : "DROP TABLE price_bands";
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         sqlite3_close(db);
         QCOMPARE(rc, SQLITE_OK);
