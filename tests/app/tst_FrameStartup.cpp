@@ -211,11 +211,13 @@ private slots:
         QCOMPARE(int(t.priceLimits.BandCount1), 3);
         QCOMPARE(t.dates.dayDate(0), 20240105);
         QCOMPARE(t.dates.weekDate(0), 20231229);
-        QCOMPARE(bound.indexCalls, 9999);
+        QCOMPARE(bound.indexCalls, quor::kCodeSpace - 2); // every held code but 9999
         QVERIFY(!bound.indexAsked9999);
         QCOMPARE(int(t.hasData[9998]), 1);
         QCOMPARE(int(t.hasData[9999]), 0);
         QCOMPARE(int(t.hasData[9]), 0);
+        QCOMPARE(int(t.hasData[quor::kEmptyCode]), 0); // never a code, never asked
+        QCOMPARE(int(t.hasData[size_t(quor::parseIssueCode("130A").code)]), 1);
         QCOMPARE(int(frame.displayRequest().Codes[0]), 10000);
         QCOMPARE(int(frame.displayRequest().Codes[9999]), 10000);
         QCOMPARE(int(frame.suiteState().AutoMousePos), 3);
