@@ -157,7 +157,11 @@ QUOR_API int32_t GetKabuDateEx(quor::DateTableRecord* dates)
     });
 }
 
-QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes)
+namespace {
+// The old record holds the four-digit codes' attributes, the wide one every held code's:
+// both are the stored table's first bytes.
+template <class Record>
+int32_t copyAttributes(Record* attributes)
 {
     if (!attributes)
         return quor::ErrBadArgument;
@@ -166,24 +170,16 @@ QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes)
         quorstd::StoreAccess store;
         if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
             return rc;
+        static_assert(sizeof attributes->Attributes <= sizeof(quor::WideAttributeRecord::Attributes));
         std::memcpy(attributes->Attributes, store.database->attributes().Attributes, sizeof attributes->Attributes);
         return int(quor::Ok);
     });
 }
+} // namespace
 
-QUOR_API int32_t GetZokuseiDataWide(quor::WideAttributeRecord* attributes)
-{
-    if (!attributes)
-        return quor::ErrBadArgument;
-    return guarded([&] {
-        std::memset(attributes, 0, sizeof *attributes);
-        quorstd::StoreAccess store;
-        if (int rc = StoreRegistry::instance().acquire(quorstd::PartMeigara, store); rc != quor::Ok)
-            return rc;
-        *attributes = store.database->attributes();
-        return int(quor::Ok);
-    });
-}
+QUOR_API int32_t GetZokuseiDataEx(quor::AttributeRecord* attributes) { return copyAttributes(attributes); }
+
+QUOR_API int32_t GetZokuseiDataWide(quor::WideAttributeRecord* attributes) { return copyAttributes(attributes); }
 
 QUOR_API int32_t GetRegulateCodeEx(quor::PriceLimitTable* table)
 {
