@@ -43,7 +43,7 @@ int zeroedBars(quor::BarRecord* out, int capacity, int rc)
 }
 
 MarketDatabase::MarketDatabase()
-    : issues_(std::make_unique<std::array<Issue, quor::kCodeSpace>>()),
+    : issueSlots_(std::make_unique<std::array<uint16_t, quor::kCodeSpace>>()),
       dates_(std::make_unique<quor::DateTableRecord>()),
       attributes_(std::make_unique<quor::WideAttributeRecord>())
 {
@@ -87,8 +87,12 @@ bool MarketDatabase::addIssue(int64_t code, int64_t dataNo, const void* name, in
         || attribute > INT8_MAX || unitExponent < 0 || unitExponent > 255 || unitDigit < 0 || unitDigit > 255
         || priceScale < 0 || priceScale > 255)
         return false;
-    Issue& issue = (*issues_)[size_t(code)];
-    issue.known = true;
+    uint16_t& slot = (*issueSlots_)[size_t(code)];
+    if (slot == 0) {
+        issues_.emplace_back();
+        slot = uint16_t(issues_.size()); // at most one issue per held code: fits
+    }
+    Issue& issue = issues_[slot - 1u];
     issue.index.DataNo = int16_t(dataNo);
     issue.index.UnitDigit = char(unitDigit);
     issue.index.UnitExponent = uint8_t(unitExponent);
@@ -140,21 +144,31 @@ bool MarketDatabase::addSpecialWidth(int64_t code, int64_t width)
     return true;
 }
 
+const MarketDatabase::Issue* MarketDatabase::issueOf(uint16_t code) const
+{
+    if (!quor::isHeldCode(code))
+        return nullptr;
+    const uint16_t slot = (*issueSlots_)[code];
+    return slot == 0 ? nullptr : &issues_[slot - 1u];
+}
+
 int MarketDatabase::indexRecord(uint16_t code, quor::IndexRecord& record) const
 {
     record = {};
-    if (!quor::isHeldCode(code) || !(*issues_)[code].known)
+    const Issue* issue = issueOf(code);
+    if (!issue)
         return quor::ErrUnknownCode;
-    record = (*issues_)[code].index;
+    record = issue->index;
     return quor::Ok;
 }
 
 int MarketDatabase::name(uint16_t code, char* buffer20) const
 {
     std::memset(buffer20, 0, 20);
-    if (!quor::isHeldCode(code) || !(*issues_)[code].known)
+    const Issue* issue = issueOf(code);
+    if (!issue)
         return quor::ErrUnknownCode;
-    std::memcpy(buffer20, (*issues_)[code].name.data(), 20);
+    std::memcpy(buffer20, issue->name.data(), 20);
     return quor::Ok;
 }
 

@@ -100,10 +100,15 @@ private:
     struct Issue {
         quor::IndexRecord index{};
         std::array<char, 20> name{};
-        bool known = false;
     };
 
-    std::unique_ptr<std::array<Issue, quor::kCodeSpace>> issues_;
+    // The issues in the order they were added, and where each code's issue
+    // stands (0 = none, else its place + 1): a market holds a few thousand of
+    // the 48,001 codes, and a full table of issues would cost the start-up a
+    // page fault for each of its 340 pages.
+    const Issue* issueOf(uint16_t code) const;
+    std::vector<Issue> issues_;
+    std::unique_ptr<std::array<uint16_t, quor::kCodeSpace>> issueSlots_;
     std::unique_ptr<quor::DateTableRecord> dates_;
     std::unique_ptr<quor::WideAttributeRecord> attributes_;
     quor::PriceLimitTable limits_{};

@@ -15,7 +15,9 @@ namespace quorstd {
 
 const char* schemaSql()
 {
-    // A 16 KiB page holds a whole 1000-bar blob without overflow pages.
+    // A 16 KiB page holds a whole 1000-bar blob without overflow pages. The
+    // code tables are kept in code order (WITHOUT ROWID), so that reading them
+    // whole at the open is one scan, not a look-up per row through an index.
     return "PRAGMA page_size = 16384;"
            "CREATE TABLE issues("
            " code TEXT PRIMARY KEY NOT NULL CHECK (" CODE_TEXT_CHECK "),"
@@ -24,7 +26,7 @@ const char* schemaSql()
            " attribute INTEGER NOT NULL,"
            " unit_exponent INTEGER NOT NULL,"
            " unit_digit INTEGER NOT NULL,"
-           " price_scale INTEGER NOT NULL);"
+           " price_scale INTEGER NOT NULL) WITHOUT ROWID;"
            "CREATE TABLE bars("
            " id INTEGER PRIMARY KEY,"
            " data_no INTEGER NOT NULL,"
@@ -41,7 +43,7 @@ const char* schemaSql()
            " PRIMARY KEY(band_set, pos)) WITHOUT ROWID;"
            "CREATE TABLE special_widths("
            " code TEXT PRIMARY KEY NOT NULL CHECK (" CODE_TEXT_CHECK "),"
-           " width INTEGER NOT NULL);"
+           " width INTEGER NOT NULL) WITHOUT ROWID;"
            "CREATE TABLE checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
            "PRAGMA user_version = 3;";
 }

@@ -8,6 +8,7 @@
 //          unit_exponent INTEGER NOT NULL,-- 0..6, 255 = take unit_digit
 //          unit_digit INTEGER NOT NULL,   -- ASCII code of the unit digit
 //          price_scale INTEGER NOT NULL)  -- 255 = none
+//          WITHOUT ROWID                  -- stored in code order: read whole in one scan
 //   bars(id INTEGER PRIMARY KEY,          -- data_no * 4 + period
 //        data_no INTEGER NOT NULL, period INTEGER NOT NULL, -- 1 day, 2 week, 3 month
 //        bars BLOB NOT NULL,              -- packed 14-byte BarRecords, newest first;
@@ -17,7 +18,7 @@
 //                 PRIMARY KEY(period, pos)) WITHOUT ROWID     -- date YYYYMMDD
 //   price_bands(band_set INTEGER, pos INTEGER, bound INTEGER, width INTEGER,
 //               PRIMARY KEY(band_set, pos)) WITHOUT ROWID     -- band_set 1 or 2, pos 0..29
-//   special_widths(code TEXT PRIMARY KEY, width INTEGER NOT NULL) -- at most 10 rows
+//   special_widths(code TEXT PRIMARY KEY, width INTEGER NOT NULL) WITHOUT ROWID -- at most 10 rows
 //   checksums(name TEXT PRIMARY KEY, value INTEGER NOT NULL) -- one per table above
 //
 // Older stores are read as they are: version 2 kept both code columns as
