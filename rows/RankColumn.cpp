@@ -1,0 +1,68 @@
+#include "rows/RankColumn.h"
+
+#include "rows/CellTexts.h"
+#include "rows/RiseRate.h"
+#include "quor/issuecode.h"
+
+namespace rows {
+
+const std::vector<RankColumn>& rankColumns()
+{
+    static const std::vector<RankColumn> columns = {
+        {0, "phmonth", RankKind::Number}, {1, "phigh", RankKind::Number},  {2, "plmonth", RankKind::Number},
+        {3, "plow", RankKind::Number},    {4, "code", RankKind::Code},     {5, "mark", RankKind::Text},
+        {6, "name", RankKind::Text},      {7, "open", RankKind::Number},   {8, "high", RankKind::Number},
+        {9, "low", RankKind::Number},     {10, "close", RankKind::Number}, {11, "change", RankKind::Number},
+        {12, "volume", RankKind::Number}, {13, "unit", RankKind::Text},    {14, "vchange", RankKind::Number},
+        {kRateCell, "rate", RankKind::Number}};
+    return columns;
+}
+
+std::optional<RankColumn> rankColumn(int cell)
+{
+    for (const RankColumn& c : rankColumns())
+        if (c.cell == cell)
+            return c;
+    return std::nullopt;
+}
+
+std::optional<RankColumn> rankColumnNamed(const QString& name)
+{
+    for (const RankColumn& c : rankColumns())
+        if (name == QLatin1String(c.name))
+            return c;
+    return std::nullopt;
+}
+
+RankKey rankKey(const RankColumn& column, const CellReader& cells, int row)
+{
+    RankKey key;
+    if (column.cell == kRateCell) {
+        const auto rate = riseRateHundredths(cells(10, row), cells(11, row), cells(17, row));
+        key.has = rate.has_value();
+        key.number = rate.value_or(0);
+        return key;
+    }
+    const QByteArray cell = cells(column.cell, row);
+    switch (column.kind) {
+    case RankKind::Number: {
+        const auto n = cellNumber(cell);
+        key.has = n.has_value();
+        key.number = n.value_or(0);
+        break;
+    }
+    case RankKind::Code: {
+        const int code = cellCode(cell);
+        key.has = code >= 0;
+        key.number = key.has ? quor::codeOrderKey(code) : 0;
+        break;
+    }
+    case RankKind::Text:
+        key.text = cell.trimmed();
+        key.has = !key.text.isEmpty() && key.text != "-";
+        break;
+    }
+    return key;
+}
+
+} // namespace rows
