@@ -6,6 +6,37 @@
 
 namespace rows {
 
+namespace {
+
+bool isLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The text without the blanks around it, half-width or full-width ("　", 81 40
+// in CP932), walked a character at a time so that a trail byte is never
+// taken for a blank.
+QByteArray withoutBlanks(const QByteArray& cell)
+{
+    int begin = -1;
+    int end = 0;
+    for (int i = 0; i < cell.size();) {
+        const auto c = static_cast<unsigned char>(cell[i]);
+        const int width = isLeadByte(c) && i + 1 < cell.size() ? 2 : 1;
+        const bool blank = width == 1 ? (c == ' ' || c == '\t')
+                                      : (c == 0x81 && static_cast<unsigned char>(cell[i + 1]) == 0x40);
+        if (!blank) {
+            if (begin < 0)
+                begin = i;
+            end = i + width;
+        }
+        i += width;
+    }
+    return begin < 0 ? QByteArray() : cell.mid(begin, end - begin);
+}
+
+} // namespace
+
 const std::vector<RankColumn>& rankColumns()
 {
     static const std::vector<RankColumn> columns = {
@@ -58,7 +89,7 @@ RankKey rankKey(const RankColumn& column, const CellReader& cells, int row)
         break;
     }
     case RankKind::Text:
-        key.text = cell.trimmed();
+        key.text = withoutBlanks(cell);
         key.has = !key.text.isEmpty() && key.text != "-";
         break;
     }

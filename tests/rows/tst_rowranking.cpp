@@ -320,6 +320,31 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    void textKeyBlanks_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("has");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("full-width blank mark") << suite::cp932("　 ") << false << QByteArray();
+        QTest::newRow("padded unit") << suite::cp932("　千株") << true << suite::cp932("千株");
+        QTest::newRow("half-width blanks") << (" " + suite::cp932("大 *") + " ") << true << suite::cp932("大 *");
+        QTest::newRow("dash") << QByteArray("    - ") << false << QByteArray("-");
+        // 88 81 is one character; the 40 after it is "@", not half of a blank.
+        QTest::newRow("trail byte 81") << QByteArray("\x88\x81\x40") << true << QByteArray("\x88\x81\x40");
+    }
+    void textKeyBlanks()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, has);
+        QFETCH(QByteArray, text);
+        RowStore store(2);
+        store.setCells(6, 1, cell);
+        const RankKey key = rankKey(*rankColumn(6), reader(store), 1);
+        QCOMPARE(key.has, has);
+        if (has)
+            QCOMPARE(key.text, text);
+    }
+
     void emptyRowNeverKept()
     {
         RowStore store(3);

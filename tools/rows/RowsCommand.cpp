@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "quor/issuecode.h"
+#include "rows/RankedRows.h"
+#include "rows/RiseRate.h"
 #include "selection/CodeListFile.h"
 
 namespace rowstool {
@@ -82,6 +84,39 @@ QString listProblem(selection::ListFileStatus status, const QString& path)
     }
 }
 
+QStringList rankColumnNames()
+{
+    QStringList names;
+    for (const rows::RankColumn& c : rows::rankColumns())
+        names << QLatin1String(c.name);
+    return names;
+}
+
+std::optional<rows::RowSort> parseSort(const QString& text, QString* error)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString name = colon < 0 ? text : text.left(colon);
+    const auto column = rows::rankColumnNamed(name);
+    if (!column) {
+        *error = QStringLiteral("--sort takes one of %1, not %2").arg(rankColumnNames().join(QStringLiteral(", ")), name);
+        return std::nullopt;
+    }
+    rows::SortDirection direction =
+        column->kind == rows::RankKind::Number ? rows::SortDirection::Descending : rows::SortDirection::Ascending;
+    if (colon >= 0) {
+        const QString way = text.mid(colon + 1);
+        if (way == QLatin1String("asc"))
+            direction = rows::SortDirection::Ascending;
+        else if (way == QLatin1String("desc"))
+            direction = rows::SortDirection::Descending;
+        else {
+            *error = QStringLiteral("--sort %1: the direction is asc or desc, not %2").arg(name, way);
+            return std::nullopt;
+        }
+    }
+    return rows::RowSort(column->cell, direction);
+}
+
 } // namespace
 
 const QStringList& marketNames()
@@ -114,6 +149,7 @@ QString usageText()
     return QStringLiteral(
         "Usage: velkora-rows [--data DIR] [--period day|week|month] [--market NAME]...\n"
         "                    [--list FILE] [--codes 7203,6758,...] [--output FILE]\n"
+        "                    [--sort COLUMN[:asc|:desc]] [--filter KIND] [--top N] [--rate]\n"
         "\n"
         "Writes the rows that a list window of the stock price list would show, as CSV:\n"
         "UTF-8, a header line of the 20 cell names, then one line per row with the cells\n"
@@ -131,6 +167,16 @@ QString usageText()
         "  --codes LIST     these codes, in the given order: four characters each, as a\n"
         "                   list shows them (7203,130A); digits alone may drop leading zeros\n"
         "  --output FILE    write to FILE instead of standard output\n"
+        "  --sort COLUMN[:asc|:desc]\n"
+        "                   the rows in the order of a column, as a list window sorts\n"
+        "                   them: %2; numbers largest first, texts ascending unless\n"
+        "                   :asc or :desc says; cells without a value last\n"
+        "  --filter KIND    only rows of one kind: high, low (new year high or low),\n"
+        "                   limit-up, limit-down, ex-rights, volume[:RATIO] (volume at\n"
+        "                   least RATIO times the previous, default 2), rise[:PERCENT],\n"
+        "                   fall[:PERCENT] (rate at least PERCENT up or down, default 5)\n"
+        "  --top N          only the first N rows\n"
+        "  --rate           add the rise and fall rate (ColRate) to every line\n"
         "  --help           this text\n"
         "\n"
         "Without --market, --list or --codes every code with data is listed, indexes\n"
@@ -140,7 +186,7 @@ QString usageText()
         "Exit status: 0 done; 1 the store or a list cannot be read, or the output cannot\n"
         "be written; 2 bad arguments. A store found damaged on the way gives 1 and no\n"
         "rows at all, with the store's name and how to write it anew.\n")
-        .arg(marketNames().join(QStringLiteral(", ")));
+        .arg(marketNames().join(QStringLiteral(", ")), rankColumnNames().join(QStringLiteral(" ")));
 }
 
 std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString* error)
@@ -158,9 +204,15 @@ std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString*
             options.help = true;
             continue;
         }
+        if (arg == QLatin1String("--rate")) {
+            options.rate = true;
+            continue;
+        }
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--period"),
                                               QStringLiteral("--market"), QStringLiteral("--list"),
-                                              QStringLiteral("--codes"), QStringLiteral("--output")};
+                                              QStringLiteral("--codes"), QStringLiteral("--output"),
+                                              QStringLiteral("--sort"), QStringLiteral("--filter"),
+                                              QStringLiteral("--top")};
         if (!withValue.contains(arg))
             return fail(QStringLiteral("unknown argument: %1").arg(arg));
         if (i + 1 >= arguments.size())
@@ -191,6 +243,24 @@ std::optional<RowsOptions> parseArguments(const QStringList& arguments, QString*
                 return fail(problem);
             options.codes = *codes;
             codesGiven = true;
+        } else if (arg == QLatin1String("--sort")) {
+            QString problem;
+            const auto sort = parseSort(value, &problem);
+            if (!sort)
+                return fail(problem);
+            options.sort = *sort;
+        } else if (arg == QLatin1String("--filter")) {
+            QString problem;
+            const auto filter = rows::RowFilter::parse(value, &problem);
+            if (!filter)
+                return fail(problem);
+            options.filter = *filter;
+        } else if (arg == QLatin1String("--top")) {
+            bool ok = false;
+            const int top = value.toInt(&ok);
+            if (!ok || top < 1 || value.startsWith(QLatin1Char('+')))
+                return fail(QStringLiteral("--top takes a number of rows from 1 on, not %1").arg(value));
+            options.top = top;
         } else {
             options.outputFile = value;
         }
@@ -278,6 +348,37 @@ QByteArray rowsCsv(const rows::RowStore& grid)
             decoder.resetState();
             text += csvField(decoder.decode(row[size_t(c)]));
         }
+        text += QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+QByteArray rankedRowsCsv(const rows::RowStore& grid, const RowsOptions& options)
+{
+    QString text = cellNames().join(QLatin1Char(','));
+    if (options.rate)
+        text += QStringLiteral(",ColRate");
+    text += QStringLiteral("\r\n");
+    const rows::CellReader cells = [&grid](int col, int row) { return grid.Cells(col, row); };
+    // Rows without a code (none once the list has ended) are no rows of a ranking.
+    std::vector<int> kept;
+    for (int r : rows::rankedRows(1, grid.RowCount() - 1, cells, options.sort, options.filter))
+        if (!grid.row(r)[4].isEmpty())
+            kept.push_back(r);
+    if (options.top > 0 && kept.size() > size_t(options.top))
+        kept.resize(size_t(options.top));
+    QStringDecoder decoder("windows-31j");
+    for (int r : kept) {
+        const rows::RowStore::Row& row = grid.row(r);
+        for (int c = 0; c < rows::kRowCells; ++c) {
+            if (c > 0)
+                text += QLatin1Char(',');
+            decoder.resetState();
+            text += csvField(decoder.decode(row[size_t(c)]));
+        }
+        if (options.rate)
+            text += QLatin1Char(',') +
+                    QString::fromLatin1(rows::riseRateText(rows::riseRateHundredths(row[10], row[11], row[17])));
         text += QStringLiteral("\r\n");
     }
     return text.toUtf8();

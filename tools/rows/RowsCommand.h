@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "market/StartupTables.h"
+#include "rows/RowFilter.h"
+#include "rows/RowSort.h"
 #include "rows/RowStore.h"
 #include "selection/DisplayRequest.h"
 #include "selection/MarketChoice.h"
@@ -23,6 +25,14 @@ struct RowsOptions {
     std::vector<uint16_t> codes;
     QString outputFile;              // empty: standard output
     bool help = false;
+    // A ranking, as a list window sorts and filters its rows.
+    rows::RowSort sort;
+    rows::RowFilter filter;
+    int top = 0;                     // 0: every row
+    bool rate = false;               // a 21st column with the rise and fall rate
+
+    // Whether the rows are written as a ranking rather than as built.
+    bool ranked() const { return sort.active() || filter.active() || top > 0 || rate; }
 };
 
 // The arguments without the program name. An error text on bad arguments.
@@ -45,5 +55,10 @@ const QStringList& cellNames();
 // RFC 4180 CSV (CRLF line ends) in UTF-8: the header line of cell names,
 // then every row that holds a code, each cell decoded from CP932.
 QByteArray rowsCsv(const rows::RowStore& grid);
+
+// The ranking of the options: the rows that hold a code, kept by the filter,
+// in the sort's order, the first `top` of them; with `rate` each line ends in
+// the rise and fall rate as the list's column shows it ("ColRate").
+QByteArray rankedRowsCsv(const rows::RowStore& grid, const RowsOptions& options);
 
 } // namespace rowstool

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     if (storeFault != 0)
         return fail(1, suite::storeErrorText(storeFault, storeFile));
 
-    const QByteArray csv = rowstool::rowsCsv(grid);
+    const QByteArray csv = options->ranked() ? rowstool::rankedRowsCsv(grid, *options) : rowstool::rowsCsv(grid);
     if (options->outputFile.isEmpty()) {
         if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) || std::fflush(stdout) != 0)
             return fail(1, QStringLiteral("cannot write the rows"));

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -123,6 +126,78 @@ bool isCharDevice(const QString& path, dev_t device)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
+
+// The fields of one CSV line as velkora-rows writes it (quotes doubled).
+QStringList csvFields(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+// The data lines of a CSV, CRLF cut off.
+QStringList dataLines(const QByteArray& csv)
+{
+    QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\r\n"));
+    lines.removeFirst();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The column's value of a line as a plain reading sees it: a number (the
+// rate in hundredths, rounded to nearest even), or the trimmed text.
+struct PlainKey {
+    bool has = false;
+    double number = 0;
+    QString text;
+};
+
+PlainKey plainKey(const QStringList& f, int cell)
+{
+    PlainKey k;
+    if (cell == 20) {
+        bool a = false, b = false;
+        const double close = f[10].trimmed().toDouble(&a);
+        const double change = f[11].trimmed().toDouble(&b);
+        if (a && b && close - change > 0 && f[17] != QLatin1String("3")) {
+            k.has = true;
+            k.number = std::nearbyint(change * 10000.0 / (close - change));
+        }
+    } else if (cell == 4) {
+        k.has = true;
+        k.number = quor::codeOrderKey(held(f[4].toLatin1().constData()));
+    } else if (cell == 5 || cell == 6 || cell == 13) {
+        k.text = f[cell].trimmed();
+        k.has = !k.text.isEmpty() && k.text != QLatin1String("-");
+    } else {
+        k.number = f[cell].trimmed().toDouble(&k.has);
+    }
+    return k;
+}
+
 } // namespace
 
 using namespace rowstool;
@@ -150,6 +225,12 @@ private slots:
     void outputErrors();
     void damagedSeries();
     void randomDamage();
+    void rankingMatchesPlainSort_data();
+    void rankingMatchesPlainSort();
+    void rankingFilterAndTop_data();
+    void rankingFilterAndTop();
+    void rankingArguments_data();
+    void rankingArguments();
 
 private:
     struct Run {
@@ -601,6 +682,144 @@ void TestRowsTool::randomDamage()
         }
     }
     qInfo("%d of %d damaged stores refused", refused, kTrials);
+}
+
+// Every sortable column both ways: the tool's rows are its unsorted rows put
+// in order by a plain sort (rows without a value last, ties in code order).
+void TestRowsTool::rankingMatchesPlainSort_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<bool>("descending");
+    const char* const names[] = {"phmonth", "phigh", "plmonth", "plow", "code", "mark", "name", "open",
+                                 "high", "low", "close", "change", "volume", "unit", "vchange"};
+    for (int c = 0; c < 15; ++c) {
+        QTest::addRow("%s desc", names[c]) << QString::fromLatin1(names[c]) << c << true;
+        QTest::addRow("%s asc", names[c]) << QString::fromLatin1(names[c]) << c << false;
+    }
+    QTest::newRow("rate desc") << "rate" << 20 << true;
+    QTest::newRow("rate asc") << "rate" << 20 << false;
+}
+
+void TestRowsTool::rankingMatchesPlainSort()
+{
+    QFETCH(QString, column);
+    QFETCH(int, cell);
+    QFETCH(bool, descending);
+    const Run r = run({"--data", data_, "--sort", column + (descending ? ":desc" : ":asc")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.left(r.out.indexOf('\n')), allRows_.left(allRows_.indexOf('\n'))); // the same header
+
+    QStringList plain = dataLines(allRows_);
+    std::fesetround(FE_TONEAREST);
+    std::stable_sort(plain.begin(), plain.end(), [&](const QString& x, const QString& y) {
+        const PlainKey a = plainKey(csvFields(x), cell);
+        const PlainKey b = plainKey(csvFields(y), cell);
+        if (a.has != b.has)
+            return a.has;
+        if (!a.has)
+            return false;
+        if (cell == 5 || cell == 6 || cell == 13) {
+            // The cells compare as the list holds them, in CP932.
+            const QByteArray ta = suite::toCp932(a.text), tb = suite::toCp932(b.text);
+            return descending ? ta > tb : ta < tb;
+        }
+        return descending ? a.number > b.number : a.number < b.number;
+    });
+    const QStringList sorted = dataLines(r.out);
+    QCOMPARE(sorted.size(), plain.size());
+    QCOMPARE(sorted, plain);
+    // Both kinds of rows are there for the columns whose cells may be a dash.
+    if (cell == 20 || cell == 11) {
+        int without = 0;
+        for (const QString& line : sorted)
+            without += plainKey(csvFields(line), cell).has ? 0 : 1;
+        QVERIFY(without > 0 && without < sorted.size());
+    }
+}
+
+void TestRowsTool::rankingFilterAndTop_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("kind"); // the filter the test applies itself
+    QTest::addColumn<int>("top");
+    QTest::newRow("rate top 5") << QStringList{"--sort", "rate:desc", "--top", "5"} << QString() << 5;
+    QTest::newRow("top beyond the rows") << QStringList{"--top", "100000"} << QString() << 0;
+    QTest::newRow("new highs") << QStringList{"--filter", "high"} << "high" << 0;
+    QTest::newRow("limit up") << QStringList{"--filter", "limit-up"} << "limit-up" << 0;
+    QTest::newRow("limit down") << QStringList{"--filter", "limit-down"} << "limit-down" << 0;
+    QTest::newRow("rise 3%") << QStringList{"--filter", "rise:3"} << "rise" << 0;
+    QTest::newRow("volume twice") << QStringList{"--filter", "volume"} << "volume" << 0;
+}
+
+void TestRowsTool::rankingFilterAndTop()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, kind);
+    QFETCH(int, top);
+    const Run r = run(QStringList{"--data", data_} + args);
+    QCOMPARE(r.status, 0);
+    QStringList expected;
+    QStringList order = dataLines(allRows_);
+    if (args.contains(QStringLiteral("rate:desc"))) {
+        const Run sorted = run({"--data", data_, "--sort", "rate"});
+        QCOMPARE(sorted.status, 0);
+        order = dataLines(sorted.out);
+    }
+    for (const QString& line : order) {
+        const QStringList f = csvFields(line);
+        bool keep = true;
+        if (kind == QLatin1String("high"))
+            keep = f[15] == QLatin1String("1");
+        else if (kind == QLatin1String("limit-up"))
+            keep = f[16] == QLatin1String("1");
+        else if (kind == QLatin1String("limit-down"))
+            keep = f[16] == QLatin1String("2");
+        else if (kind == QLatin1String("rise")) {
+            const PlainKey k = plainKey(f, 20);
+            keep = k.has && k.number >= 300;
+        } else if (kind == QLatin1String("volume")) {
+            bool a = false, b = false;
+            const double volume = f[12].trimmed().toDouble(&a);
+            const double change = f[14].trimmed().toDouble(&b);
+            keep = a && b && volume - change > 0 && volume >= 2 * (volume - change);
+        }
+        if (keep)
+            expected << line;
+    }
+    if (top > 0)
+        expected = expected.mid(0, top);
+    QCOMPARE(dataLines(r.out), expected);
+}
+
+void TestRowsTool::rankingArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("sort") << QStringList{"--sort", "rate"} << true;
+    QTest::newRow("sort asc") << QStringList{"--sort", "name:asc"} << true;
+    QTest::newRow("sort unknown column") << QStringList{"--sort", "flag"} << false;
+    QTest::newRow("sort unknown direction") << QStringList{"--sort", "rate:up"} << false;
+    QTest::newRow("filter with threshold") << QStringList{"--filter", "fall:2.5"} << true;
+    QTest::newRow("filter unknown") << QStringList{"--filter", "hot"} << false;
+    QTest::newRow("top") << QStringList{"--top", "50"} << true;
+    QTest::newRow("top zero") << QStringList{"--top", "0"} << false;
+    QTest::newRow("top negative") << QStringList{"--top", "-3"} << false;
+    QTest::newRow("top text") << QStringList{"--top", "ten"} << false;
+    QTest::newRow("rate") << QStringList{"--rate"} << true;
+}
+
+void TestRowsTool::rankingArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, valid);
+    QString error;
+    const auto options = parseArguments(args, &error);
+    QCOMPARE(options.has_value(), valid);
+    if (valid)
+        QVERIFY(options->ranked());
+    else
+        QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRowsTool)
