@@ -42,18 +42,133 @@ StringGrid::StringGrid(QWidget* parent)
 
 StringGrid::~StringGrid() = default;
 
+int StringGrid::MouseCol(int x) const
+{
+    for (int c = 0; c < ColCount(); ++c) {
+        const int left = colLeft_[size_t(c)];
+        if (left >= 0 && x >= left && x < left + colWidths_[size_t(c)] + 1)
+            return c;
+    }
+    return -1;
+}
+
 // ------------------------------------------------------------------ cells
 
 QByteArray StringGrid::Cells(int col, int row) const
 {
-    return store_.cell(col, row);
+    return store_.cell(col, storedRow(row));
+}
+
+int StringGrid::storedRow(int viewRow) const
+{
+    if (view_.empty())
+        return viewRow;
+    return viewRow >= 0 && viewRow < int(view_.size()) ? view_[size_t(viewRow)] : -1;
+}
+
+int StringGrid::viewRow(int storedRow) const
+{
+    if (view_.empty())
+        return storedRow;
+    return storedRow >= 0 && storedRow < int(viewOf_.size()) ? viewOf_[size_t(storedRow)] : -1;
+}
+
+void StringGrid::setViewOrder(const std::vector<int>& storedRows)
+{
+    const int currentStored = storedRow(row_);
+    view_.assign(1, 0);
+    viewOf_.assign(size_t(store_.rowCount()), -1);
+    viewOf_[0] = 0;
+    for (int s : storedRows) {
+        if (s < 1 || s >= store_.rowCount() || viewOf_[size_t(s)] >= 0)
+            continue; // the header, a row that is not there, a row twice
+        viewOf_[size_t(s)] = int(view_.size());
+        view_.push_back(s);
+    }
+    drawn_.clear();
+    const int last = RowCount() - 1;
+    const int kept = viewRow(currentStored);
+    const int row = kept >= 1 ? kept : std::min(row_, last);
+    anchor_ = row;
+    if (top_ > maxTopRow())
+        setTop(maxTopRow());
+    invalidateAll();
+    scrollBarStale_ = true;
+    scheduleFlush();
+    if (row != row_) {
+        row_ = row;
+        scrollIntoView(row_);
+        emit currentRowChanged(row_);
+    }
+}
+
+void StringGrid::clearViewOrder()
+{
+    if (view_.empty())
+        return;
+    const int currentStored = storedRow(row_);
+    view_.clear();
+    viewOf_.clear();
+    drawn_.clear();
+    anchor_ = currentStored >= 1 ? currentStored : std::min(row_, RowCount() - 1);
+    invalidateAll();
+    scrollBarStale_ = true;
+    scheduleFlush();
+    if (anchor_ != row_) {
+        row_ = anchor_;
+        scrollIntoView(row_);
+        emit currentRowChanged(row_);
+    }
+}
+
+void StringGrid::setStoredRowCount(int rows)
+{
+    if (view_.empty()) {
+        setRowCount(rows);
+        return;
+    }
+    const int count = std::max(rows, 2);
+    if (count == store_.rowCount())
+        return;
+    store_.setRowCount(count);
+    // Rows cut off leave the view; new rows wait for the ranking to place them.
+    if (count < int(viewOf_.size())) {
+        std::vector<int> kept;
+        for (size_t v = 1; v < view_.size(); ++v)
+            if (view_[v] < count)
+                kept.push_back(view_[v]);
+        viewOf_.resize(size_t(count), -1);
+        setViewOrder(kept);
+    } else {
+        viewOf_.resize(size_t(count), -1);
+    }
+    if (storedChangeHook_)
+        storedChangeHook_(-1, -1);
+}
+
+void StringGrid::setStoredCells(int col, int storedRow, const QByteArray& bytes)
+{
+    if (view_.empty()) {
+        setCells(col, storedRow, bytes);
+        return;
+    }
+    if (!store_.setCell(col, storedRow, bytes))
+        return;
+    const int row = viewRow(storedRow);
+    if (row >= 1) {
+        drawn_.drop(row);
+        drawingRowChanged_ = drawingRowChanged_ || row == drawingRow_;
+        invalidateRows(row, row);
+    }
+    if (storedChangeHook_)
+        storedChangeHook_(storedRow, col);
 }
 
 void StringGrid::setCells(int col, int row, const QByteArray& bytes)
 {
     // Any cell of a row may change how the row looks (the flag cells colour
     // the shown ones), so the whole row is repainted.
-    if (!store_.setCell(col, row, bytes))
+    if (!store_.setCell(col, storedRow(row), bytes))
         return;
     drawn_.drop(row);
     drawingRowChanged_ = drawingRowChanged_ || row == drawingRow_;
@@ -62,11 +177,15 @@ void StringGrid::setCells(int col, int row, const QByteArray& bytes)
 
 QString StringGrid::CellText(int col, int row) const
 {
-    return store_.text(col, row).toString();
+    return store_.text(col, storedRow(row)).toString();
 }
 
 void StringGrid::setRowCount(int rows)
 {
+    if (!view_.empty()) {
+        setStoredRowCount(rows);
+        return;
+    }
     const int old = RowCount();
     const int kept = std::max(rows, 1); // the header row stays
     const int count = std::max(rows, 2);
@@ -468,7 +587,7 @@ CellDrawing StringGrid::drawCell(int col, int row, const QRect& rect, const Draw
     const int ascent = fontMetrics().ascent();
     drawing.fill(brush);
     drawing.text(QPoint(rect.left() + kTextInset, rect.top() + kTextInset + ascent), fontColor,
-                 store_.text(col, row).toString());
+                 store_.text(col, storedRow(row)).toString());
     if (drawCellHook_) {
         DrawCellArgs args{drawing, col, row, rect, state, brush, fontColor, ascent};
         drawCellHook_(args);
@@ -665,6 +784,11 @@ void StringGrid::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int row = MouseRow(event->position().toPoint());
+    if (row == 0) {
+        const int col = MouseCol(event->position().toPoint().x());
+        if (col >= 0)
+            emit headerClicked(col);
+    }
     if (row < 1)
         return; // the header row and the empty area select nothing
     moveCurrent(row, rangeSelect_ && (event->modifiers() & Qt::ShiftModifier));

@@ -49,9 +49,32 @@ public:
     QString CellText(int col, int row) const;
 
     // At least 2 (the header and one data row); shrinking drops the cells of
-    // the rows cut off.
-    int RowCount() const { return store_.rowCount(); }
+    // the rows cut off. With a view order, the rows the view shows.
+    int RowCount() const { return view_.empty() ? store_.rowCount() : std::max(2, int(view_.size())); }
     void setRowCount(int rows);
+
+    // The view order: which stored row each data row shows (a ranking's
+    // order, or a filter's rows). Everything that names rows of the grid
+    // (Cells, Row, TopRow, painting) names view rows; the row builder writes
+    // stored rows (the Stored* calls), which land wherever the view shows
+    // them. Without a view order, view rows are stored rows and the Stored*
+    // calls are the plain ones. Setting an order keeps the current row on
+    // the stored row it showed (when the order still shows it).
+    void setViewOrder(const std::vector<int>& storedRows);
+    void clearViewOrder();
+    bool hasViewOrder() const { return !view_.empty(); }
+    // -1 for a view row that shows no stored row (an empty view's one row).
+    int storedRow(int viewRow) const;
+    // -1 when the view does not show it.
+    int viewRow(int storedRow) const;
+    int StoredRowCount() const { return store_.rowCount(); }
+    void setStoredRowCount(int rows);
+    QByteArray StoredCells(int col, int storedRow) const { return store_.cell(col, storedRow); }
+    void setStoredCells(int col, int storedRow, const QByteArray& bytes);
+    // Runs after the row builder changed stored rows while a view order holds
+    // (a cell, with its stored row and column; or the row count, with -1 and -1).
+    using StoredChangeHook = std::function<void(int storedRow, int col)>;
+    void setStoredChangeHook(StoredChangeHook hook) { storedChangeHook_ = std::move(hook); }
     int ColCount() const { return int(colWidths_.size()); }
     void setColCount(int cols);
     int FixedRows() const { return 1; }
@@ -97,6 +120,8 @@ public:
     QRect CellRect(int col, int row) const;
     // The row at a viewport position: 0 for the header, -1 for none.
     int MouseRow(const QPoint& viewportPos) const;
+    // The shown column at a viewport x; -1 for none.
+    int MouseCol(int x) const;
 
     // What a paint would draw in one shown cell now: the standard drawing,
     // then the hook's. Nothing is kept; no steps for a hidden or missing cell.
@@ -113,6 +138,8 @@ signals:
     void currentRowChanged(int row);
     // A double-click, with the row under the mouse (0 header, -1 none).
     void doubleClicked(int row);
+    // A left click on a shown header cell, with its column.
+    void headerClicked(int col);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -162,6 +189,9 @@ private:
     CellDrawing drawCell(int col, int row, const QRect& rect, const DrawnRowState& state);
 
     GridRowStore store_;
+    std::vector<int> view_;   // view row -> stored row (0 the header); empty: the same rows
+    std::vector<int> viewOf_; // stored row -> view row, -1 not shown; only with view_
+    StoredChangeHook storedChangeHook_;
     mutable QStringDecoder decoder_; // for TextWidth
     std::vector<int> colWidths_;
     std::vector<int> colLeft_; // x of each column, -1 when hidden

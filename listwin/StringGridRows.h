@@ -1,4 +1,5 @@
-// The list grid as the row builder writes it (main thread only).
+// The list grid as the row builder writes it (main thread only): stored rows,
+// wherever a ranking's view shows them.
 #pragma once
 
 #include "listwin/StringGrid.h"
@@ -9,9 +10,9 @@ namespace listwin {
 class StringGridRows final : public rows::RowGrid {
 public:
     explicit StringGridRows(StringGrid& grid) : grid_(grid) {}
-    void setCells(int col, int row, const QByteArray& text) override { grid_.setCells(col, row, text); }
-    int RowCount() const override { return grid_.RowCount(); }
-    void setRowCount(int rows) override { grid_.setRowCount(rows); }
+    void setCells(int col, int row, const QByteArray& text) override { grid_.setStoredCells(col, row, text); }
+    int RowCount() const override { return grid_.StoredRowCount(); }
+    void setRowCount(int rows) override { grid_.setStoredRowCount(rows); }
 
 private:
     StringGrid& grid_;

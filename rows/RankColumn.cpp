@@ -77,7 +77,9 @@ RankKey rankKey(const RankColumn& column, const CellReader& cells, int row)
     const QByteArray cell = cells(column.cell, row);
     switch (column.kind) {
     case RankKind::Number: {
-        const auto n = cellNumber(cell);
+        // A painted list marks an ex-rights close with "[ｹ]"; the number is before it.
+        static const QByteArray exRightsMark = QByteArrayLiteral("[\xB9]");
+        const auto n = cellNumber(cell.endsWith(exRightsMark) ? cell.chopped(exRightsMark.size()) : cell);
         key.has = n.has_value();
         key.number = n.value_or(0);
         break;

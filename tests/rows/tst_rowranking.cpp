@@ -345,6 +345,16 @@ private slots:
             QCOMPARE(key.text, text);
     }
 
+    void exRightsMarkedClose()
+    {
+        // Once painted, an ex-rights row's close carries "[ｹ]"; it still sorts by its number.
+        RowStore store(2);
+        store.setCells(10, 1, QByteArrayLiteral("  1000[\xB9]"));
+        const RankKey key = rankKey(*rankColumn(10), reader(store), 1);
+        QVERIFY(key.has);
+        QCOMPARE(key.number, int64_t(1000));
+    }
+
     void emptyRowNeverKept()
     {
         RowStore store(3);

@@ -1,0 +1,178 @@
+// A list window's ranking over its grid: the view order over the stored rows,
+// the current row kept on its issue, rows written while a ranking holds (as
+// the row builder fills the list) landing in their places, filters, and the
+// header click.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "listwin/ListRanking.h"
+#include "listwin/StringGrid.h"
+#include "listwin/StringGridRows.h"
+#include "rows/RankedRows.h"
+#include "rows/RiseRate.h"
+
+using namespace listwin;
+
+namespace {
+
+struct Issue {
+    const char* code;
+    const char* close;
+    const char* change;
+    const char* limit;
+};
+
+const Issue kIssues[] = {
+    {"1309", "   200", "   -10", "2"}, {"130A", "   800", "    80", "1"}, {"1310", "   500", "    20", "0"},
+    {"6758", "    - ", "    - ", "0"}, {"7203", "  1000", "    50", "0"}, {"8001", "   300", "     0", "1"},
+};
+constexpr int kIssueCount = int(std::size(kIssues));
+
+// What the row builder does for one issue: the row is added with its code,
+// then its cells are written.
+void addIssue(rows::RowGrid& rowsOut, int rowNo, const Issue& issue)
+{
+    rowsOut.setCells(4, rowNo, issue.code);
+    rowsOut.setRowCount(rowsOut.RowCount() + 1);
+    rowsOut.setCells(10, rowNo, issue.close);
+    rowsOut.setCells(11, rowNo, issue.change);
+    rowsOut.setCells(15, rowNo, "0");
+    rowsOut.setCells(16, rowNo, issue.limit);
+}
+
+void finish(rows::RowGrid& rowsOut, int rowCount)
+{
+    rowsOut.setRowCount(std::max(rowCount + 1, 2));
+}
+
+QByteArray shownCodes(const StringGrid& grid)
+{
+    QByteArray codes;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        codes += grid.Cells(4, r) + ' ';
+    return codes.trimmed();
+}
+
+} // namespace
+
+class TestListRanking : public QObject {
+    Q_OBJECT
+private slots:
+    void unrankedGridHasNoViewOrder()
+    {
+        StringGrid grid;
+        StringGridRows out(grid);
+        ListRanking ranking(grid);
+        for (int i = 0; i < kIssueCount; ++i)
+            addIssue(out, i + 1, kIssues[i]);
+        finish(out, kIssueCount);
+        QVERIFY(!grid.hasViewOrder());
+        QCOMPARE(shownCodes(grid), QByteArray("1309 130A 1310 6758 7203 8001"));
+        // Three clicks on a number column come back to the list's order, and to no view order.
+        ranking.clickHeader(10);
+        QVERIFY(grid.hasViewOrder());
+        ranking.clickHeader(10);
+        ranking.clickHeader(10);
+        QVERIFY(!ranking.sort().active());
+        QVERIFY(!grid.hasViewOrder());
+        QCOMPARE(shownCodes(grid), QByteArray("1309 130A 1310 6758 7203 8001"));
+    }
+
+    void sortKeepsCurrentIssue_data()
+    {
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::newRow("close desc") << 10 << 0 << QByteArray("7203 130A 1310 8001 1309 6758");
+        QTest::newRow("close asc") << 10 << 1 << QByteArray("1309 8001 1310 130A 7203 6758");
+        QTest::newRow("rate desc") << int(rows::kRateCell) << 0 << QByteArray("130A 7203 1310 8001 1309 6758");
+        QTest::newRow("code desc") << 4 << 0 << QByteArray("8001 7203 6758 1310 130A 1309");
+    }
+    void sortKeepsCurrentIssue()
+    {
+        QFETCH(int, cell);
+        QFETCH(int, direction);
+        QFETCH(QByteArray, codes);
+        StringGrid grid;
+        StringGridRows out(grid);
+        ListRanking ranking(grid);
+        for (int i = 0; i < kIssueCount; ++i)
+            addIssue(out, i + 1, kIssues[i]);
+        finish(out, kIssueCount);
+        grid.setRow(3); // 1310
+        QCOMPARE(grid.Cells(4, grid.Row()), QByteArray("1310"));
+        ranking.setSort(rows::RowSort(cell, rows::SortDirection(direction)));
+        QCOMPARE(shownCodes(grid), codes);
+        QCOMPARE(grid.Cells(4, grid.Row()), QByteArray("1310"));
+        // The stored rows are untouched: the row builder's row 3 is still 1310.
+        QCOMPARE(grid.StoredCells(4, 3), QByteArray("1310"));
+        ranking.setSort(rows::RowSort());
+        QCOMPARE(grid.Row(), 3);
+    }
+
+    // The row builder fills a sorted list: after each placement the rows there
+    // are in their order; in the end the order is the ranking of all rows.
+    void fillWhileSorted()
+    {
+        StringGrid grid;
+        StringGridRows out(grid);
+        ListRanking ranking(grid);
+        ranking.setSort(rows::RowSort(rows::kRateCell, rows::SortDirection::Descending));
+        for (int i = 0; i < kIssueCount; ++i) {
+            addIssue(out, i + 1, kIssues[i]);
+            QVERIFY(ranking.pending());
+            QTRY_VERIFY(!ranking.pending());
+            const rows::CellReader cells = [&grid](int c, int r) { return grid.StoredCells(c, r); };
+            std::vector<int> expected = rows::rankedRows(1, grid.StoredRowCount() - 1, cells, ranking.sort(), {});
+            for (int v = 1; v < grid.RowCount(); ++v)
+                QCOMPARE(grid.storedRow(v), expected[size_t(v - 1)]);
+        }
+        finish(out, kIssueCount);
+        QTRY_VERIFY(!ranking.pending());
+        QCOMPARE(shownCodes(grid), QByteArray("130A 7203 1310 8001 1309 6758"));
+        QCOMPARE(grid.RowCount(), kIssueCount + 1);
+    }
+
+    void filterShowsItsRows()
+    {
+        StringGrid grid;
+        StringGridRows out(grid);
+        ListRanking ranking(grid);
+        for (int i = 0; i < kIssueCount; ++i)
+            addIssue(out, i + 1, kIssues[i]);
+        finish(out, kIssueCount);
+        grid.setRow(6); // 8001, limit up
+        ranking.setFilter(rows::RowFilter(rows::FilterKind::LimitUp));
+        QCOMPARE(shownCodes(grid), QByteArray("130A 8001"));
+        QCOMPARE(grid.Cells(4, grid.Row()), QByteArray("8001"));
+        ranking.setSort(rows::RowSort(10, rows::SortDirection::Ascending));
+        QCOMPARE(shownCodes(grid), QByteArray("8001 130A"));
+        // A filter nothing passes leaves the header and one empty row.
+        ranking.setFilter(rows::RowFilter(rows::FilterKind::ExRights));
+        QCOMPARE(grid.RowCount(), 2);
+        QCOMPARE(grid.Cells(4, 1), QByteArray());
+        ranking.setFilter(rows::RowFilter());
+        ranking.setSort(rows::RowSort());
+        QCOMPARE(shownCodes(grid), QByteArray("1309 130A 1310 6758 7203 8001"));
+    }
+
+    void headerClickNamesTheColumn()
+    {
+        StringGrid grid;
+        grid.setColCount(17);
+        grid.resize(1400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy clicked(&grid, &StringGrid::headerClicked);
+        const QRect cell = grid.CellRect(10, 0);
+        QVERIFY(!cell.isEmpty());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.front().front().toInt(), 10);
+        const int row = grid.Row();
+        QCOMPARE(row, 1); // a header click moves no row
+    }
+};
+
+QTEST_MAIN(TestListRanking)
+#include "tst_listranking.moc"
