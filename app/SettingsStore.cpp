@@ -72,6 +72,13 @@ const std::array<SettingValue, kSettingValueCount> kValues = {{
                  [](AppSettings& s, int32_t v) { s.PrintOrientation = (v != 1); }},
     VK_RANGED(WindowStatus, 0, false, uint8_t),
     VK_PLAIN(GridFontNo, 0, false),
+    // A list's ranking and the rate column: after the values above, so that
+    // their order stays; the defaults are a list as it always was.
+    VK_PLAIN(RankSortColumn, -1, false),
+    VK_PLAIN(RankSortOrder, 0, false),
+    VK_PLAIN(RankFilterKind, 0, false),
+    VK_PLAIN(RankFilterLimit, -1, false),
+    VK_FLAG01(ShowRiseRate, 0),
 }};
 
 #undef VK_PLAIN

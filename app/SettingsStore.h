@@ -23,7 +23,7 @@ struct SettingValue {
     int32_t highest = std::numeric_limits<int32_t>::max();
 };
 
-constexpr int kSettingValueCount = 32;
+constexpr int kSettingValueCount = 37;
 
 // The values in the order in which they are read and written.
 const std::array<SettingValue, kSettingValueCount>& settingValues();

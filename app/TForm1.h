@@ -26,6 +26,7 @@
 #include "listwin/ScrollCommands.h"
 #include "selection/DisplayRequest.h"
 #include "selection/RecommendedLists.h"
+#include "rows/RowFilter.h"
 #include "suite/BoundProcedures.h"
 
 class QMdiArea;
@@ -144,6 +145,14 @@ public:
     // Updates the market from the data service in a child process, asking for
     // the API key first when none is stored; one update at a time.
     void marketUpdateCommand();
+    // Rankings of the active list: a sort (`data` as the ranking menu items
+    // carry it; -1 the list's own order; a sort by the rate shows its column),
+    // a filter, and the rate column of every list (the オプション item).
+    void rankingCommand(int data);
+    void filterCommand(const rows::RowFilter& filter);
+    void riseRateOptionCommand(bool shown);
+    // The ranking and filter items checked as the active list is ranked.
+    void syncRankingMenus();
     // The speed dialog: created, shown modally and freed.
     void speedDialogCommand();
     // The speed dialog as the command creates it (acting on this frame's
@@ -213,6 +222,8 @@ private:
     // The market update's steps: the key (and plan) asked, then the run.
     void askApiKey(bool replacing);
     void startMarketUpdate(const QString& plan);
+    // The filter menu item: kinds with a threshold ask for it first.
+    void filterItemChosen(int kind);
 
     void registerEndpoint();
     void trace(const char* step) const;

@@ -90,6 +90,13 @@ void TForm1::buildBars()
         connect(a, &QAction::triggered, this, [this] { registerIssues(false); });
     connect(b.About1, &QAction::triggered, this, &TForm1::versionCommand);
     connect(b.N34, &QAction::triggered, this, &TForm1::marketUpdateCommand);
+    for (QAction* a : b.rankGroup->actions() + QList<QAction*>{b.RankNone})
+        connect(a, &QAction::triggered, this, [this, a] { rankingCommand(a->data().toInt()); });
+    for (QAction* a : b.filterGroup->actions())
+        connect(a, &QAction::triggered, this, [this, a] { filterItemChosen(a->data().toInt()); });
+    connect(b.RateColumnItem, &QAction::triggered, this, &TForm1::riseRateOptionCommand);
+    for (QMenu* m : {b.RankMenu, b.FilterMenu, b.PopupMenu3, b.O1})
+        connect(m, &QMenu::aboutToShow, this, &TForm1::syncRankingMenus);
 }
 
 toolbars::FrameBars* TForm1::bars() const { return bars_; }

@@ -1,5 +1,5 @@
-// The row layout of a list grid: 17 columns, the two hidden flag columns, and
-// three stored cells beyond the grid's columns.
+// The row layout of a list grid: 17 columns, the two hidden flag columns,
+// three stored cells beyond the grid's columns, and the rate column past them.
 #pragma once
 
 namespace listwin {
@@ -25,6 +25,8 @@ enum GridColumn : int {
     CellAdjustTag = 17,
     CellHighYearTag = 18,
     CellLowYearTag = 19,
+    // The optional 騰落率 column, shown past the stored cells (rows/RiseRate.h).
+    ColRiseRate = 20,
 };
 
 constexpr int kGridColumns = 17;

@@ -19,6 +19,11 @@ int32_t columnWidth(int32_t gridFontNo, int col)
     return ColumnWidthTable[size_t(row * kGridColumns + col)];
 }
 
+int32_t riseRateColumnWidth(int32_t gridFontNo)
+{
+    return gridFontNo == 0 ? 50 : 56;
+}
+
 QByteArray headerText(int col, int barPeriod)
 {
     static constexpr const char* kTexts[] = {
@@ -33,6 +38,8 @@ QByteArray headerText(int col, int barPeriod)
         default: return {};
         }
     }
+    if (col == ColRiseRate)
+        return suite::cp932("騰落率");
     if (col < 0 || col > ColVolumeChange)
         return {};
     return suite::cp932(kTexts[col]);

@@ -27,8 +27,10 @@ GridMetrics gridMetrics(int32_t gridFontNo);
 // A GridFontNo other than 0 uses the table's row 1, the row of the large
 // font the metrics give it. 0 for a column outside the table.
 int32_t columnWidth(int32_t gridFontNo, int col);
+// The 騰落率 column's width: seven characters as the change column's numbers.
+int32_t riseRateColumnWidth(int32_t gridFontNo);
 // The header text of a column in CP932: column 11 by the bar period (1 day,
-// 2 week, 3 month; empty otherwise), none for the hidden columns.
+// 2 week, 3 month; empty otherwise), "騰落率" for the rate column, none for the hidden columns.
 QByteArray headerText(int col, int barPeriod);
 
 } // namespace listwin

@@ -18,6 +18,11 @@ ListRanking::ListRanking(StringGrid& grid, QObject* parent) : QObject(parent), g
     grid_.setStoredChangeHook([this](int storedRow, int col) { storedChanged(storedRow, col); });
 }
 
+ListRanking::~ListRanking()
+{
+    grid_.setStoredChangeHook({}); // the grid may outlive this
+}
+
 void ListRanking::setSort(const rows::RowSort& sort)
 {
     if (sort == sort_)

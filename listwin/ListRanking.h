@@ -19,6 +19,7 @@ class ListRanking : public QObject {
     Q_OBJECT
 public:
     explicit ListRanking(StringGrid& grid, QObject* parent = nullptr);
+    ~ListRanking() override;
 
     const rows::RowSort& sort() const { return sort_; }
     const rows::RowFilter& filter() const { return filter_; }

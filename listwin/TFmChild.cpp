@@ -9,6 +9,7 @@
 #include "listwin/FrameMessages.h"
 #include "listwin/GridLayout.h"
 #include "listwin/ListWindowHost.h"
+#include "listwin/RankingChoice.h"
 #include "listwin/TimerInterval.h"
 #include "quor/quorerrors.h"
 #include "quor/quormsg.h"
@@ -31,6 +32,7 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     StringGrid1->setPalette(colours);
     setWidget(StringGrid1);
     gridRows_ = std::make_unique<StringGridRows>(*StringGrid1);
+    ranking_ = std::make_unique<ListRanking>(*StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);
 
     const GridMetrics metrics = gridMetrics(host_.settings().GridFontNo);
@@ -43,6 +45,8 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
         setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(StringGrid1, &StringGrid::doubleClicked, this, &TFmChild::StringGrid1DblClick);
+    connect(StringGrid1, &StringGrid::headerClicked, ranking_.get(), &ListRanking::clickHeader);
+    connect(ranking_.get(), &ListRanking::rankingChanged, this, &TFmChild::showRanking);
     connect(&Timer1, &QTimer::timeout, this, &TFmChild::Timer1Timer);
     StringGrid1->setKeyDownHook(
         [this](int key, Qt::KeyboardModifiers modifiers) { return StringGrid1KeyDown(key, modifiers); });
@@ -94,13 +98,55 @@ void TFmChild::FormShow()
     StringGrid1->setColCount(kGridColumns);
     for (int col = 0; col < kGridColumns; ++col)
         StringGrid1->setColWidths(col, columnWidth(gridFontNo, col));
-    for (int col = 0; col <= ColVolumeChange; ++col)
-        StringGrid1->setCells(col, 0, headerText(col, BarPeriod));
+    listCaption_ = windowTitle();
+    writeHeaders();
+    // The rate column and the ranking the last list had; without them (the
+    // defaults) the list is the plain grid.
+    if (host_.settings().ShowRiseRate)
+        setRiseRateShown(true);
+    const RankingChoice stored = storedRanking(host_.settings());
+    ranking_->setSort(stored.sort);
+    ranking_->setFilter(stored.filter);
     Worker = nullptr;
     ClosePending = false;
     StartWorker();
     if (mdiArea() && mdiArea()->activeSubWindow() == this)
         FormActivate();
+}
+
+void TFmChild::writeHeaders()
+{
+    const rows::RowSort& sort = ranking_->sort();
+    for (int col = 0; col <= ColVolumeChange; ++col)
+        StringGrid1->setCells(col, 0, headerText(col, BarPeriod) + sort.headerMark(col));
+    if (riseRateShown())
+        StringGrid1->setCells(ColRiseRate, 0, headerText(ColRiseRate, BarPeriod) + sort.headerMark(ColRiseRate));
+}
+
+void TFmChild::showRanking()
+{
+    writeHeaders();
+    const rows::RowFilter& filter = ranking_->filter();
+    setWindowTitle(filter.active() ? QStringLiteral("%1 [絞り込み: %2]").arg(listCaption_, filter.describe())
+                                   : listCaption_);
+    storeRanking(host_.settings(), ranking_->sort(), filter);
+}
+
+void TFmChild::setRiseRateShown(bool shown)
+{
+    if (shown == riseRateShown())
+        return;
+    gridRows_->setRiseRateShown(shown);
+    StringGrid& grid = *StringGrid1;
+    if (!shown) {
+        grid.setColCount(kGridColumns); // the rate cells stay, unseen, as the stored cells do
+        return;
+    }
+    grid.setColCount(ColRiseRate + 1);
+    for (int col = CellAdjustTag; col < ColRiseRate; ++col)
+        grid.setColWidths(col, -1);
+    grid.setColWidths(ColRiseRate, riseRateColumnWidth(host_.settings().GridFontNo));
+    writeHeaders();
 }
 
 void TFmChild::StartWorker()

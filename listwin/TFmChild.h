@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "listwin/DrawCellArgs.h"
+#include "listwin/ListRanking.h"
 #include "listwin/ScrollCommands.h"
 #include "listwin/StringGrid.h"
 #include "listwin/StringGridRows.h"
@@ -43,6 +44,14 @@ public:
     // of its load for the window's life; null before.
     const market::MarketSnapshotRef& Market() const { return market_; }
 
+    // The list's sort and filter. A header click cycles its column's sort; a
+    // change marks the sorted header, names the filter in the caption and is
+    // kept in the settings for the next list.
+    ListRanking& Ranking() { return *ranking_; }
+    // The 騰落率 column, shown at the right end.
+    void setRiseRateShown(bool shown);
+    bool riseRateShown() const { return gridRows_->riseRateShown(); }
+
     void FormActivate();
     bool FormCloseQuery();
     void StartWorker();
@@ -71,6 +80,8 @@ protected:
 
 private:
     void FormShow();
+    void writeHeaders();
+    void showRanking();
     void WorkerEnded();
     // State, timer, current row and the frame buttons an outcome names.
     void applyScrollOutcome(const ScrollOutcome& out);
@@ -81,6 +92,8 @@ private:
     ListWindowHost& host_;
     market::MarketSnapshotRef market_;
     std::unique_ptr<StringGridRows> gridRows_;
+    std::unique_ptr<ListRanking> ranking_;
+    QString listCaption_; // the caption the frame gave, without the filter's name
     bool shown_ = false;
     TypedCode typed_;
     QStringDecoder pieceDecoder_{"windows-31j"}; // opening a converter costs more than a piece's decoding

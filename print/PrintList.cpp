@@ -32,7 +32,7 @@ int PrintList(const QString& caption, StringGrid& grid, app::AppSettings& settin
     int32_t rightMarginMode = settings.PrintRMargin ? 1 : 0;
     int32_t portrait = settings.PrintOrientation ? 0 : 1;
     int32_t widthSum = 0;
-    for (int c = 0; c <= ColHighLowFlag; ++c)
+    for (int c = 0; c < grid.ColCount(); ++c) // a shown rate column too; hidden ones count 0
         widthSum += std::max(0, grid.ColWidths(c));
     bool pageFlag = settings.PrintPageFlag;
 

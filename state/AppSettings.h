@@ -41,6 +41,12 @@ struct AppSettings {
     uint8_t WindowStatus = 0;      // 1 = list windows maximised
     int32_t GridFontNo = 0;        // active for the whole run
     int32_t PendingGridFontNo = 0; // chosen for the next start
+    // The ranking the last list was given, for the next list (listwin/RankingChoice.h).
+    int32_t RankSortColumn = -1;   // -1 the list's own order, else the grid column (20 the rate)
+    int32_t RankSortOrder = 0;     // 0 descending, 1 ascending
+    int32_t RankFilterKind = 0;    // 0 every row, else rows::FilterKind
+    int32_t RankFilterLimit = -1;  // the filter's threshold in hundredths; -1 its default
+    bool ShowRiseRate = false;     // the 騰落率 column is shown
 };
 
 } // namespace app

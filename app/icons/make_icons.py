@@ -179,6 +179,16 @@ def register():
     c.save("register.png")
 
 
+def ranking():
+    """Bars longest first, as a ranked list reads, and a funnel for the filter."""
+    c = Canvas()
+    for y, length, col in ((2, 11, RED), (7, 8, AMBER), (12, 5, GREEN)):
+        c.fill(1, y, 1 + length, y + 3, col)
+        c.frame(1, y, 1 + length, y + 3, INK)
+    c.poly([(12, 9), (19, 9), (16.5, 13), (16.5, 18), (14.5, 18), (14.5, 13)], BLUE)
+    c.save("ranking.png")
+
+
 def window(c, x0, y0, x1, y1):
     c.fill(x0, y0, x1, y1, PAPER)
     c.frame(x0, y0, x1, y1, INK)
@@ -240,7 +250,7 @@ def window_switch():
     c.save("window_switch.png")
 
 
-for draw in (run, speed, exit_, chart, register, cascade, tile_vertical, tile_horizontal, close, print_,
+for draw in (run, speed, exit_, chart, register, ranking, cascade, tile_vertical, tile_horizontal, close, print_,
              window_switch):
     draw()
 scroll("scroll_forward.png", True)

@@ -64,6 +64,43 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
     N9 = item(Show2, "N9", QStringLiteral("数銘柄づつ下に移動"));
     N32 = item(Show2, "N32", QStringLiteral("数銘柄づつ上に移動"));
     N33 = item(Show2, "N33", QStringLiteral("上ｽｸﾛｰﾙ／停止"));
+    Show2->addSeparator();
+    RankMenu = submenu(Show2, "RankMenu", QStringLiteral("ランキング"));
+    RankRise = item(RankMenu, "RankRise", QStringLiteral("値上がり率"));
+    RankRise->setData(rankingData(20, 0));
+    RankFall = item(RankMenu, "RankFall", QStringLiteral("値下がり率"));
+    RankFall->setData(rankingData(20, 1));
+    RankVolume = item(RankMenu, "RankVolume", QStringLiteral("出来高"));
+    RankVolume->setData(rankingData(12, 0));
+    RankNone = item(RankMenu, "RankNone", QStringLiteral("コード順に戻す"));
+    RankNone->setData(-1);
+    rankGroup = new QActionGroup(this);
+    rankGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : {RankRise, RankFall, RankVolume}) {
+        a->setCheckable(true);
+        rankGroup->addAction(a);
+    }
+    Show2->addMenu(RankMenu);
+    FilterMenu = submenu(Show2, "FilterMenu", QStringLiteral("絞り込み"));
+    FilterNone = item(FilterMenu, "FilterNone", QStringLiteral("すべての銘柄"));
+    FilterHigh = item(FilterMenu, "FilterHigh", QStringLiteral("年初来高値更新"));
+    FilterLow = item(FilterMenu, "FilterLow", QStringLiteral("年初来安値更新"));
+    FilterLimitUp = item(FilterMenu, "FilterLimitUp", QStringLiteral("ストップ高"));
+    FilterLimitDown = item(FilterMenu, "FilterLimitDown", QStringLiteral("ストップ安"));
+    FilterExRights = item(FilterMenu, "FilterExRights", QStringLiteral("権利落ち"));
+    FilterVolume = item(FilterMenu, "FilterVolume", QStringLiteral("出来高急増..."));
+    FilterRise = item(FilterMenu, "FilterRise", QStringLiteral("値上がり率..."));
+    FilterFall = item(FilterMenu, "FilterFall", QStringLiteral("値下がり率..."));
+    filterGroup = new QActionGroup(this);
+    filterGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    int kind = 0;
+    for (QAction* a : {FilterNone, FilterHigh, FilterLow, FilterLimitUp, FilterLimitDown, FilterExRights, FilterVolume,
+                       FilterRise, FilterFall}) {
+        a->setData(kind++); // in the order of rows::FilterKind
+        a->setCheckable(true);
+        filterGroup->addAction(a);
+    }
+    Show2->addMenu(FilterMenu);
     bar->addMenu(Show2);
 
     T1 = submenu(frame, "T1", QStringLiteral("ﾂｰﾙ(&T)"));
@@ -103,6 +140,8 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
         fontGroup->addAction(a);
     }
     O1->addMenu(N5);
+    RateColumnItem = item(O1, "RateColumnItem", QStringLiteral("騰落率の列を表示"));
+    RateColumnItem->setCheckable(true);
     bar->addMenu(O1);
 
     About1 = bar->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
@@ -114,6 +153,13 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
     N3 = item(PopupMenu1, "N3", QStringLiteral("選択範囲だけを登録"));
     PopupMenu2 = new QMenu(frame);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    // One click opens it and a second chooses: the rankings and the filters in one list.
+    PopupMenu3 = new QMenu(frame);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    PopupMenu3->addSection(RankMenu->title());
+    PopupMenu3->addActions(RankMenu->actions());
+    PopupMenu3->addSection(FilterMenu->title());
+    PopupMenu3->addActions(FilterMenu->actions());
 
     Toolbar971 = addToolbar("Toolbar971");
     ToolbarButton971 = addButton(Toolbar971, "ToolbarButton971", QStringLiteral("株価一覧の実行"));
@@ -147,6 +193,9 @@ FrameBars::FrameBars(QMainWindow* frame) : QObject(frame), frame_(frame)
     ToolbarButton9713 = addButton(Toolbar974, "ToolbarButton9713", QStringLiteral("横に並べて表示"), 29);
     ToolbarButton9714 = addButton(Toolbar974, "ToolbarButton9714", QStringLiteral("閉じる"));
     ToolbarButton9715 = addButton(Toolbar974, "ToolbarButton9715", QStringLiteral("印刷"));
+    // Last on the last toolbar, so that the toolbars before it keep their places.
+    ToolbarButton9717 = addButton(Toolbar974, "ToolbarButton9717", QStringLiteral("ランキング・絞り込み"));
+    dropDown(buttonOf(ToolbarButton9717), PopupMenu3);
 
     showListMenus(false);
 }

@@ -20,6 +20,7 @@
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/ToolbarDocks.h"
 #include "listwin/FrameMessages.h"
+#include "listwin/GridColumns.h"
 #include "listwin/TFmChild.h"
 #include "suite/Cp932.h"
 #include "tests/app/support/FrameTestSupport.h"
@@ -544,6 +545,58 @@ private slots:
         frame->bars()->N12->popup(QPoint());
         frame->bars()->N12->hide();
         QVERIFY(!frame->bars()->N13->isChecked());
+    }
+
+    // The ranking items act on the active list; a ranking by the rate shows
+    // the rate column in every list; the filter names itself in the caption;
+    // the next list opens ranked the same way; the items show it checked.
+    void rankingCommandsActOnTheActiveList()
+    {
+        auto frame = startFrame();
+        QVERIFY(frame);
+        toolbars::FrameBars& b = *frame->bars();
+        TFmChild* a = run(*frame);
+        TFmChild* other = run(*frame);
+        QVERIFY(a && other);
+        frame->mdiArea()->setActiveSubWindow(a);
+        QCOMPARE(a->StringGrid1->ColCount(), 17);
+        b.RankRise->trigger();
+        QCOMPARE(a->Ranking().sort(), rows::RowSort(listwin::ColRiseRate, rows::SortDirection::Descending));
+        QVERIFY(!other->Ranking().sort().active());
+        for (TFmChild* child : {a, other}) {
+            QCOMPARE(child->StringGrid1->ColCount(), listwin::ColRiseRate + 1);
+            QVERIFY(child->StringGrid1->ColWidths(listwin::ColRiseRate) > 0);
+        }
+        QCOMPARE(suite::fromCp932(a->StringGrid1->Cells(listwin::ColRiseRate, 0)), QStringLiteral("騰落率▼"));
+        QVERIFY(frame->settings().ShowRiseRate);
+
+        frame->filterCommand(rows::RowFilter(rows::FilterKind::Rise, 750));
+        QCOMPARE(a->windowTitle(), script.caption + QStringLiteral(" [絞り込み: 値上がり率 7.50%以上]"));
+        QCOMPARE(other->windowTitle(), script.caption);
+        QCOMPARE(frame->settings().RankFilterLimit, 750);
+
+        b.FilterMenu->popup(QPoint());
+        b.FilterMenu->hide();
+        QVERIFY(b.FilterRise->isChecked() && !b.FilterNone->isChecked());
+        QVERIFY(b.RankRise->isChecked() && !b.RankFall->isChecked());
+
+        TFmChild* next = run(*frame);
+        QVERIFY(next);
+        QCOMPARE(next->Ranking().sort(), a->Ranking().sort());
+        QCOMPARE(next->Ranking().filter().limit(), 750);
+        QCOMPARE(next->StringGrid1->ColCount(), listwin::ColRiseRate + 1);
+
+        b.FilterNone->trigger();
+        b.RankNone->trigger();
+        QCOMPARE(next->windowTitle(), script.caption);
+        QVERIFY(!next->Ranking().sort().active());
+        QVERIFY(!next->StringGrid1->hasViewOrder());
+        QCOMPARE(frame->settings().RankSortColumn, -1);
+        QCOMPARE(frame->settings().RankFilterKind, 0);
+        b.RateColumnItem->trigger(); // unchecks it
+        QVERIFY(!frame->settings().ShowRiseRate);
+        for (TFmChild* child : {a, other, next})
+            QCOMPARE(child->StringGrid1->ColCount(), 17);
     }
 
     // With the option on, every new list fills the area, also when the one

@@ -187,7 +187,7 @@ private slots:
             "step: title",
             "step: place window", "QuorRegReadInteger x4", "step: store toolbar layout",
             "step: hide list toolbars",
-            "step: settings", "QuorRegReadInteger x32",
+            "step: settings", "QuorRegReadInteger x37",
             "step: has data table", "GetIndexData",
             "step: dates", "GetKabuDateEx",
             "step: default toolbar layouts",
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(frame.close());
         QVERIFY(frame.exitPending());
         const int writes = scenario_->reg()->writeCount;
-        QCOMPARE(writes, 36);
+        QCOMPARE(writes, 41);
         QCOMPARE(QString::fromLatin1(scenario_->reg()->writes[0]), QStringLiteral("MainLeft"));
         QCOMPARE(scenario_->reg()->writeValues[35], 1); // GridFontNo, the pending choice
         frame.show();

@@ -29,11 +29,12 @@ private slots:
         s.PendingGridFontNo = 1;
         app::writeSettingsAtClose({11, 22, 33, 44}, s);
         const QStringList w = written(scenario.reg());
-        QCOMPARE(w.size(), 4 + 32);
+        QCOMPARE(w.size(), 4 + app::kSettingValueCount);
         QCOMPARE(w.mid(0, 4), QStringList({"MainLeft", "MainTop", "MainHeight", "MainWidth"}));
         QCOMPARE(scenario.reg()->writeValues[0], 11);
         QCOMPARE(scenario.reg()->writeValues[2], 33);
-        QCOMPARE(w.last(), QStringLiteral("GridFontNo"));
+        QCOMPARE(w[35], QStringLiteral("GridFontNo"));
+        QCOMPARE(w.last(), QStringLiteral("ShowRiseRate"));
         QCOMPARE(scenario.reg()->writeValues[35], 1);
         QVERIFY(messages().empty());
     }
@@ -79,7 +80,7 @@ private slots:
         frametest::storeValue(scenario.reg(), "PrintLeft", 0, false, true);
         app::AppSettings s;
         app::writeSettingsAtClose({}, s);
-        QCOMPARE(written(scenario.reg()).size(), 36);
+        QCOMPARE(written(scenario.reg()).size(), 41);
         QCOMPARE(int(messages().size()), 1);
         QCOMPARE(messages()[0].line1, QString::fromUtf8(kWriteFailed));
     }

@@ -38,7 +38,8 @@ const QStringList kOrder = {
     "ChkDaisho", "ChkShinyo", "ChkMeisho", "ChkTentou", "ChkGaikok", "ChkMazors", "ChkNasdaq",
     "DWM", "Sisu", "CodeSt", "CodeEn", "Eria", "StartDockedTo", "CregDlgNo", "CregDlgMode",
     "PrintRight", "PrintLeft", "PrintTop", "PrintBottom", "PrintRMargin", "PrintColorFlag",
-    "PrintPageFlag", "PrintOrientation", "WindowStatus", "GridFontNo"};
+    "PrintPageFlag", "PrintOrientation", "WindowStatus", "GridFontNo", "RankSortColumn", "RankSortOrder",
+    "RankFilterKind", "RankFilterLimit", "ShowRiseRate"};
 
 } // namespace
 
@@ -86,6 +87,12 @@ private slots:
         QCOMPARE(s.PrintOrientation, false);
         QCOMPARE(int(s.WindowStatus), 0);
         QCOMPARE(s.GridFontNo, 0);
+        // No ranking and no rate column: a list as it always was.
+        QCOMPARE(s.RankSortColumn, -1);
+        QCOMPARE(s.RankSortOrder, 0);
+        QCOMPARE(s.RankFilterKind, 0);
+        QCOMPARE(s.RankFilterLimit, -1);
+        QCOMPARE(s.ShowRiseRate, false);
     }
 
     void storedForms_data()
@@ -111,6 +118,10 @@ private slots:
         // A range bound with letters is stored as the number it is held as ("130A", "9Y99").
         QTest::newRow("CodeSt of a code with letters") << "CodeSt" << 14371 << 14371;
         QTest::newRow("CodeEn of a code with letters") << "CodeEn" << 48000 << 48000;
+        QTest::newRow("RankSortColumn the rate") << "RankSortColumn" << 20 << 20;
+        QTest::newRow("RankFilterLimit 7.5 %") << "RankFilterLimit" << 750 << 750;
+        QTest::newRow("ShowRiseRate 1") << "ShowRiseRate" << 1 << 1;
+        QTest::newRow("ShowRiseRate 2 is false") << "ShowRiseRate" << 2 << 0;
     }
     void storedForms()
     {
@@ -190,7 +201,7 @@ private slots:
         failingWrites.insert(failing);
         app::AppSettings s;
         QCOMPARE(app::writeSettings(&fakeWrite, s), reported);
-        QCOMPARE(writeOrder.size(), 32); // every value is still attempted
+        QCOMPARE(writeOrder.size(), app::kSettingValueCount); // every value is still attempted
     }
 
     void presetWhenReadMissing()

@@ -229,6 +229,42 @@ std::vector<std::map<int, QByteArray>> everyPaintedCase()
     return out;
 }
 
+// Writes rows as the row builder does (stored rows): code, close, change and
+// the period-high month that marks a row filled.
+void writeRows(TFmChild* child, const std::vector<std::array<const char*, 3>>& rows)
+{
+    StringGrid& grid = *child->StringGrid1;
+    grid.setStoredRowCount(int(rows.size()) + 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = int(i) + 1;
+        grid.setStoredCells(ColPeriodHighMonth, row, " 3");
+        grid.setStoredCells(ColCode, row, rows[i][0]);
+        grid.setStoredCells(ColClose, row, rows[i][1]);
+        grid.setStoredCells(ColChange, row, rows[i][2]);
+    }
+}
+
+QStringList codesInView(TFmChild* child)
+{
+    QStringList codes;
+    for (int row = 1; row < child->StringGrid1->RowCount(); ++row)
+        codes << QString::fromLatin1(child->StringGrid1->Cells(ColCode, row));
+    return codes;
+}
+
+// An empty list whose worker has ended, captioned as the frame captions it.
+TFmChild* openEndedWindow(FakeHost& host, QMdiArea& area)
+{
+    area.show();
+    host.request.CodeMask.fill(0);
+    auto* child = new TFmChild(host);
+    area.addSubWindow(child);
+    child->setWindowTitle(QStringLiteral("東証１部 日足"));
+    host.state.OpenListCount += 1;
+    child->show();
+    return child;
+}
+
 } // namespace
 
 class TstFmChild : public QObject {
@@ -369,6 +405,126 @@ private slots:
         for (int col = 15; col < 20; ++col)
             QCOMPARE(child->StringGrid1->Cells(col, 0), QByteArray());
     }
+
+    // A click on a header cell sorts by its column: numbers largest first,
+    // then smallest first, then the list's own order; rows without a value
+    // last either way. The header marks it, the current row stays on its
+    // issue, and the choice is kept for the next list.
+    void headerClicksCycleTheSort_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("storedColumn");
+        QTest::addColumn<int>("storedOrder");
+        QTest::newRow("once: largest first") << 1 << QStringList{"1301", "1305", "1302", "1303"}
+                                             << QStringLiteral("前日比▼") << int(ColChange) << 0;
+        QTest::newRow("twice: smallest first") << 2 << QStringList{"1302", "1305", "1301", "1303"}
+                                               << QStringLiteral("前日比▲") << int(ColChange) << 1;
+        QTest::newRow("thrice: code order") << 3 << QStringList{"1301", "1302", "1303", "1305"}
+                                            << QStringLiteral("前日比") << -1 << 0;
+    }
+    void headerClicksCycleTheSort()
+    {
+        QFETCH(int, clicks);
+        FakeHost host;
+        QMdiArea area;
+        area.resize(800, 500);
+        TFmChild* child = openEndedWindow(host, area);
+        QTRY_VERIFY(!child->Worker);
+        writeRows(child, {{"1301", "   100", "    +5"}, {"1302", "   200", "   -10"}, {"1303", "     -", "     -"},
+                          {"1305", "    50", "     0"}});
+        StringGrid& grid = *child->StringGrid1;
+        grid.setRow(4); // 1305
+        const QPoint header = grid.CellRect(ColChange, 0).center();
+        QVERIFY(!header.isNull());
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, header);
+        QTEST(codesInView(child), "codes");
+        QTEST(suite::fromCp932(grid.Cells(ColChange, 0)), "header");
+        QCOMPARE(grid.Cells(ColCode, grid.Row()), QByteArray("1305"));
+        QTEST(host.appSettings.RankSortColumn, "storedColumn");
+        QTEST(host.appSettings.RankSortOrder, "storedOrder");
+        QCOMPARE(child->windowTitle(), QStringLiteral("東証１部 日足")); // a sort names no filter
+    }
+
+    // A list opens with the ranking the settings keep; values that name no
+    // column, order or filter (a damaged store) leave it unranked.
+    void storedRankingOpensTheList_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("caption");
+        const QString plain = QStringLiteral("東証１部 日足");
+        QTest::newRow("none") << -1 << 0 << 0 << -1 << QStringList{"1301", "1302", "1303", "1305"} << plain;
+        QTest::newRow("change ascending, rising 5%") << int(ColChange) << 1 << int(rows::FilterKind::Rise) << -1
+                                                     << QStringList{"1301"}
+                                                     << plain + QStringLiteral(" [絞り込み: 値上がり率 5.00%以上]");
+        QTest::newRow("close descending, falling 4%") << int(ColClose) << 0 << int(rows::FilterKind::Fall) << 400
+                                                      << QStringList{"1302"}
+                                                      << plain + QStringLiteral(" [絞り込み: 値下がり率 4.00%以上]");
+        QTest::newRow("the rate, its column hidden") << int(ColRiseRate) << 0 << 0 << -1
+                                                     << QStringList{"1301", "1305", "1302", "1303"} << plain;
+        QTest::newRow("damaged: no such column, order or kind") << 99 << 7 << 42 << -5
+                                                                << QStringList{"1301", "1302", "1303", "1305"} << plain;
+        QTest::newRow("damaged order, good filter") << int(ColClose) << 2 << int(rows::FilterKind::Fall) << 400
+                                                    << QStringList{"1302"}
+                                                    << plain + QStringLiteral(" [絞り込み: 値下がり率 4.00%以上]");
+    }
+    void storedRankingOpensTheList()
+    {
+        FakeHost host;
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(int, kind);
+        QFETCH(int, limit);
+        host.appSettings.RankSortColumn = column;
+        host.appSettings.RankSortOrder = order;
+        host.appSettings.RankFilterKind = kind;
+        host.appSettings.RankFilterLimit = limit;
+        QMdiArea area;
+        TFmChild* child = openEndedWindow(host, area);
+        QTRY_VERIFY(!child->Worker);
+        writeRows(child, {{"1301", "   100", "    +5"}, {"1302", "   200", "   -10"}, {"1303", "     -", "     -"},
+                          {"1305", "    50", "     0"}});
+        child->Ranking().apply(); // the placement the next frame would make
+        QTEST(codesInView(child), "codes");
+        QTEST(child->windowTitle(), "caption");
+    }
+
+    // The 騰落率 column: shown at the right end past the hidden stored cells,
+    // filled for the rows already there, taken away again.
+    void riseRateColumn()
+    {
+        FakeHost host;
+        QMdiArea area;
+        area.resize(1100, 500);
+        TFmChild* child = openEndedWindow(host, area);
+        child->resize(1000, 400); // the whole row in view
+        QTRY_VERIFY(!child->Worker);
+        writeRows(child, {{"1301", "   100", "    +5"}, {"1303", "     -", "     -"}});
+        StringGrid& grid = *child->StringGrid1;
+        child->setRiseRateShown(true);
+        QCOMPARE(grid.ColCount(), ColRiseRate + 1);
+        for (int col = CellAdjustTag; col < ColRiseRate; ++col)
+            QCOMPARE(grid.ColWidths(col), -1);
+        QCOMPARE(grid.ColWidths(ColRiseRate), riseRateColumnWidth(0));
+        QCOMPARE(suite::fromCp932(grid.Cells(ColRiseRate, 0)), QStringLiteral("騰落率"));
+        QCOMPARE(grid.Cells(ColRiseRate, 1), QByteArray("   5.26")); // 5 over 95
+        QCOMPARE(grid.Cells(ColRiseRate, 2), QByteArray("     - "));
+        QVERIFY(!grid.CellRect(ColRiseRate, 1).isEmpty());
+        QVERIFY(grid.CellRect(ColRiseRate, 1).left() > grid.CellRect(ColVolumeChange, 1).right());
+        // The header click on it sorts by the rate.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(ColRiseRate, 0).center());
+        QCOMPARE(child->Ranking().sort().cell(), int(ColRiseRate));
+        QCOMPARE(suite::fromCp932(grid.Cells(ColRiseRate, 0)), QStringLiteral("騰落率▼"));
+        child->setRiseRateShown(false);
+        QCOMPARE(grid.ColCount(), kGridColumns);
+    }
+
 
     // A bar period outside 1..3 has no change header; columns outside the
     // table have no width.

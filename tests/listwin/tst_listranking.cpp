@@ -156,6 +156,28 @@ private slots:
         QCOMPARE(shownCodes(grid), QByteArray("1309 130A 1310 6758 7203 8001"));
     }
 
+    // While the rate column is shown, a row's rate follows the row builder's
+    // writes of its close, change and ex-rights cells; while it is not, no
+    // rate cell is written at all.
+    void rateFollowsTheRowsCells()
+    {
+        StringGrid grid;
+        StringGridRows out(grid);
+        addIssue(out, 1, kIssues[4]); // 7203: 1000, +50
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 1), QByteArray());
+        out.setRiseRateShown(true);
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 1), QByteArray("   5.26")); // 50 over 950
+        addIssue(out, 2, kIssues[3]); // 6758: no trade
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 2), QByteArray("     - "));
+        out.setCells(11, 1, "   -50");
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 1), QByteArray("  -4.76")); // -50 over 1050
+        out.setCells(17, 1, "3"); // ex-rights: the change is against an adjusted close
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 1), QByteArray("     - "));
+        out.setRiseRateShown(false);
+        out.setCells(17, 1, "0");
+        QCOMPARE(grid.StoredCells(rows::kRateCell, 1), QByteArray("     - ")); // left as it was
+    }
+
     void headerClickNamesTheColumn()
     {
         StringGrid grid;

@@ -96,9 +96,10 @@ private slots:
                                     << QStringList{"チャート表示", "個別登録", ""};
         QTest::newRow("Toolbar974") << "Toolbar974"
                                     << QStringList{"ToolbarButton9716", "ToolbarButton9711", "ToolbarButton9712",
-                                                   "ToolbarButton9713", "ToolbarButton9714", "ToolbarButton9715"}
+                                                   "ToolbarButton9713", "ToolbarButton9714", "ToolbarButton9715",
+                                                   "ToolbarButton9717"}
                                     << QStringList{"画面切り替え", "重ねて表示", "縦に並べて表示", "横に並べて表示",
-                                                   "閉じる", "印刷"};
+                                                   "閉じる", "印刷", "ランキング・絞り込み"};
     }
     void buttons()
     {
@@ -142,6 +143,13 @@ private slots:
         QToolButton* sw = bars.buttonOf(bars.ToolbarButton9716);
         QCOMPARE(sw->menu(), bars.PopupMenu2);
         QVERIFY(!bars.ToolbarButton979->isVisible());
+        // The ranking button: every ranking and filter item of the 表示 menu, one click away.
+        QToolButton* rank = bars.buttonOf(bars.ToolbarButton9717);
+        QCOMPARE(rank->menu(), bars.PopupMenu3);
+        QCOMPARE(rank->popupMode(), QToolButton::InstantPopup);
+        for (QMenu* m : {bars.RankMenu, bars.FilterMenu})
+            for (QAction* a : m->actions())
+                QVERIFY2(bars.PopupMenu3->actions().contains(a), qPrintable(a->text()));
     }
 };
 

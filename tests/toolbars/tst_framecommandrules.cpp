@@ -94,7 +94,7 @@ private slots:
         for (const char* b : {"ToolbarButton971", "ToolbarButton972", "ToolbarButton973", "ToolbarButton974",
                               "ToolbarButton975", "ToolbarButton976", "ToolbarButton977", "ToolbarButton978",
                               "ToolbarButton9710", "ToolbarButton9711", "ToolbarButton9712", "ToolbarButton9713",
-                              "ToolbarButton9714", "ToolbarButton9715"})
+                              "ToolbarButton9714", "ToolbarButton9715", "ToolbarButton9717"})
             QTest::newRow(b) << QString::fromLatin1(b) << 20;
         QTest::newRow("ToolbarButton9716") << QStringLiteral("ToolbarButton9716") << 11;
     }
