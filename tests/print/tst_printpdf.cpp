@@ -1,5 +1,6 @@
 // A list printed to one PDF file, read back: the page count, each page's text
-// (title, header, rows, footer) and the colours of a page rendered to an image.
+// (title, header, rows, footer), the colours of a page rendered to an image,
+// and a ranked list's rows in the order the window shows them.
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -13,12 +14,14 @@
 #include <algorithm>
 
 #include "PrintFixtures.h"
+#include "listwin/ListRanking.h"
 #include "platform/PlainMessageBox.h"
 #include "print/PrintList.h"
 #include "print/QtPrintDevice.h"
 #include "print/TSectForm.h"
 #include "quor/issuecode.h"
 #include "rows/CellTexts.h"
+#include "rows/RiseRate.h"
 #include "ui_TSectForm.h"
 
 using namespace print;
@@ -47,6 +50,66 @@ Counts countPixels(const QImage& image, const QRect& rect, Pred pred)
                 ++c.white;
         }
     return c;
+}
+
+// Seven issues in code order as the row builder leaves them: no-trade dashes,
+// a new high at the limit, a tie of rates (80/720 and 15/135), a fall.
+struct RankedIssue {
+    const char* code;
+    const char* close;
+    const char* change;
+    const char* highLow; // cell 15: 1 new high, 2 new low
+    const char* limit;   // cell 16: 1 limit up, 2 limit down
+};
+const RankedIssue kRankedIssues[] = {
+    {"1301", "   500", "    20", "0", "0"}, {"130A", "   800", "    80", "1", "1"},
+    {"1332", "    - ", "    - ", "0", "0"}, {"6758", "  2000", "   -40", "0", "0"},
+    {"7203", "  1000", "     0", "0", "0"}, {"8001", "   300", "   -30", "2", "2"},
+    {"9984", "   150", "    15", "1", "0"},
+};
+
+// The list grid with kRankedIssues in rows 1..7; row r keeps the name "銘柄r".
+std::unique_ptr<StringGrid> rankedListGrid()
+{
+    auto grid = printtest::makeListGrid(int(std::size(kRankedIssues)));
+    for (int r = 1; r <= int(std::size(kRankedIssues)); ++r) {
+        const RankedIssue& issue = kRankedIssues[r - 1];
+        grid->setCells(ColCode, r, issue.code);
+        grid->setCells(ColClose, r, issue.close);
+        grid->setCells(ColChange, r, issue.change);
+        grid->setCells(ColHighLowFlag, r, issue.highLow);
+        grid->setCells(ColCloseFlag, r, issue.limit);
+    }
+    return grid;
+}
+
+// The printed rows of pdftotext's layout text, top to bottom: the code and
+// the name ("銘柄N") of each, the code read two places before the name (the
+// mark "東1" between them).
+struct PrintedRows {
+    QStringList codes;
+    QStringList names;
+    QString fault; // a row line not of that shape
+};
+
+PrintedRows printedRows(const QString& text)
+{
+    static const QRegularExpression name(QStringLiteral("^銘柄\\d+$"));
+    PrintedRows rows;
+    for (const QString& line : text.split(u'\n')) {
+        const QStringList tokens = line.split(u' ', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            if (!name.match(tokens[i]).hasMatch())
+                continue;
+            if (i < 2 || tokens[i - 1] != QStringLiteral("東1")) {
+                rows.fault = line;
+                return rows;
+            }
+            rows.codes << tokens[i - 2];
+            rows.names << tokens[i];
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -418,6 +481,156 @@ private slots:
         QVERIFY(messages_.isEmpty()); // withdrawn, not an error
         QVERIFY(!settings.PrintColorFlag);
         QCOMPARE(settings.PrintLeft, 7);
+    }
+
+    // A ranked list prints its rows as the window shows them: in the sort's
+    // order, only the rows the filter keeps, each row whole (its code with its
+    // own name); a selection of view rows prints those rows. Without a ranking
+    // (or once it is taken back) the list prints in code order.
+    void rankedListPrintsInViewOrder_data()
+    {
+        QTest::addColumn<int>("sortCell"); // -1 none
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("filterKind");
+        QTest::addColumn<bool>("takenBack");  // the ranking set, then set back to none
+        QTest::addColumn<int>("selectFrom");  // view rows selected and printed; 0 all
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<QString>("codes");
+        const int desc = int(rows::SortDirection::Descending);
+        const int asc = int(rows::SortDirection::Ascending);
+        const int none = int(rows::FilterKind::None);
+        QTest::newRow("unranked") << -1 << desc << none << false << 0 << 0
+                                  << "1301 130A 1332 6758 7203 8001 9984";
+        QTest::newRow("ranking taken back") << int(ColChange) << desc << int(rows::FilterKind::NewHigh) << true << 0
+                                            << 0 << "1301 130A 1332 6758 7203 8001 9984";
+        QTest::newRow("change desc") << int(ColChange) << desc << none << false << 0 << 0
+                                     << "130A 1301 9984 7203 8001 6758 1332";
+        QTest::newRow("close asc") << int(ColClose) << asc << none << false << 0 << 0
+                                   << "9984 8001 1301 130A 7203 6758 1332";
+        QTest::newRow("rate desc, a tie in code order") << int(rows::kRateCell) << desc << none << false << 0 << 0
+                                                        << "130A 9984 1301 7203 6758 8001 1332";
+        QTest::newRow("new highs") << -1 << desc << int(rows::FilterKind::NewHigh) << false << 0 << 0 << "130A 9984";
+        QTest::newRow("new highs by close asc") << int(ColClose) << asc << int(rows::FilterKind::NewHigh) << false << 0
+                                                << 0 << "9984 130A";
+        QTest::newRow("limit down") << int(ColChange) << desc << int(rows::FilterKind::LimitDown) << false << 0 << 0
+                                    << "8001";
+        QTest::newRow("view rows 2-4 of change desc") << int(ColChange) << desc << none << false << 2 << 4
+                                                      << "1301 9984 7203";
+    }
+    void rankedListPrintsInViewOrder()
+    {
+        QFETCH(int, sortCell);
+        QFETCH(int, direction);
+        QFETCH(int, filterKind);
+        QFETCH(bool, takenBack);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(QString, codes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pdf = dir.filePath("ranked.pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QtPrintDevice device(printer, [&](const QString&) { return pdf; }, true);
+        auto grid = rankedListGrid();
+        ListRanking ranking(*grid);
+        if (sortCell >= 0)
+            ranking.setSort(rows::RowSort(sortCell, rows::SortDirection(direction)));
+        ranking.setFilter(rows::RowFilter(rows::FilterKind(filterKind)));
+        if (takenBack) {
+            QVERIFY(grid->hasViewOrder());
+            ranking.setSort(rows::RowSort());
+            ranking.setFilter(rows::RowFilter());
+        }
+        QCOMPARE(grid->hasViewOrder(), !takenBack && (sortCell >= 0 || filterKind != 0));
+        if (selectFrom > 0) {
+            grid->setRangeSelect(true);
+            grid->selectRows(selectFrom, selectTo);
+        }
+        app::AppSettings settings;
+        PrintUi ui;
+        int rangeFrom = 0;
+        int rangeTo = 0;
+        ui.runPrintDialog = [&](QDialog& d) {
+            d.show();
+            auto& f = static_cast<TSectForm&>(d);
+            rangeFrom = f.ui->UpDown3->position();
+            rangeTo = f.ui->UpDown4->position();
+            if (selectFrom > 0)
+                f.ui->RadioButton3->setChecked(true); // the selected rows, as the dialog offers them
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+        if (selectFrom > 0) {
+            QCOMPARE(rangeFrom, selectFrom);
+            QCOMPARE(rangeTo, selectTo);
+        }
+
+        const PrintedRows printed = printedRows(QString::fromUtf8(runTool("pdftotext", {"-layout", pdf, "-"})));
+        QVERIFY2(printed.fault.isEmpty(), qPrintable(printed.fault));
+        QCOMPARE(printed.codes.join(u' '), codes);
+        for (qsizetype i = 0; i < printed.codes.size(); ++i) {
+            const auto issue = std::find_if(std::begin(kRankedIssues), std::end(kRankedIssues), [&](const RankedIssue& k) {
+                return printed.codes[i] == QLatin1String(k.code);
+            });
+            QCOMPARE(printed.names[i], QStringLiteral("銘柄%1").arg(issue - std::begin(kRankedIssues) + 1));
+        }
+    }
+
+    // A ranking over several pages: every page holds the next rows of the
+    // view order, and the page count is that of the rows the filter keeps.
+    void rankedListOverPages()
+    {
+        constexpr int kStored = 240;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pdf = dir.filePath("pages.pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QtPrintDevice device(printer, [&](const QString&) { return pdf; }, true);
+        // Stored row r: code 2000 + r, change r - 100; every third row is a limit up.
+        auto grid = printtest::makeListGrid(kStored);
+        QStringList expected;
+        for (int r = 1; r <= kStored; ++r) {
+            grid->setCells(ColCode, r, QByteArray::number(2000 + r));
+            grid->setCells(ColChange, r, rows::rightAligned(r - 100, 6));
+            grid->setCells(ColCloseFlag, r, r % 3 == 0 ? "1" : "0");
+        }
+        for (int r = kStored; r >= 1; --r)
+            if (r % 3 == 0)
+                expected << QString::number(2000 + r);
+        ListRanking ranking(*grid);
+        ranking.setFilter(rows::RowFilter(rows::FilterKind::LimitUp));
+        ranking.setSort(rows::RowSort(ColChange, rows::SortDirection::Descending));
+        QCOMPARE(grid->RowCount() - 1, int(expected.size()));
+
+        app::AppSettings settings;
+        settings.PrintPageFlag = true;
+        int rowsPerPage = 0;
+        PrintUi ui;
+        ui.runPrintDialog = [&](QDialog& d) {
+            d.show();
+            rowsPerPage = static_cast<TSectForm&>(d).ui->Label5->text().trimmed().toInt();
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+        QVERIFY(rowsPerPage > 0);
+        const int pages = int((expected.size() + rowsPerPage - 1) / rowsPerPage);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(rowsPerPage)));
+        QCOMPARE(device.pageCount(), pages);
+        for (int p = 1; p <= pages; ++p) {
+            const QString page = QString::number(p);
+            const PrintedRows printed =
+                printedRows(QString::fromUtf8(runTool("pdftotext", {"-f", page, "-l", page, "-layout", pdf, "-"})));
+            QVERIFY2(printed.fault.isEmpty(), qPrintable(printed.fault));
+            QCOMPARE(printed.codes, expected.mid((p - 1) * rowsPerPage, rowsPerPage));
+            for (qsizetype i = 0; i < printed.codes.size(); ++i)
+                QCOMPARE(printed.names[i], QStringLiteral("銘柄%1").arg(printed.codes[i].toInt() - 2000));
+        }
     }
 
     void cleanupTestCase() { platform::setPlainMessageHandler({}); }
