@@ -140,6 +140,9 @@ void TFmChild::setRiseRateShown(bool shown)
     StringGrid& grid = *StringGrid1;
     if (!shown) {
         grid.setColCount(kGridColumns); // the rate cells stay, unseen, as the stored cells do
+        // No list stays sorted by a column it does not show.
+        if (ranking_->sort().cell() == ColRiseRate)
+            ranking_->setSort(rows::RowSort());
         return;
     }
     grid.setColCount(ColRiseRate + 1);

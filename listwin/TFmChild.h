@@ -48,7 +48,7 @@ public:
     // change marks the sorted header, names the filter in the caption and is
     // kept in the settings for the next list.
     ListRanking& Ranking() { return *ranking_; }
-    // The 騰落率 column, shown at the right end.
+    // The 騰落率 column, shown at the right end; hiding it ends a sort by it.
     void setRiseRateShown(bool shown);
     bool riseRateShown() const { return gridRows_->riseRateShown(); }
 

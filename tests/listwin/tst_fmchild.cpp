@@ -523,6 +523,8 @@ private slots:
         QCOMPARE(suite::fromCp932(grid.Cells(ColRiseRate, 0)), QStringLiteral("騰落率▼"));
         child->setRiseRateShown(false);
         QCOMPARE(grid.ColCount(), kGridColumns);
+        QVERIFY(!child->Ranking().sort().active()); // not sorted by a column it no longer shows
+        QCOMPARE(host.appSettings.RankSortColumn, -1);
     }
 
 
