@@ -15,6 +15,8 @@
 
 #include "PrintFixtures.h"
 #include "listwin/ListRanking.h"
+#include "listwin/StringGridRows.h"
+#include "suite/Cp932.h"
 #include "platform/PlainMessageBox.h"
 #include "print/PrintList.h"
 #include "print/QtPrintDevice.h"
@@ -576,6 +578,46 @@ private slots:
                 return printed.codes[i] == QLatin1String(k.code);
             });
             QCOMPARE(printed.names[i], QStringLiteral("銘柄%1").arg(issue - std::begin(kRankedIssues) + 1));
+        }
+    }
+
+    // A list with its 騰落率 column prints it at the right end, past the
+    // hidden stored cells, on every row's line.
+    void riseRateColumnPrints()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pdf = dir.filePath("rate.pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QtPrintDevice device(printer, [&](const QString&) { return pdf; }, true);
+        auto grid = rankedListGrid();
+        StringGridRows rowsOut(*grid);
+        rowsOut.setRiseRateShown(true); // as the window's option fills it
+        grid->setColCount(ColRiseRate + 1);
+        for (int col = CellAdjustTag; col < ColRiseRate; ++col)
+            grid->setColWidths(col, -1);
+        grid->setColWidths(ColRiseRate, 50);
+        grid->setCells(ColRiseRate, 0, suite::cp932("騰落率"));
+        app::AppSettings settings;
+        PrintUi ui;
+        ui.runPrintDialog = [](QDialog& d) {
+            d.show();
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(PrintList(kTitle, *grid, settings, device, ui), 1);
+        const QString text = QString::fromUtf8(runTool("pdftotext", {"-layout", pdf, "-"}));
+        QVERIFY(text.contains(QStringLiteral("騰落率")));
+        for (int r = 1; r < grid->RowCount(); ++r) {
+            const QString code = QString::fromLatin1(grid->Cells(ColCode, r));
+            const QString rate = QString::fromLatin1(grid->Cells(ColRiseRate, r)).trimmed();
+            QVERIFY(!rate.isEmpty());
+            const auto lines = text.split(u'\n');
+            const auto line = std::find_if(lines.begin(), lines.end(),
+                                           [&](const QString& l) { return l.contains(code + QLatin1Char(' ')); });
+            QVERIFY2(line != lines.end(), qPrintable(code));
+            QVERIFY2(line->trimmed().endsWith(rate), qPrintable(*line + QStringLiteral(" / ") + rate));
         }
     }
 
