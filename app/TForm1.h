@@ -147,7 +147,8 @@ public:
     void marketUpdateCommand();
     // Rankings of the active list: a sort (`data` as the ranking menu items
     // carry it; -1 the list's own order; a sort by the rate shows its column),
-    // a filter, and the rate column of every list (the オプション item).
+    // a filter, and the rate column of every list (the オプション item). A
+    // sort or a filter chosen so shows the list from its first row, moving.
     void rankingCommand(int data);
     void filterCommand(const rows::RowFilter& filter);
     void riseRateOptionCommand(bool shown);
@@ -224,6 +225,7 @@ private:
     void startMarketUpdate(const QString& plan);
     // The filter menu item: kinds with a threshold ask for it first.
     void filterItemChosen(int kind);
+    void showFromTheTop(listwin::TFmChild& child);
 
     void registerEndpoint();
     void trace(const char* step) const;

@@ -27,12 +27,26 @@ void TForm1::rankingCommand(int data)
     if (cell == listwin::ColRiseRate && !settings_.ShowRiseRate)
         riseRateOptionCommand(true);
     child->Ranking().setSort(rows::RowSort(cell, rows::SortDirection(data % 2)));
+    showFromTheTop(*child);
 }
 
 void TForm1::filterCommand(const rows::RowFilter& filter)
 {
-    if (TFmChild* child = activeListWindow())
-        child->Ranking().setFilter(filter);
+    TFmChild* child = activeListWindow();
+    if (!child)
+        return;
+    child->Ranking().setFilter(filter);
+    if (filter.active())
+        showFromTheTop(*child);
+}
+
+void TForm1::showFromTheTop(TFmChild& child)
+{
+    // A ranking chosen by name is opened as a list is: from its first row,
+    // moving forward. (A header click keeps the current row on its issue.)
+    child.StringGrid1->setRow(1);
+    if (child.ScrollState != 1)
+        scrollCommand(listwin::ScrollCommand::ForwardToggle);
 }
 
 void TForm1::filterItemChosen(int kind)

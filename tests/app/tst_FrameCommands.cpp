@@ -560,7 +560,23 @@ private slots:
         QVERIFY(a && other);
         frame->mdiArea()->setActiveSubWindow(a);
         QCOMPARE(a->StringGrid1->ColCount(), 17);
+        QTRY_VERIFY(!a->Worker);
+        // Rows as the row builder writes them (the stub store has no bars).
+        a->StringGrid1->setStoredRowCount(5);
+        for (int row = 1; row < 5; ++row) {
+            a->StringGrid1->setStoredCells(listwin::ColCode, row, QByteArray::number(1300 + row));
+            a->StringGrid1->setStoredCells(listwin::ColClose, row, QByteArray::number(100 + row));
+            a->StringGrid1->setStoredCells(listwin::ColChange, row, QByteArray::number(5 - row)); // 1301 rises most
+        }
+        a->StringGrid1->setRow(3);
+        frame->scrollCommand(listwin::ScrollCommand::StepForward); // stops it a row further
+        QCOMPARE(a->ScrollState, 0);
+        QCOMPARE(a->StringGrid1->Row(), 4);
         b.RankRise->trigger();
+        // A ranking chosen by name opens at its top, moving forward.
+        QCOMPARE(a->StringGrid1->Row(), 1);
+        QCOMPARE(a->ScrollState, 1);
+        QVERIFY(b.ToolbarButton974->isChecked());
         QCOMPARE(a->Ranking().sort(), rows::RowSort(listwin::ColRiseRate, rows::SortDirection::Descending));
         QVERIFY(!other->Ranking().sort().active());
         for (TFmChild* child : {a, other}) {
