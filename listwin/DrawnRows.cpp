@@ -31,6 +31,11 @@ void DrawnRows::drop(int row)
     std::erase_if(rows_, [row](const DrawnRow& drawn) { return drawn.row == row; });
 }
 
+void DrawnRows::drop(int first, int last)
+{
+    std::erase_if(rows_, [first, last](const DrawnRow& drawn) { return drawn.row >= first && drawn.row <= last; });
+}
+
 void DrawnRows::dropFrom(int first)
 {
     std::erase_if(rows_, [first](const DrawnRow& drawn) { return drawn.row >= first; });

@@ -37,6 +37,8 @@ public:
     // Keeps `drawn`, replacing what the row had.
     DrawnRow& keep(DrawnRow drawn);
     void drop(int row);
+    // Drops the rows first..last.
+    void drop(int first, int last);
     // Drops the rows from `first` on.
     void dropFrom(int first);
     void clear()

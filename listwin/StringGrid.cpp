@@ -76,6 +76,12 @@ int StringGrid::viewRow(int storedRow) const
 void StringGrid::setViewOrder(const std::vector<int>& storedRows)
 {
     const int currentStored = storedRow(row_);
+    const int selectionTop = SelectionTop();
+    const int selectionBottom = SelectionBottom();
+    const int oldRow = row_;
+    std::vector<int> previous;
+    previous.swap(view_);
+    view_.reserve(storedRows.size() + 1);
     view_.assign(1, 0);
     viewOf_.assign(size_t(store_.rowCount()), -1);
     viewOf_[0] = 0;
@@ -85,21 +91,53 @@ void StringGrid::setViewOrder(const std::vector<int>& storedRows)
         viewOf_[size_t(s)] = int(view_.size());
         view_.push_back(s);
     }
-    drawn_.clear();
+    // The view rows that show another stored row now. A ranking that placed
+    // a few rows keeps the drawings of the rest, and repaints only those in
+    // view; from the list's own order, every row may have changed.
+    int firstChanged = 1;
+    int lastChanged = std::max(int(std::max(previous.size(), view_.size())), 2) - 1;
+    if (!previous.empty()) {
+        const size_t common = std::min(previous.size(), view_.size());
+        size_t a = 1;
+        while (a < common && previous[a] == view_[a])
+            ++a;
+        size_t b = std::max(previous.size(), view_.size());
+        if (previous.size() == view_.size())
+            while (b > a && previous[b - 1] == view_[b - 1])
+                --b;
+        firstChanged = int(a);
+        lastChanged = std::max(int(b), 2) - 1; // an empty view still has its one row
+        if (a == b)
+            lastChanged = firstChanged - 1; // the same order
+    }
+    if (previous.empty())
+        drawn_.clear();
+    else if (firstChanged <= lastChanged)
+        drawn_.drop(firstChanged, lastChanged);
+    drawingRowChanged_ = drawingRowChanged_ || (drawingRow_ >= firstChanged && drawingRow_ <= lastChanged);
     const int last = RowCount() - 1;
     const int kept = viewRow(currentStored);
     const int row = kept >= 1 ? kept : std::min(row_, last);
     anchor_ = row;
     if (top_ > maxTopRow())
         setTop(maxTopRow());
-    invalidateAll();
     scrollBarStale_ = true;
     scheduleFlush();
     if (row != row_) {
         row_ = row;
         scrollIntoView(row_);
-        emit currentRowChanged(row_);
     }
+    if (previous.empty()) {
+        invalidateAll();
+    } else {
+        invalidateRows(firstChanged, lastChanged);
+        if (selectionTop != selectionBottom || row != oldRow) { // the selection collapsed or moved
+            invalidateRows(selectionTop, selectionBottom);
+            invalidateRows(row, row);
+        }
+    }
+    if (row != oldRow)
+        emit currentRowChanged(row_);
 }
 
 void StringGrid::clearViewOrder()

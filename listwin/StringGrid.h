@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,10 +60,17 @@ public:
     // stored rows (the Stored* calls), which land wherever the view shows
     // them. Without a view order, view rows are stored rows and the Stored*
     // calls are the plain ones. Setting an order keeps the current row on
-    // the stored row it showed (when the order still shows it).
+    // the stored row it showed (when the order still shows it); from one
+    // order to another, only the view rows that show another stored row now
+    // are drawn anew.
     void setViewOrder(const std::vector<int>& storedRows);
     void clearViewOrder();
     bool hasViewOrder() const { return !view_.empty(); }
+    // The stored rows the data rows show, in view order; empty without a view order.
+    std::span<const int> viewOrder() const
+    {
+        return view_.empty() ? std::span<const int>() : std::span<const int>(view_).subspan(1);
+    }
     // -1 for a view row that shows no stored row (an empty view's one row).
     int storedRow(int viewRow) const;
     // -1 when the view does not show it.

@@ -46,6 +46,15 @@ std::vector<int> RowSort::viewOrder(const std::vector<int>& rows, const CellRead
     return order;
 }
 
+size_t RowSort::insertPosition(std::span<const int> order, int row, const CellReader& cells) const
+{
+    const RankKey key = column_ ? rankKey(*column_, cells, row) : RankKey();
+    const auto place = std::partition_point(order.begin(), order.end(), [&](int other) {
+        return before(column_ ? rankKey(*column_, cells, other) : RankKey(), other, key, row);
+    });
+    return size_t(place - order.begin());
+}
+
 RowSort RowSort::afterClick(int cell) const
 {
     const std::optional<RankColumn> clicked = rankColumn(cell);

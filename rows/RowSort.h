@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <span>
 #include <vector>
 
 #include "rows/RankColumn.h"
@@ -29,6 +30,11 @@ public:
 
     // `rows` (the list's own positions, ascending) in this order.
     std::vector<int> viewOrder(const std::vector<int>& rows, const CellReader& cells) const;
+
+    // Where `row` goes in `order`, rows already in this order without it: the
+    // index of the first row it comes before (the end when none). A binary
+    // search: one row placed into a long list reads the keys of a few rows.
+    size_t insertPosition(std::span<const int> order, int row, const CellReader& cells) const;
 
     // A click on a column's header: numbers go largest first, then smallest
     // first, then back to the list's order; texts first ascending, then

@@ -206,6 +206,25 @@ private slots:
         }
     }
 
+    // Each row taken out of the sorted list and placed back by insertPosition
+    // lands where the sort put it; so does a row placed into the list's own order.
+    void insertPositionMatchesSort_data() { sortMatchesPlainSort_data(); }
+    void insertPositionMatchesSort()
+    {
+        QFETCH(int, cell);
+        QFETCH(int, direction);
+        const RowStore store = fixture();
+        for (const RowSort& sort : {RowSort(cell, SortDirection(direction)), RowSort()}) {
+            const std::vector<int> order = sort.viewOrder(dataRows(), reader(store));
+            for (size_t i = 0; i < order.size(); ++i) {
+                std::vector<int> without = order;
+                without.erase(without.begin() + std::ptrdiff_t(i));
+                QCOMPARE(sort.insertPosition(without, order[i], reader(store)), i);
+            }
+            QCOMPARE(sort.insertPosition({}, order.front(), reader(store)), size_t(0));
+        }
+    }
+
     void knownOrders_data()
     {
         QTest::addColumn<int>("cell");
