@@ -98,17 +98,24 @@ ScrollOutcome timerTick(const ScrollView& before, int rows, bool workerRunning)
 TickPace tickPace(int64_t elapsedUs, int intervalMs, int64_t carriedUs, int maxRows)
 {
     const int64_t interval = int64_t(std::max(intervalMs, 1)) * 1000;
-    const int64_t elapsed = std::max<int64_t>(elapsedUs, 0); // a clock never runs back; if it did, no row is due
-    const int64_t carried = std::clamp<int64_t>(carriedUs, 0, interval - 1);
-    // Whole intervals apart from the rest, so that no sum overflows.
-    const int64_t rest = carried + elapsed % interval;
-    const int64_t due = elapsed / interval + rest / interval;
+    const int64_t elapsed = std::max<int64_t>(elapsedUs, 0); // a clock never runs back; if it did, no time passed
+    const int64_t carried = std::clamp<int64_t>(carriedUs, -interval, interval - 1);
+    // (elapsed + carried) / interval, rounded down, without a sum that could overflow.
+    int64_t due = elapsed / interval;
+    int64_t rest = elapsed % interval + carried; // -interval .. 2 * interval - 2
+    if (rest < 0) {
+        due -= 1;
+        rest += interval;
+    } else if (rest >= interval) {
+        due += 1;
+        rest -= interval;
+    }
     const int cap = std::max(maxRows, 1);
     if (due > cap)
         return TickPace{cap, 0};
-    if (due < 1)
-        return TickPace{1, 0};
-    return TickPace{int(due), rest % interval};
+    if (due < 1) // early: the row is owed back, up to one row
+        return TickPace{1, std::max((due - 1) * interval + rest, -interval)};
+    return TickPace{int(due), rest};
 }
 
 TickPace withinRows(TickPace pace, int rowsAvailable)

@@ -41,14 +41,15 @@ ScrollOutcome timerTick(const ScrollView& before, int rows, bool workerRunning);
 
 // How many rows a tick moves. The user's milliseconds per row are the goal
 // and the timer's ticks the means: a tick that comes late, or after missed
-// ones, moves every row due since the last tick (elapsed plus the part of a
-// row carried from it, over the interval) and carries the rest. A tick moves
-// one row at least, as ever, so a list that keeps up moves one row per tick;
-// an early tick carries nothing. One tick moves at most `maxRows` (a
-// screenful): the rest of a longer stall is dropped, not caught up.
+// ones, moves every row due since the last tick (elapsed plus what the last
+// tick carried, over the interval) and carries the rest. A tick moves one
+// row at least, as ever, so a list that keeps up moves one row per tick; an
+// early tick's row is owed back from the next (no more than one row is owed,
+// so ticks come no faster than the interval anyway). One tick moves at most
+// `maxRows` (a screenful): the rest of a longer stall is dropped, not caught up.
 struct TickPace {
     int rows = 1;
-    int64_t carriedUs = 0; // towards the next row, below one interval
+    int64_t carriedUs = 0; // towards the next row (below 0: owed), within one interval
 };
 TickPace tickPace(int64_t elapsedUs, int intervalMs, int64_t carriedUs, int maxRows);
 // The rows a tick can take (filled rows ahead, rows above going back): fewer

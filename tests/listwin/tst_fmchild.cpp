@@ -699,7 +699,8 @@ private slots:
 
     // Ticks that come late move the rows due since the last one (the rest of
     // a row carried), no more than the worker has filled and no more than a
-    // screenful; a tick moves one row at least, as ever.
+    // screenful; a tick moves one row at least, as ever (an early one's row
+    // is owed back).
     void lateTicksCatchUp()
     {
         int64_t now = 0;
@@ -718,11 +719,11 @@ private slots:
         QCOMPARE(grid->Row(), 2);
         now += interval / 2;
         child->Timer1Timer();
-        QCOMPARE(grid->Row(), 3); // early: one row, nothing carried
+        QCOMPARE(grid->Row(), 3); // early: one row, owed back
         now += 3 * interval + interval / 2;
         child->Timer1Timer();
-        QCOMPARE(grid->Row(), 6); // three rows, half a row carried
-        now += interval / 2;
+        QCOMPARE(grid->Row(), 6); // three and a half rows less the half owed
+        now += interval + interval / 2;
         child->Timer1Timer();
         QCOMPARE(grid->Row(), 7);
         const int screenful = grid->VisibleRowCount();

@@ -143,8 +143,9 @@ private slots:
         QTEST(opt(out.registrationEnabled), "registration");
     }
 
-    // The rows a tick moves: those due since the last tick, one at least,
-    // a screenful at most, no more than there are to take.
+    // The rows a tick moves: those due since the last tick, one at least
+    // (owed back when early), a screenful at most, no more than there are
+    // to take.
     void tickPace_data()
     {
         QTest::addColumn<qint64>("elapsedUs");
@@ -157,7 +158,10 @@ private slots:
 
         QTest::newRow("on time: one row") << qint64(1000) << 1 << qint64(0) << 20 << 100 << 1 << qint64(0);
         QTest::newRow("a little late: one row, the rest carried") << qint64(1300) << 1 << qint64(0) << 20 << 100 << 1 << qint64(300);
-        QTest::newRow("early: one row as ever, nothing carried") << qint64(700) << 1 << qint64(0) << 20 << 100 << 1 << qint64(0);
+        QTest::newRow("early: one row as ever, owed back") << qint64(700) << 1 << qint64(0) << 20 << 100 << 1 << qint64(-300);
+        QTest::newRow("late after an early one: the debt paid") << qint64(1300) << 1 << qint64(-300) << 20 << 100 << 1 << qint64(0);
+        QTest::newRow("early twice: no more than a row owed") << qint64(700) << 1 << qint64(-800) << 20 << 100 << 1 << qint64(-1000);
+        QTest::newRow("a debt beyond a row is a row's") << qint64(1000) << 1 << qint64(-5000) << 20 << 100 << 1 << qint64(-1000);
         QTest::newRow("early after a late one: the carry makes the row") << qint64(700) << 1 << qint64(300) << 20 << 100 << 1 << qint64(0);
         QTest::newRow("behind: the rows due") << qint64(5500) << 1 << qint64(0) << 20 << 100 << 5 << qint64(500);
         QTest::newRow("the carry completes a row") << qint64(5500) << 1 << qint64(600) << 20 << 100 << 6 << qint64(100);
@@ -168,11 +172,11 @@ private slots:
         QTest::newRow("the worker not that far: its rows, nothing carried") << qint64(5500) << 1 << qint64(0) << 20 << 3 << 3 << qint64(0);
         QTest::newRow("nothing filled ahead") << qint64(5500) << 1 << qint64(0) << 20 << 0 << 0 << qint64(0);
         QTest::newRow("as many available as due: carry kept") << qint64(5500) << 1 << qint64(0) << 20 << 5 << 5 << qint64(500);
-        QTest::newRow("largest interval") << qint64(1000) << INT32_MAX << qint64(0) << 20 << 100 << 1 << qint64(0);
+        QTest::newRow("largest interval") << qint64(1000) << INT32_MAX << qint64(0) << 20 << 100 << 1 << qint64(1000) - qint64(INT32_MAX) * 1000;
         QTest::newRow("interval 0 reads as 1 ms") << qint64(3000) << 0 << qint64(0) << 20 << 100 << 3 << qint64(0);
-        QTest::newRow("a clock run back moves one row") << qint64(-5000) << 1 << qint64(0) << 20 << 100 << 1 << qint64(0);
+        QTest::newRow("a clock run back moves one row, owed") << qint64(-5000) << 1 << qint64(0) << 20 << 100 << 1 << qint64(-1000);
         QTest::newRow("no screenful: one row") << qint64(5000) << 1 << qint64(0) << 0 << 100 << 1 << qint64(0);
-        QTest::newRow("a carry of a whole row is no more than a row's rest") << qint64(1000) << 1 << qint64(5000) << 20 << 100 << 1 << qint64(999);
+        QTest::newRow("a carry beyond a row is less than a row") << qint64(1000) << 1 << qint64(5000) << 20 << 100 << 1 << qint64(999);
     }
     void tickPace()
     {
