@@ -297,6 +297,7 @@ void TForm1::scrollCommand(ScrollCommand command)
     }
     if (out.view.currentRow != before.currentRow)
         child->StringGrid1->setRow(out.view.currentRow);
+    child->restartScrollClock(); // no rows are due for the time before a start or a step
     // Buttons the command leaves alone show the window's state again (a click
     // has toggled the one clicked).
     setScrollButtons(out.forwardDown.value_or(child->ScrollState == 1),

@@ -61,12 +61,14 @@ ScrollOutcome applyScrollCommand(ScrollCommand command, const ScrollView& before
     return ScrollOutcome{before, {}, {}, {}, {}};
 }
 
-ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool workerRunning)
+ScrollOutcome timerTick(const ScrollView& before, int rows, bool workerRunning)
 {
     ScrollOutcome out{before, {}, {}, {}, {}};
+    const int64_t moved = std::max(rows, 0);
     if (before.scrollState == -1) {
-        if (before.currentRow - 1 > 1) {
-            out.view.currentRow = before.currentRow - 1;
+        const int64_t target = int64_t(before.currentRow) - moved;
+        if (target > 1) {
+            out.view.currentRow = int(target);
             return out;
         }
         out.view.currentRow = 1;
@@ -79,8 +81,7 @@ ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool worke
     if (before.scrollState == 1) {
         const int64_t next = int64_t(before.currentRow) + 1;
         if (next <= before.rowCount - 1) {
-            if (nextRowFilled)
-                out.view.currentRow = int(next);
+            out.view.currentRow = int(std::min(int64_t(before.currentRow) + moved, int64_t(before.rowCount - 1)));
             return out;
         }
         if (workerRunning)
@@ -92,6 +93,36 @@ ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool worke
         out.registrationEnabled = true;
     }
     return out;
+}
+
+TickPace tickPace(int64_t elapsedUs, int intervalMs, int64_t carriedUs, int maxRows)
+{
+    const int64_t interval = int64_t(std::max(intervalMs, 1)) * 1000;
+    const int64_t elapsed = std::max<int64_t>(elapsedUs, 0); // a clock never runs back; if it did, no time passed
+    const int64_t carried = std::clamp<int64_t>(carriedUs, -interval, interval - 1);
+    // (elapsed + carried) / interval, rounded down, without a sum that could overflow.
+    int64_t due = elapsed / interval;
+    int64_t rest = elapsed % interval + carried; // -interval .. 2 * interval - 2
+    if (rest < 0) {
+        due -= 1;
+        rest += interval;
+    } else if (rest >= interval) {
+        due += 1;
+        rest -= interval;
+    }
+    const int cap = std::max(maxRows, 1);
+    if (due > cap)
+        return TickPace{cap, 0};
+    if (due < 1) // early: the row is owed back, up to one row
+        return TickPace{1, std::max((due - 1) * interval + rest, -interval)};
+    return TickPace{int(due), rest};
+}
+
+TickPace withinRows(TickPace pace, int rowsAvailable)
+{
+    if (pace.rows <= rowsAvailable)
+        return pace;
+    return TickPace{std::max(rowsAvailable, 0), 0};
 }
 
 PauseOutcome spaceKey(const ScrollView& before, int pausedScrollState)

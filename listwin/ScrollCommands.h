@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstdint>
 #include <optional>
 
 namespace listwin {
@@ -30,12 +31,31 @@ struct ScrollOutcome {
 // below 1).
 ScrollOutcome applyScrollCommand(ScrollCommand command, const ScrollView& before, int step);
 
-// One tick of Timer1. `nextRowFilled`: the row after the current one exists
-// and its period-high month reads as a whole number; `workerRunning`: the
-// window's worker still adds rows. Forward waits on the last filled row and
-// stops (timer off) one tick after the last row of a complete list; backward
-// stops on row 1 and leaves the timer on.
-ScrollOutcome timerTick(const ScrollView& before, bool nextRowFilled, bool workerRunning);
+// One tick of Timer1, moving `rows` rows (see tickPace; forward: no more than
+// the rows after the current one the worker has filled, 0 when the next is
+// not filled yet; `workerRunning`: the window's worker still adds rows).
+// Forward waits on the last filled row and stops (timer off) on a tick that
+// starts on the last row of a complete list; backward stops on row 1 and
+// leaves the timer on.
+ScrollOutcome timerTick(const ScrollView& before, int rows, bool workerRunning);
+
+// How many rows a tick moves. The user's milliseconds per row are the goal
+// and the timer's ticks the means: a tick that comes late, or after missed
+// ones, moves every row due since the last tick (elapsed plus what the last
+// tick carried, over the interval) and carries the rest. A tick moves one
+// row at least, as ever, so a list that keeps up moves one row per tick; an
+// early tick's row is owed back from the next (no more than one row is owed,
+// so ticks come no faster than the interval anyway). One tick moves at most
+// `maxRows` (a screenful): the rest of a longer stall is dropped, not caught up.
+struct TickPace {
+    int rows = 1;
+    int64_t carriedUs = 0; // towards the next row (below 0: owed), within one interval
+};
+TickPace tickPace(int64_t elapsedUs, int intervalMs, int64_t carriedUs, int maxRows);
+// The rows a tick can take (filled rows ahead, rows above going back): fewer
+// than due moves those and carries nothing, so a list that waited on its
+// worker does not race to make up for the wait.
+TickPace withinRows(TickPace pace, int rowsAvailable);
 
 // The space key's pause and resume: the state saved by the last pause and the
 // state after; the timer is never touched.

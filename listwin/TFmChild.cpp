@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QMdiArea>
 #include <algorithm>
+#include <chrono>
 
 #include "listwin/CellColours.h"
 #include "listwin/FrameMessages.h"
@@ -34,6 +35,11 @@ TFmChild::TFmChild(ListWindowHost& host, QWidget* parent) : QMdiSubWindow(parent
     gridRows_ = std::make_unique<StringGridRows>(*StringGrid1);
     ranking_ = std::make_unique<ListRanking>(*StringGrid1);
     Timer1.setTimerType(Qt::PreciseTimer);
+    scrollClock_ = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
 
     const GridMetrics metrics = gridMetrics(host_.settings().GridFontNo);
     QFont gridFont(QStringLiteral("ＭＳ ゴシック"));
@@ -182,6 +188,7 @@ void TFmChild::StartWorker()
     connect(Worker, &rows::TDispKabu::finished, this, &TFmChild::WorkerEnded);
     Timer1.setInterval(timerIntervalFor(settings.MilliSecPerRow));
     Timer1.start();
+    restartScrollClock();
 }
 
 void TFmChild::WorkerEnded()
@@ -281,15 +288,46 @@ void TFmChild::applyScrollOutcome(const ScrollOutcome& out)
 
 void TFmChild::Timer1Timer()
 {
-    if (ScrollState == 0)
-        return; // a timer left on after a stop has empty ticks
+    if (ScrollState == 0) {
+        paceValid_ = false; // a timer left on after a stop has empty ticks; a new movement starts afresh
+        return;
+    }
     const StringGrid& grid = *StringGrid1;
     const ScrollView view{ScrollState, Timer1.isActive(), grid.Row(), grid.RowCount()};
-    const int next = view.currentRow + 1;
-    // Reads the one cell that tells whether the worker has filled the next row.
-    const bool nextFilled =
-        ScrollState == 1 && next < grid.RowCount() && readsAsWholeNumber(grid.Cells(ColPeriodHighMonth, next));
-    applyScrollOutcome(timerTick(view, nextFilled, Worker && Worker->isRunning()));
+    const int64_t now = scrollClock_();
+    // A current row moved by anything but the ticks (a click, a key, a new
+    // order) starts the pace afresh, as a step does.
+    TickPace pace;
+    if (paceValid_ && view.currentRow == rowLeftByTick_)
+        pace = tickPace(now - lastTickUs_, Timer1.interval(), carriedUs_, grid.VisibleRowCount());
+    int available = view.currentRow - 1;
+    if (ScrollState == 1) {
+        // The rows ahead the worker has filled, told by their period-high month.
+        const int last = std::min(view.currentRow + pace.rows, grid.RowCount() - 1);
+        available = 0;
+        for (int row = view.currentRow + 1; row <= last && readsAsWholeNumber(grid.Cells(ColPeriodHighMonth, row)); ++row)
+            ++available;
+    }
+    pace = withinRows(pace, available);
+    applyScrollOutcome(timerTick(view, pace.rows, Worker && Worker->isRunning()));
+    paceValid_ = true;
+    lastTickUs_ = now;
+    carriedUs_ = pace.carriedUs;
+    rowLeftByTick_ = StringGrid1->Row();
+}
+
+void TFmChild::restartScrollClock()
+{
+    paceValid_ = true;
+    lastTickUs_ = scrollClock_();
+    carriedUs_ = 0;
+    rowLeftByTick_ = StringGrid1->Row();
+}
+
+void TFmChild::setScrollClock(ScrollClock clock)
+{
+    scrollClock_ = std::move(clock);
+    restartScrollClock();
 }
 
 void TFmChild::PauseScroll()
@@ -301,6 +339,7 @@ void TFmChild::PauseScroll()
     PausedScrollState = out.pausedScrollState;
     out.outcome.registrationEnabled.reset(); // the key's own step
     applyScrollOutcome(out.outcome);
+    restartScrollClock();
 }
 
 void TFmChild::ResumeScroll()
@@ -309,6 +348,7 @@ void TFmChild::ResumeScroll()
     PauseOutcome out = spaceKey(view, PausedScrollState);
     out.outcome.registrationEnabled.reset(); // the key's own step
     applyScrollOutcome(out.outcome);
+    restartScrollClock();
 }
 
 bool TFmChild::StringGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -350,6 +390,7 @@ bool TFmChild::jumpToTypedCode(char typed)
     // The jump stops the movement as a step does: the timer stays as it is.
     const ScrollView view{0, Timer1.isActive(), row, grid.RowCount()};
     applyScrollOutcome(ScrollOutcome{view, false, false, true, true});
+    restartScrollClock();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "listwin/DrawCellArgs.h"
 #include "listwin/ListRanking.h"
@@ -59,8 +60,16 @@ public:
     // current row; one on the header row does nothing.
     void StringGrid1DblClick(int clickedRow);
 
-    // The timer step: one row forward (following the worker) or backward.
+    // The timer step: forward (following the worker) or backward by the rows
+    // due since the last tick (see tickPace), one when the list keeps up.
     void Timer1Timer();
+    // The movement starts afresh from now: no rows are due for the time
+    // before (a pause, a stop, a step). Every start, resume and step calls it.
+    void restartScrollClock();
+    // The monotonic clock (microseconds) the ticks are paced by; a test sets
+    // its own. Restarts the pace.
+    using ScrollClock = std::function<int64_t()>;
+    void setScrollClock(ScrollClock clock);
     // The space key's pause and resume; neither touches the timer.
     void PauseScroll();
     void ResumeScroll();
@@ -98,6 +107,11 @@ private:
     TypedCode typed_;
     QStringDecoder pieceDecoder_{"windows-31j"}; // opening a converter costs more than a piece's decoding
     QElapsedTimer typingClock_;
+    ScrollClock scrollClock_;
+    bool paceValid_ = false;  // false: the next tick moves one row and starts the pace
+    int64_t lastTickUs_ = 0;  // when the last tick (or the restart) was
+    int64_t carriedUs_ = 0;   // towards the next row
+    int rowLeftByTick_ = -1;  // where the last tick left the current row
 };
 
 } // namespace listwin

@@ -323,6 +323,50 @@ private slots:
         QVERIFY(!b.ToolbarButton977->isChecked());
     }
 
+    // A start or a step owes no rows for the time the list stood: the first
+    // tick after it moves one row, however long the list was stopped.
+    void startAndStepOweNoRows_data()
+    {
+        QTest::addColumn<bool>("step");
+        QTest::newRow("stop, then start again") << false;
+        QTest::newRow("a step, then start again") << true;
+    }
+    void startAndStepOweNoRows()
+    {
+        QFETCH(bool, step);
+        int64_t now = 0;
+        auto frame = startFrame();
+        TFmChild* child = run(*frame);
+        QVERIFY(child);
+        QTRY_VERIFY(!child->Worker);
+        listwin::StringGrid* grid = child->StringGrid1;
+        grid->setRowCount(100);
+        for (int row = 1; row < 100; ++row)
+            grid->setCells(listwin::ColPeriodHighMonth, row, " 3");
+        grid->setRow(5);
+        frame->settings().Step = 10;
+        toolbars::FrameBars& b = *frame->bars();
+        child->ScrollState = 1;
+        child->Timer1.start();
+        child->setScrollClock([&now] { return now; }); // no events run from here on: the ticks are these
+        const int64_t interval = int64_t(child->Timer1.interval()) * 1000;
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 6);
+        if (step)
+            b.ToolbarButton976->trigger(); // a step: stopped, the timer left on
+        else
+            b.ToolbarButton974->trigger(); // 1 -> 0: the timer off
+        QCOMPARE(child->ScrollState, 0);
+        now += 50 * interval;
+        b.ToolbarButton974->trigger(); // 0 -> 1
+        QCOMPARE(child->ScrollState, 1);
+        const int from = grid->Row();
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), from + 1);
+    }
+
     // Space pauses; the forward toggle then starts from the stopped state;
     // space pauses again and saves forward.
     void pauseToggleAndPauseAgain()

@@ -699,6 +699,118 @@ private slots:
         QCOMPARE(host.registration, std::optional<bool>(true));
     }
 
+    // Ticks that come late move the rows due since the last one (the rest of
+    // a row carried), no more than the worker has filled and no more than a
+    // screenful; a tick moves one row at least, as ever (an early one's row
+    // is owed back).
+    void lateTicksCatchUp()
+    {
+        int64_t now = 0;
+        FakeHost host;
+        host.request.CodeCount = 200;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        for (int row = 1; row <= 120; ++row)
+            fillRow(child, row);
+        child->setScrollClock([&now] { return now; });
+        const int64_t interval = int64_t(child->Timer1.interval()) * 1000;
+        StringGrid* grid = child->StringGrid1;
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 2);
+        now += interval / 2;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 3); // early: one row, owed back
+        now += 3 * interval + interval / 2;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 6); // three and a half rows less the half owed
+        now += interval + interval / 2;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 7);
+        const int screenful = grid->VisibleRowCount();
+        QVERIFY(screenful > 3 && 7 + screenful < 115);
+        now += 1000 * interval; // a stall
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 7 + screenful);
+        QCOMPARE(grid->TopRow() + grid->VisibleRowCount() - 1, grid->Row()); // in view
+        grid->setRow(117);
+        now += 5 * interval;
+        child->Timer1Timer(); // a row moved by hand starts the pace afresh
+        QCOMPARE(grid->Row(), 118);
+        now += 5 * interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 120); // the last filled row
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 120);
+        fillRow(child, 121);
+        fillRow(child, 122);
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 121); // the wait left nothing to make up
+        // Backward: the rows due, stopping on row 1.
+        grid->setRow(10);
+        child->ScrollState = -1;
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 9);
+        now += 4 * interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 5);
+        now += 6 * interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 1);
+        QCOMPARE(child->ScrollState, 0);
+    }
+
+    // No rows are due for the time the list stood still: the first tick
+    // after a pause, a stop or a row moved by hand moves one row.
+    void noBurstAfterAStandstill_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("space pauses and resumes") << "space";
+        QTest::newRow("stopped with the timer on") << "emptyTicks";
+        QTest::newRow("a key moves the row") << "key";
+    }
+    void noBurstAfterAStandstill()
+    {
+        QFETCH(QString, how);
+        int64_t now = 0;
+        FakeHost host;
+        host.request.CodeCount = 200;
+        QMdiArea area;
+        TFmChild* child = openWindow(host, area, true);
+        holdTimer(child);
+        for (int row = 1; row <= 120; ++row)
+            fillRow(child, row);
+        child->setScrollClock([&now] { return now; });
+        const int64_t interval = int64_t(child->Timer1.interval()) * 1000;
+        StringGrid* grid = child->StringGrid1;
+        grid->setFocus();
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), 2);
+        if (how == "space") {
+            QTest::keyClick(grid, Qt::Key_Space);
+            now += 50 * interval;
+            QTest::keyClick(grid, Qt::Key_Space);
+        } else if (how == "emptyTicks") {
+            child->ScrollState = 0;
+            child->Timer1Timer();
+            now += 50 * interval;
+            child->ScrollState = 1;
+        } else {
+            now += 50 * interval;
+            QTest::keyClick(grid, Qt::Key_Down);
+        }
+        QCOMPARE(child->ScrollState, 1);
+        const int from = grid->Row();
+        now += interval;
+        child->Timer1Timer();
+        QCOMPARE(grid->Row(), from + 1);
+    }
+
     // A list of one row whose worker has ended: the first tick of the real
     // timer stops the movement and switches the timer off.
     void oneRowListStopsOnTheFirstTick()
