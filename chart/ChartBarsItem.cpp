@@ -115,8 +115,10 @@ void ChartBarsItem::paintCandles(QPainter* painter, int first, int last) const
         }
         const bool upperWick = b.high > upper;
         const bool lowerWick = b.low < lower;
-        // What of the candle may show: its extent cut at the plot (one pixel
-        // of slack above and below for a wick on the edge), widened by the pen.
+        // Each candle is cut to its own extent, held inside the plot (one pixel
+        // of slack above and below for a wick on the edge) and widened by the
+        // pen, as Qt Charts cut its candle items: the clip's rounding decides
+        // a pixel here and there where candles crowd.
         const double top = upperWick ? std::min(highY, upperLeft.y()) : body.top();
         const double bottom = lowerWick ? std::max(lowY, lowerRight.y()) : body.bottom();
         QRectF clip;
@@ -124,11 +126,8 @@ void ChartBarsItem::paintCandles(QPainter* painter, int first, int last) const
                        std::min(bottom, height) + 1);
         if (clip.width() <= 0 || clip.height() <= 0)
             continue; // out of view
-        const bool cut = body.left() < 0 || body.right() > width || top < -1 || bottom > height;
-        if (cut) {
-            painter->save();
-            painter->setClipRect(clip);
-        }
+        painter->save();
+        painter->setClipRect(clip, Qt::IntersectClip);
         // The wick in the middle of a cap half the body's width, as Qt Charts
         // centres it, so that it falls on the same pixel column.
         const double capInset = (body.width() - body.width() * 0.5) / 2.0;
@@ -148,8 +147,7 @@ void ChartBarsItem::paintCandles(QPainter* painter, int first, int last) const
         painter->drawPath(wicks);
         painter->setBrush(b.open < b.close ? rising : falling);
         painter->drawRect(body);
-        if (cut)
-            painter->restore();
+        painter->restore();
     }
 }
 
