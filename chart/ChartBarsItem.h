@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QGraphicsItem>
-#include <QPen>
 #include <vector>
 
 #include "chart/ChartData.h"
