@@ -1,9 +1,5 @@
 #include "chart/ChartWindow.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCandlestickSeries>
-#include <QCandlestickSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -22,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/ChartBarsItem.h"
 #include "platform/WindowMessages.h"
 
 namespace chart {
@@ -33,8 +30,8 @@ namespace {
 const QColor kFuchsia(255, 0, 255);
 const QColor kAqua(0, 255, 255);
 const QColor kBlue(0, 0, 255);
-const QColor kRising(Qt::white);
-const QColor kFalling(40, 40, 40);
+// Above the grid and the axes (z 3 in Qt Charts), below the marks' series (4).
+constexpr double kBarsZ = 3.5;
 constexpr double kTickSpacing = 90; // pixels per date label at least
 
 QString windowTitleOf(const QString& text) { return QStringLiteral("チャート - ") + text; }
@@ -108,18 +105,12 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     priceChart_ = makeChart();
     volumeChart_ = makeChart();
 
-    candles_ = new QCandlestickSeries;
-    candles_->setName(QStringLiteral("ローソク足"));
-    // Qt Charts paints every candle in the series' rising or falling colour
-    // (a set's own brush is not used), so limit days get marks of their own.
-    candles_->setIncreasingColor(kRising);
-    candles_->setDecreasingColor(kFalling);
-    candles_->setPen(QPen(Qt::black, 1));
-    candles_->setBodyWidth(0.7);
-    candles_->setMinimumColumnWidth(1);
-    candles_->setMaximumColumnWidth(40);
-    candles_->setCapsVisible(false);
-    priceChart_->addSeries(candles_);
+    // Candles and volume bars are drawn by one item per pane from bars_, not
+    // by a series with an object per bar. Limit days keep marks of their own.
+    candles_ = new ChartBarsItem(ChartBarsItem::Kind::Candles, bars_, priceChart_);
+    volumes_ = new ChartBarsItem(ChartBarsItem::Kind::Volumes, bars_, volumeChart_);
+    for (ChartBarsItem* item : {candles_, volumes_})
+        item->setZValue(kBarsZ);
 
     yearHigh_ = makeMarks(QStringLiteral("最高値"), kFuchsia, QScatterSeries::MarkerShapeTriangle);
     yearLow_ = makeMarks(QStringLiteral("最安値"), kBlue, QScatterSeries::MarkerShapeTriangle);
@@ -138,15 +129,6 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_, limitUp_, limitDown_})
         priceChart_->addSeries(s);
 
-    volumes_ = new QBarSeries;
-    volumes_->setName(QStringLiteral("出来高"));
-    volumes_->setBarWidth(0.7);
-    volumeSet_ = new QBarSet(QStringLiteral("出来高"));
-    volumeSet_->setColor(QColor(110, 110, 140));
-    volumeSet_->setBorderColor(QColor(110, 110, 140));
-    volumes_->append(volumeSet_);
-    volumeChart_->addSeries(volumes_);
-
     priceTime_ = new QCategoryAxis;
     priceTime_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     priceTime_->setLabelsVisible(false);
@@ -161,20 +143,14 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     volumeAxis_->setTickType(QValueAxis::TicksDynamic);
     volumeAxis_->setTickAnchor(0);
 
-    candleTime_ = new QValueAxis;
-    candleTime_->setVisible(false);
-
     priceChart_->addAxis(priceTime_, Qt::AlignBottom);
-    priceChart_->addAxis(candleTime_, Qt::AlignBottom);
     priceChart_->addAxis(priceAxis_, Qt::AlignLeft);
     for (QAbstractSeries* s : priceChart_->series()) {
-        s->attachAxis(s == candles_ ? candleTime_ : priceTime_);
+        s->attachAxis(priceTime_);
         s->attachAxis(priceAxis_);
     }
     volumeChart_->addAxis(volumeTime_, Qt::AlignBottom);
     volumeChart_->addAxis(volumeAxis_, Qt::AlignLeft);
-    volumes_->attachAxis(volumeTime_);
-    volumes_->attachAxis(volumeAxis_);
 
     priceView_ = new QChartView(priceChart_, this);
     volumeView_ = new QChartView(volumeChart_, this);
@@ -185,8 +161,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
         v->viewport()->installEventFilter(this);
         v->setFrameShape(QFrame::NoFrame);
     }
-    for (QChart* c : {priceChart_, volumeChart_})
+    for (QChart* c : {priceChart_, volumeChart_}) {
         connect(c, &QChart::plotAreaChanged, this, &ChartWindow::alignPlotAreas);
+        connect(c, &QChart::plotAreaChanged, this, &ChartWindow::placeBarItems);
+    }
     // A window laid out for the first time, or resized, has room for another
     // number of date labels.
     connect(volumeChart_, &QChart::plotAreaChanged, this, [this] {
@@ -315,33 +293,24 @@ QString ChartWindow::messageText() const { return showsChart() ? QString() : mes
 
 void ChartWindow::rebuildSeries()
 {
-    candles_->clear();
-    volumeSet_->remove(0, volumeSet_->count());
+    candles_->update();
+    volumes_->update();
     for (QScatterSeries* s : {yearHigh_, yearLow_, newHighLow_, exRights_, limitUp_, limitDown_})
         s->clear();
     marks_.clear();
     if (bars_.empty())
         return;
 
-    QList<QCandlestickSet*> sets;
-    QList<qreal> volumes;
-    sets.reserve(qsizetype(bars_.size()));
-    volumes.reserve(qsizetype(bars_.size()));
     std::vector<MarkPoint> exRights, limitUp, limitDown;
     for (size_t i = 0; i < bars_.size(); ++i) {
         const ChartBar& b = bars_[i];
-        auto* set = new QCandlestickSet(b.open, b.high, b.low, b.close, qreal(i));
         if (b.limit == 1)
             limitUp.push_back({int(i), true});
         else if (b.limit == 2)
             limitDown.push_back({int(i), false});
-        sets.append(set);
-        volumes.append(b.volume);
         if (b.adjustRatio != 0)
             exRights.push_back({int(i), false, 1});
     }
-    candles_->append(sets);
-    volumeSet_->append(volumes);
     marks_.push_back({exRights_, std::move(exRights)});
     marks_.push_back({limitUp_, std::move(limitUp)});
     marks_.push_back({limitDown_, std::move(limitDown)});
@@ -406,6 +375,12 @@ void ChartWindow::alignPlotAreas()
     }
 }
 
+void ChartWindow::placeBarItems()
+{
+    candles_->setPlotArea(priceChart_->plotArea());
+    volumes_->setPlotArea(volumeChart_->plotArea());
+}
+
 void ChartWindow::applyViewport()
 {
     if (bars_.empty())
@@ -414,7 +389,7 @@ void ChartWindow::applyViewport()
     const int last = viewport_.last();
     // Room on the right for the newest bar's mark.
     const double right = last + 0.5 + (last == int(bars_.size()) - 1 ? std::max(1.0, viewport_.visible() / 30.0) : 0.0);
-    for (QValueAxis* axis : {static_cast<QValueAxis*>(priceTime_), candleTime_, static_cast<QValueAxis*>(volumeTime_)})
+    for (QValueAxis* axis : {static_cast<QValueAxis*>(priceTime_), static_cast<QValueAxis*>(volumeTime_)})
         axis->setRange(first - 0.5, right);
     const AxisRange prices = priceRange(bars_, first, last);
     priceAxis_->setRange(prices.min, prices.max);
@@ -423,6 +398,8 @@ void ChartWindow::applyViewport()
     const AxisRange volumes = volumeRange(bars_, first, last);
     volumeAxis_->setRange(volumes.min, volumes.max);
     volumeAxis_->setTickInterval(niceTickStep(volumes.max - volumes.min, 3));
+    candles_->setRanges(priceTime_->min(), priceTime_->max(), priceAxis_->min(), priceAxis_->max());
+    volumes_->setRanges(volumeTime_->min(), volumeTime_->max(), volumeAxis_->min(), volumeAxis_->max());
     updateTimeTicks();
     if (hovered_ >= 0)
         showBarInfo(hovered_);
@@ -470,9 +447,9 @@ void ChartWindow::showBarInfo(int index)
         volumeCursor_->hide();
         return;
     }
-    const auto place = [index](QChart* chart, QAbstractSeries* series, QGraphicsLineItem* line) {
+    const auto place = [index](QChart* chart, ChartBarsItem* bars, QGraphicsLineItem* line) {
         const QRectF area = chart->plotArea();
-        const double x = chart->mapToPosition(QPointF(index, 0), series).x();
+        const double x = bars->mapToParent(bars->toPosition(QPointF(index, 0))).x();
         if (x < area.left() || x > area.right()) {
             line->hide();
             return;
@@ -517,8 +494,8 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     QChartView* view = price ? priceView_ : volumeView_;
     QChart* chart = price ? priceChart_ : volumeChart_;
-    QAbstractSeries* series = price ? static_cast<QAbstractSeries*>(candles_) : volumes_;
-    const auto valueAt = [&](QPointF pos) { return chart->mapToValue(chart->mapFromScene(view->mapToScene(pos.toPoint())), series); };
+    ChartBarsItem* bars = price ? candles_ : volumes_;
+    const auto valueAt = [&](QPointF pos) { return bars->toValue(bars->mapFromScene(view->mapToScene(pos.toPoint()))); };
 
     if (event->type() == QEvent::MouseMove && !bars_.empty()) {
         const int i = barAt(valueAt(static_cast<QMouseEvent*>(event)->position()).x(), int(bars_.size()));

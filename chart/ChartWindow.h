@@ -18,9 +18,6 @@ class QLabel;
 class QStackedWidget;
 class QChart;
 class QChartView;
-class QCandlestickSeries;
-class QBarSeries;
-class QBarSet;
 class QCategoryAxis;
 class QValueAxis;
 class QScatterSeries;
@@ -30,6 +27,8 @@ class MessageEndpoint;
 }
 
 namespace chart {
+
+class ChartBarsItem;
 
 class ChartWindow : public QWidget {
     Q_OBJECT
@@ -43,7 +42,7 @@ public:
     void showMessage(const QString& title, const QString& text);
     // Draws a sample chart of 1,000 day bars with every kind of mark once,
     // unseen, and leaves the window empty, so that Qt Charts' first layout,
-    // its items and the labels' glyphs are not paid for by the first request.
+    // the marks and the labels' glyphs are not paid for by the first request.
     void warmUp();
 
     bool adjusted() const;
@@ -54,8 +53,9 @@ public:
     const std::vector<ChartBar>& bars() const { return bars_; }
     const ChartViewport& viewport() const { return viewport_; }
     ChartViewport& viewport() { return viewport_; }
-    QCandlestickSeries* candleSeries() const { return candles_; }
-    QBarSeries* volumeSeries() const { return volumes_; }
+    // The items that draw the candles and the volume bars, one per pane.
+    ChartBarsItem* candleItem() const { return candles_; }
+    ChartBarsItem* volumeItem() const { return volumes_; }
     QString infoText() const;
     QString messageText() const;
 
@@ -72,6 +72,7 @@ private:
     void rebuildSeries();
     void placeMarks(double offset);
     void alignPlotAreas();
+    void placeBarItems();
     int timeTickSlots() const;
     void updateTimeTicks();
     QString barInfo(int index) const;
@@ -91,9 +92,9 @@ private:
     QChart* volumeChart_;
     QChartView* priceView_;
     QChartView* volumeView_;
-    QCandlestickSeries* candles_;
-    QBarSeries* volumes_;
-    QBarSet* volumeSet_;
+    // Children of their charts, drawn over the plot area below the marks.
+    ChartBarsItem* candles_;
+    ChartBarsItem* volumes_;
     QScatterSeries* yearHigh_;
     QScatterSeries* yearLow_;
     QScatterSeries* newHighLow_;
@@ -109,7 +110,6 @@ private:
     };
     std::vector<std::pair<QScatterSeries*, std::vector<MarkPoint>>> marks_;
     QCategoryAxis* priceTime_;
-    QValueAxis* candleTime_; // hidden: candlesticks take no category axis
     QCategoryAxis* volumeTime_;
     QValueAxis* priceAxis_;
     QValueAxis* volumeAxis_;

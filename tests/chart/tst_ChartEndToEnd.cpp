@@ -4,7 +4,6 @@
 // are read), then with velkora-chart running as a program of its own over a
 // generated demo market (its window is found in the message layer by its
 // title). A second start of velkora-chart ends at once.
-#include <QCandlestickSeries>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -197,12 +196,12 @@ private slots:
         chart::ChartWindow* window = receiver.window();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("チャート - 7204 いすゞ自動車 東証１部 ") + period);
-        QCOMPARE(window->candleSeries()->count(), bars);
+        QCOMPARE(int(window->bars().size()), bars);
 
         doubleClickRow(*child, 2);
         QCOMPARE(receiver.window(), window);
         QCOMPARE(window->windowTitle(), QStringLiteral("チャート - 8002 西松建設 東証１部 ") + period);
-        QCOMPARE(window->candleSeries()->count(), bars);
+        QCOMPARE(int(window->bars().size()), bars);
 
         frame->bars()->ToolbarButton978->trigger(); // the chart button asks for the current row's issue
         QCOMPARE(window->windowTitle(), QStringLiteral("チャート - 8002 西松建設 東証１部 ") + period);

@@ -1,13 +1,10 @@
 // The chart window as the receiver drives it over the fake market: hidden
-// until asked, one window reused for every request, a candle and a volume bar
-// for each bar of the asked period, a plain line for code 0 and unknown codes,
+// until asked, one window reused for every request, the bars of the asked
+// period with the newest candle and volume bar painted, a plain line for code
+// 0 and unknown codes,
 // malformed requests ignored, the adjusted and raw views, the marks, and the
 // view moved by keys and wheel and read under the mouse.
 #include <QAbstractAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCandlestickSeries>
-#include <QCandlestickSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -16,6 +13,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "chart/ChartBarsItem.h"
 #include "chart/ChartIdleExit.h"
 #include "chart/ChartPlacement.h"
 #include "chart/ChartReceiver.h"
@@ -28,14 +26,48 @@ namespace {
 
 const QString kMenu = QStringLiteral("メニュー Velkora 1");
 
-QCandlestickSet* candleAt(const ChartWindow& w, int index) { return w.candleSeries()->sets().at(index); }
+const chart::ChartBar& barAt(const ChartWindow& w, int index) { return w.bars().at(size_t(index)); }
+int barCount(const ChartWindow& w) { return int(w.bars().size()); }
 
-QValueAxis* candleTimeAxis(const ChartWindow& w)
+// The chart and view a pane's bars are drawn in.
+QChart* chartOf(const chart::ChartBarsItem* item) { return qobject_cast<QChart*>(item->parentObject()); }
+QChartView* viewOf(const ChartWindow& w, const chart::ChartBarsItem* item)
 {
-    for (QAbstractAxis* a : w.candleSeries()->attachedAxes())
-        if (a->orientation() == Qt::Horizontal)
-            return qobject_cast<QValueAxis*>(a);
+    for (QChartView* v : w.findChildren<QChartView*>())
+        if (v->chart() == chartOf(item))
+            return v;
     return nullptr;
+}
+
+QValueAxis* axisOf(const chart::ChartBarsItem* item, Qt::Orientation orientation)
+{
+    const QList<QAbstractAxis*> axes = chartOf(item)->axes(orientation);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.at(0));
+}
+
+// Where a value of a pane stands in its view's viewport.
+QPoint viewPoint(const ChartWindow& w, const chart::ChartBarsItem* item, QPointF value)
+{
+    return viewOf(w, item)->mapFromScene(item->mapToScene(item->toPosition(value)));
+}
+
+// The colour a pane shows at a value, as painted on the screen.
+QColor shownAt(const ChartWindow& w, const chart::ChartBarsItem* item, QPointF value)
+{
+    QChartView* view = viewOf(w, item);
+    return view->viewport()->grab().toImage().pixelColor(viewPoint(w, item, value));
+}
+
+// Whether a one-pixel line of `colour` passes at a value (the line's pixel
+// column may round to either side of the value's position).
+bool lineShownAt(const ChartWindow& w, const chart::ChartBarsItem* item, QPointF value, const QColor& colour)
+{
+    const QImage image = viewOf(w, item)->viewport()->grab().toImage();
+    const QPoint at = viewPoint(w, item, value);
+    for (int dx = -1; dx <= 1; ++dx)
+        if (image.pixelColor(at + QPoint(dx, 0)) == colour)
+            return true;
+    return false;
 }
 
 QScatterSeries* marksNamed(const ChartWindow& w, const QString& name)
@@ -133,11 +165,11 @@ private slots:
         QVERIFY(!window().isVisible());
         QCOMPARE(window().windowTitle(), QStringLiteral("チャート"));
         QVERIFY(window().issue().bars.empty());
-        QCOMPARE(window().candleSeries()->count(), 0);
+        QCOMPARE(barCount(window()), 0);
         QVERIFY(window().infoText().isEmpty());
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QVERIFY(window().showsChart());
-        QCOMPARE(window().candleSeries()->count(), 1000);
+        QCOMPARE(barCount(window()), 1000);
         QCOMPARE(window().windowTitle(), QStringLiteral("チャート - 7204 いすゞ自動車 東証１部 日足"));
     }
 
@@ -164,16 +196,22 @@ private slots:
         QCOMPARE(ask(uint8_t(period), uint16_t(code)), int64_t(1));
         QCOMPARE(window().windowTitle(), title);
         QVERIFY(window().showsChart());
-        QCOMPARE(window().candleSeries()->count(), bars);
-        QCOMPARE(window().volumeSeries()->barSets().size(), 1);
-        QCOMPARE(window().volumeSeries()->barSets().at(0)->count(), bars);
-        // Oldest first: the last candle is the newest bar.
+        QCOMPARE(barCount(window()), bars);
+        // Oldest first: the last bar is the newest.
         const quor::BarRecord newest = fakemarket::dayBar(uint16_t(code), 0);
-        QCOMPARE(candleAt(window(), bars - 1)->close(), double(newest.Close));
-        QCOMPARE(candleAt(window(), bars - 1)->timestamp(), double(bars - 1));
+        QCOMPARE(barAt(window(), bars - 1).close, double(newest.Close));
         // The newest bars in view.
         QCOMPARE(window().viewport().last(), bars - 1);
         QVERIFY(window().infoText().startsWith(QStringLiteral("2024/06/14")));
+        // The newest candle's wick and its volume bar are painted where the
+        // axes put them.
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const chart::ChartBar& b = barAt(window(), bars - 1);
+        const double upper = std::max(b.open, b.close);
+        QVERIFY(b.high > upper);
+        QTRY_VERIFY(lineShownAt(window(), window().candleItem(), QPointF(bars - 1, (b.high + upper) / 2), Qt::black));
+        QCOMPARE(shownAt(window(), window().volumeItem(), QPointF(bars - 1, b.volume / 2)),
+                 chart::ChartBarsItem::kVolume);
     }
 
     void oneWindowForEveryRequest()
@@ -183,11 +221,11 @@ private slots:
         QCOMPARE(ask(2, fakemarket::kOther), int64_t(1));
         QCOMPARE(receiver_->window(), first);
         QCOMPARE(window().windowTitle(), QStringLiteral("チャート - 8002 西松建設 東証１部 週足"));
-        QCOMPARE(window().candleSeries()->count(), fakemarket::kWeekBars);
+        QCOMPARE(barCount(window()), fakemarket::kWeekBars);
         QCOMPARE(ask(1, 0), int64_t(1));
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QCOMPARE(receiver_->window(), first);
-        QCOMPARE(window().candleSeries()->count(), 1000);
+        QCOMPARE(barCount(window()), 1000);
         int windows = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             windows += qobject_cast<ChartWindow*>(w) ? 1 : 0;
@@ -218,7 +256,7 @@ private slots:
         QVERIFY(!window().showsChart());
         QCOMPARE(window().windowTitle(), title);
         QCOMPARE(window().messageText(), line);
-        QCOMPARE(window().candleSeries()->count(), 0);
+        QCOMPARE(barCount(window()), 0);
         QVERIFY(window().infoText().isEmpty());
     }
 
@@ -236,34 +274,34 @@ private slots:
     {
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QVERIFY(window().adjusted());
-        const int n = window().candleSeries()->count();
+        const int n = barCount(window());
         const int before = n - 1 - 600; // stored position 600
         const quor::BarRecord old = fakemarket::dayBar(fakemarket::kIssue, 600);
         const quor::BarRecord newest = fakemarket::dayBar(fakemarket::kIssue, 0);
-        QCOMPARE(candleAt(window(), before)->close(), old.Close * 0.5);
-        QCOMPARE(candleAt(window(), before)->high(), old.High * 0.5);
-        QCOMPARE(window().volumeSeries()->barSets().at(0)->at(before), old.Volume * 2.0);
-        QCOMPARE(candleAt(window(), n - 1)->close(), double(newest.Close));
+        QCOMPARE(barAt(window(), before).close, old.Close * 0.5);
+        QCOMPARE(barAt(window(), before).high, old.High * 0.5);
+        QCOMPARE(barAt(window(), before).volume, old.Volume * 2.0);
+        QCOMPARE(barAt(window(), n - 1).close, double(newest.Close));
 
         QTest::keyClick(&window(), Qt::Key_A); // the raw view
         QVERIFY(!window().adjusted());
-        QCOMPARE(window().candleSeries()->count(), n);
-        QCOMPARE(candleAt(window(), before)->close(), double(old.Close));
-        QCOMPARE(window().volumeSeries()->barSets().at(0)->at(before), double(old.Volume));
-        QCOMPARE(candleAt(window(), n - 1)->close(), double(newest.Close));
+        QCOMPARE(barCount(window()), n);
+        QCOMPARE(barAt(window(), before).close, double(old.Close));
+        QCOMPARE(barAt(window(), before).volume, double(old.Volume));
+        QCOMPARE(barAt(window(), n - 1).close, double(newest.Close));
 
         // The choice stays for the next issue.
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QVERIFY(!window().adjusted());
-        QCOMPARE(candleAt(window(), before)->close(), double(old.Close));
+        QCOMPARE(barAt(window(), before).close, double(old.Close));
         window().setAdjusted(true);
-        QCOMPARE(candleAt(window(), before)->close(), old.Close * 0.5);
+        QCOMPARE(barAt(window(), before).close, old.Close * 0.5);
     }
 
     void marksShowAsTheListShowsThem()
     {
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
-        const int n = window().candleSeries()->count();
+        const int n = barCount(window());
         QScatterSeries* up = marksNamed(window(), QStringLiteral("ストップ高"));
         QScatterSeries* down = marksNamed(window(), QStringLiteral("ストップ安"));
         QVERIFY(up && down);
@@ -271,10 +309,10 @@ private slots:
         QCOMPARE(down->color(), QColor(0, 255, 255));
         QCOMPARE(up->count(), 1);
         QCOMPARE(up->at(0).x(), double(n - 1 - fakemarket::kLimitUpAt));
-        QVERIFY(up->at(0).y() > candleAt(window(), n - 1 - fakemarket::kLimitUpAt)->high());
+        QVERIFY(up->at(0).y() > barAt(window(), n - 1 - fakemarket::kLimitUpAt).high);
         QCOMPARE(down->count(), 1);
         QCOMPARE(down->at(0).x(), double(n - 1 - fakemarket::kLimitDownAt));
-        QVERIFY(down->at(0).y() < candleAt(window(), n - 1 - fakemarket::kLimitDownAt)->low());
+        QVERIFY(down->at(0).y() < barAt(window(), n - 1 - fakemarket::kLimitDownAt).low);
 
         const chart::ChartMarks& marks = window().issue().marks;
         QScatterSeries* high = marksNamed(window(), QStringLiteral("最高値"));
@@ -283,11 +321,11 @@ private slots:
         QVERIFY(high && low && exRights);
         QCOMPARE(high->count(), 1);
         QCOMPARE(high->at(0).x(), double(n - 1 - marks.yearHigh));
-        QVERIFY(high->at(0).y() > candleAt(window(), n - 1 - marks.yearHigh)->high()); // above the candle
+        QVERIFY(high->at(0).y() > barAt(window(), n - 1 - marks.yearHigh).high); // above the candle
         QVERIFY(high->pointLabelsFormat().contains(QStringLiteral("最高値")));
         QCOMPARE(low->count(), 1);
         QCOMPARE(low->at(0).x(), double(n - 1 - marks.yearLow));
-        QVERIFY(low->at(0).y() < candleAt(window(), n - 1 - marks.yearLow)->low()); // below the candle
+        QVERIFY(low->at(0).y() < barAt(window(), n - 1 - marks.yearLow).low); // below the candle
         QCOMPARE(exRights->count(), 1);
         QCOMPARE(exRights->at(0).x(), double(n - 1 - fakemarket::kSplitAt));
 
@@ -305,7 +343,9 @@ private slots:
         QCOMPARE(v.first(), 880);
         QTest::keyClick(&window(), Qt::Key_Left);
         QCOMPARE(v.first(), 879);
-        QCOMPARE(candleTimeAxis(window())->min(), 878.5);
+        QCOMPARE(axisOf(window().candleItem(), Qt::Horizontal)->min(), 878.5);
+        QCOMPARE(window().candleItem()->xMin(), 878.5);
+        QCOMPARE(window().volumeItem()->xMin(), 878.5);
         QTest::keyClick(&window(), Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(v.first(), 869);
         QTest::keyClick(&window(), Qt::Key_Home);
@@ -330,25 +370,23 @@ private slots:
         QCOMPARE(v.visible(), 150);
         // The price axis follows the bars in view.
         const chart::AxisRange range = chart::priceRange(window().bars(), v.first(), v.last());
-        QValueAxis* prices = nullptr;
-        for (QAbstractAxis* a : window().candleSeries()->attachedAxes())
-            if (a->orientation() == Qt::Vertical)
-                prices = qobject_cast<QValueAxis*>(a);
+        QValueAxis* prices = axisOf(window().candleItem(), Qt::Vertical);
         QVERIFY(prices);
         QCOMPARE(prices->min(), range.min);
         QCOMPARE(prices->max(), range.max);
+        QCOMPARE(window().candleItem()->yMin(), range.min);
+        QCOMPARE(window().candleItem()->yMax(), range.max);
     }
 
     void barUnderTheMouse()
     {
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
-        QChartView* view = window().findChildren<QChartView*>().at(0);
-        QChart* c = view->chart();
-        const int n = window().candleSeries()->count();
+        QChartView* view = viewOf(window(), window().candleItem());
+        QVERIFY(view);
+        const int n = barCount(window());
         const int index = n - 1 - fakemarket::kLimitUpAt;
-        const QPointF inChart = c->mapToPosition(QPointF(index, candleAt(window(), index)->close()), window().candleSeries());
-        const QPoint at = view->mapFromScene(c->mapToScene(inChart));
+        const QPoint at = viewPoint(window(), window().candleItem(), QPointF(index, barAt(window(), index).close));
         QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &move);
@@ -369,10 +407,7 @@ private slots:
     {
         QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
-        QCategoryAxis* time = nullptr;
-        for (QAbstractAxis* a : window().volumeSeries()->attachedAxes())
-            if (a->orientation() == Qt::Horizontal)
-                time = qobject_cast<QCategoryAxis*>(a);
+        auto* time = qobject_cast<QCategoryAxis*>(axisOf(window().volumeItem(), Qt::Horizontal));
         QVERIFY(time);
         // 120 day bars up to 2024-06-14 begin in late December: six month starts in view.
         QTRY_COMPARE(time->categoriesLabels(),
@@ -413,7 +448,7 @@ private slots:
         QScatterSeries* mark = marksNamed(window(), QStringLiteral("新値"));
         QVERIFY(mark);
         QCOMPARE(mark->count(), 1);
-        QChart* price = window().candleSeries()->chart();
+        QChart* price = chartOf(window().candleItem());
         QTRY_VERIFY(price->plotArea().height() > 100);
         const QRectF area = price->plotArea();
         const double y = price->mapToPosition(mark->at(0), mark).y();
