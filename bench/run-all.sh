@@ -23,11 +23,11 @@ done
 . ./scripts-ccache.sh
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-        "${launcher[@]}" || exit 1
+        "${launcher[@]}" >&2 || exit 1
 fi
 benches=(bench_startup bench_fill bench_scroll bench_bars bench_import bench_chart bench_rows bench_print bench_update
          bench_grid)
-nice cmake --build "$build" -j2 --target "${benches[@]}" velkora-demo-market velkora-rows || exit 1
+nice cmake --build "$build" -j2 --target "${benches[@]}" velkora-demo-market velkora-rows >&2 || exit 1
 bin="$(cd "$build/bin" && pwd)"
 logs="$(cd "$build" && pwd)/bench-logs"
 mkdir -p "$logs"
