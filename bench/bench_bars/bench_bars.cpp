@@ -1,8 +1,10 @@
-// bench_bars [DATA_FOLDER]
+// bench_bars [--rounds N] [DATA_FOLDER]
 // Opens the store (the eight Open* calls) and reads the day bars of every
-// issue through GetIndexData + GetDayKabuDataEx, on one thread and on two,
-// and prints the time per issue, then what verifying the checksum of one full
-// day series (1000 bars, 14 KB) costs. With a folder argument, DataRoot is pointed
+// issue through GetIndexData + GetDayKabuDataEx, on one thread and on two, in
+// N rounds (default 15) interleaved with the floor (a day series copied and
+// its checksum verified, per issue), and prints the median time per issue and
+// the ratio to the floor; then what verifying the checksum of one full day
+// series (1000 bars, 14 KB) costs. With a folder argument, DataRoot is pointed
 // there through $XDG_DATA_HOME (the folder must be named "Velkora").
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "DemoStore.h"
+#include "Rounds.h"
 #include "StoreChecksums.h"
 #include "quor/quorstd.h"
 
@@ -61,10 +64,16 @@ double timed(int threads, int& issues)
 
 int main(int argc, char** argv)
 {
+    int rounds = 15;
+    if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0) {
+        rounds = std::max(1, std::atoi(argv[2]));
+        argc -= 2;
+        argv += 2;
+    }
     if (argc > 1) {
         const QFileInfo folder(QString::fromLocal8Bit(argv[1]));
         if (folder.fileName() != QLatin1String("Velkora") || !folder.isDir()) {
-            std::fprintf(stderr, "usage: bench_bars [.../Velkora]\n");
+            std::fprintf(stderr, "usage: bench_bars [--rounds N] [.../Velkora]\n");
             return 2;
         }
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.absolutePath()));
@@ -80,39 +89,35 @@ int main(int argc, char** argv)
 
     int issues = 0;
     timed(1, issues); // warm the page cache and the connection pool
-    double oneThread = 0;
-    for (int threads : {1, 2}) {
-        double best = 1e300;
-        for (int round = 0; round < 5; ++round)
-            best = std::min(best, timed(threads, issues));
-        std::printf("%d thread%s: %d issues in %.1f ms, %.2f us per issue (best of 5)\n", threads,
-                    threads == 1 ? "" : "s", issues, best / 1000, best / issues);
-        if (threads == 1)
-            oneThread = best / issues;
-    }
-    demo::closeStoreFiles();
 
     // The floor of a read: the same bytes (a full day series per issue, each
     // from its own place in memory, as the page cache holds them) copied and
     // their checksum verified, on one thread.
-    {
-        const size_t bytes = size_t(quor::kDayBars) * sizeof(quor::BarRecord);
-        std::vector<unsigned char> source(bytes * size_t(issues), 1);
-        std::vector<unsigned char> target(bytes);
-        uint64_t sink = 0;
-        double best = 1e300;
-        for (int round = 0; round < 5; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < issues; ++i) {
-                std::memcpy(target.data(), source.data() + bytes * size_t(i), bytes);
-                sink += quorstd::barsChecksum(i, target.data(), bytes);
-            }
-            best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    const size_t bytes = size_t(quor::kDayBars) * sizeof(quor::BarRecord);
+    std::vector<unsigned char> source(bytes * size_t(issues), 1);
+    std::vector<unsigned char> target(bytes);
+    uint64_t floorSink = 0;
+    const auto floorUs = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < issues; ++i) {
+            std::memcpy(target.data(), source.data() + bytes * size_t(i), bytes);
+            floorSink += quorstd::barsChecksum(i, target.data(), bytes);
         }
-        const double floor = best / issues;
-        std::printf("floor: copy and checksum of a day series, %.2f us per issue; reads at %.2fx the floor "
-                    "(sink %llu)\n", floor, oneThread / floor, (unsigned long long)(sink & 0xFF));
-    }
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / std::max(issues, 1);
+    };
+    const auto readUs = [&](int threads) {
+        int read = 0;
+        const double us = timed(threads, read);
+        return us / std::max(read, 1);
+    };
+    const std::vector<bench::Comparison> reads =
+        bench::runRounds(rounds, floorUs, {[&] { return readUs(1); }, [&] { return readUs(2); }});
+    demo::closeStoreFiles();
+    std::printf("%d issues, floor: copy and checksum of a day series per issue (sink %llu)\n", issues,
+                (unsigned long long)(floorSink & 0xFF));
+    bench::printComparison("day bars per issue, 1 thread", reads[0], "us", "read", "floor");
+    bench::printComparison("day bars per issue, 2 threads", reads[1], "us", "read", "floor");
+    bench::printResult("bars-day", reads[0], bench::Goal::atMost(2), "us");
 
     // Every bar read verifies its series: the figure to keep near a microsecond.
     std::vector<quor::BarRecord> series(quor::kDayBars);

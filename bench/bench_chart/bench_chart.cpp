@@ -1,7 +1,8 @@
 // bench_chart [DataRoot] [--runs N] [--shot FILE.png] [--code CODE]
 // Times a chart request from being handled to the chart window painted, for an
 // issue with 1,000 day bars, against the floor of the same window painted with
-// an empty chart; prints the medians and their ratio against a goal of 100 ms.
+// an empty chart, the two in turn over N rounds (default 20); prints the
+// medians, the median of the rounds' ratios and its spread, and the goal of 100 ms.
 // Without a DataRoot a small demo market is generated in a temporary folder.
 // With --shot the window of the last request is saved as a PNG.
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
+#include "Rounds.h"
 #include "chart/ChartReceiver.h"
 #include "quor/issuecode.h"
 #include "quor/quorreg.h"
@@ -38,12 +40,6 @@ public:
         return false;
     }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Every issue with a full day history, in code order.
 std::vector<uint16_t> fullIssues(int wanted)
@@ -164,16 +160,15 @@ int main(int argc, char** argv)
                 receiver.window()->show();
             }));
         }
-        const double chartMs = median(charts);
-        const double floorMs = median(floors);
+        const bench::Comparison compared{floors, charts};
+        const double chartMs = compared.subjectFigures().median;
         const quor::CodeText shown0 = quor::codeChars(codes[0]), shown1 = quor::codeChars(codes[1]);
         std::printf("bars per chart: %zu (day bars), codes %.4s and %.4s\n", barCount, shown0.data(), shown1.data());
         std::printf("warm-up at the start (unseen sample chart): %.1f ms\n", warmUp);
         std::printf("first request (window never shown before): %.1f ms\n", first);
-        std::printf("request to painted, median of %d: %.1f ms\n", runs, chartMs);
-        std::printf("floor (same window, empty chart), median: %.1f ms\n", floorMs);
-        std::printf("ratio chart / floor: %.1f\n", floorMs > 0 ? chartMs / floorMs : 0.0);
+        bench::printComparison("request to painted against the empty chart", compared, "ms", "chart", "empty chart");
         std::printf("goal 100 ms: %s\n", chartMs <= 100 ? "met" : "missed");
+        bench::printResult("chart-request", compared, bench::Goal::atMost(2), "ms");
 
         if (!shot.isEmpty()) {
             request(codes[0]);

@@ -1,9 +1,10 @@
-// bench_fill [DataRoot] [--memory] [--store[=CONNINFO]]
+// bench_fill [DataRoot] [--memory] [--store[=CONNINFO]] [--rounds N]
 // A list window of every issue with data, shown offscreen at its own size, from
 // FormShow to WorkerEnded, for day, week and month bars; beside it the floor:
 // as many empty blocking hand-offs (two per issue) from a thread to the idle
-// main thread. With --memory: nine such windows loading at once, then the
-// proportional set size (PSS: a page shared by several mappings counts once in
+// main thread, the two interleaved over N rounds (default 5), their medians
+// and the median of the ratios printed. With --memory: nine such windows
+// loading at once, then the proportional set size (PSS: a page shared by several mappings counts once in
 // all) with the nine lists open, and the peak resident memory of the process.
 // Without a DataRoot a full demo market is generated in a temporary folder.
 // With --store: the same fills from the market copied onto a PostgreSQL
@@ -11,6 +12,7 @@
 // way by 1 ms, beside the fill from market.db in the same run. The server is
 // one the bench starts in a temporary folder, or the database CONNINFO names
 // (its market is replaced by the bench's).
+// With --store the stores are likewise taken in turn, round by round.
 // Build in Release; prints times and ratios.
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@
 
 #include "DemoMarket.h"
 #include "DemoStore.h"
+#include "Rounds.h"
 #include "StoreCopy.h"
 #include "tests/support/DelayProxy.h"
 #include "tests/support/PostgresServer.h"
@@ -123,9 +126,9 @@ bool writeStoreConf(const QString& folder, const std::string& conninfo)
            && conf.write(QByteArray::fromStdString(conninfo + "\n")) > 0;
 }
 
-// One fill of each period from every store, one store after the other.
+// Fills of each period from every store, the stores in turn, round by round.
 void compareStores(listwin::StandaloneListHost& host, QMdiArea& area, const QStringList& names,
-                   const QStringList& folders)
+                   const QStringList& folders, int rounds)
 {
     const char* periods[] = {"day", "week", "month"};
     for (const QString& folder : folders) { // each store's pages and connections warm
@@ -138,20 +141,26 @@ void compareStores(listwin::StandaloneListHost& host, QMdiArea& area, const QStr
         closeAll(area);
     }
     for (int dwm = 0; dwm < 3; ++dwm) {
-        double first = 0;
-        for (int i = 0; i < folders.size(); ++i) {
-            int rows = 0;
-            useStoreOf(folders[i]);
-            const double ms = fill(host, area, 1, dwm, &rows);
-            closeAll(area);
-            if (i == 0)
-                first = ms;
-            std::printf("%-5s bars from %-28s %d rows, fill %5.0f ms", periods[dwm], qPrintable(names[i]), rows, ms);
-            if (i == 0)
-                std::printf("\n");
-            else
-                std::printf("; ratio to %s %.2f\n", qPrintable(names[0]), ms / first);
-            std::fflush(stdout);
+        int rows = 0;
+        const auto fillFrom = [&](const QString& folder) {
+            return [&, folder] {
+                useStoreOf(folder);
+                const double ms = fill(host, area, 1, dwm, &rows);
+                closeAll(area);
+                return ms;
+            };
+        };
+        std::vector<bench::Measure> others;
+        for (int i = 1; i < folders.size(); ++i)
+            others.push_back(fillFrom(folders[i]));
+        const std::vector<bench::Comparison> compared = bench::runRounds(rounds, fillFrom(folders[0]), others);
+        for (int i = 1; i < folders.size(); ++i) {
+            const QByteArray label = QStringLiteral("%1 bars, %2 rows, fill from %3 against %4")
+                                         .arg(QLatin1String(periods[dwm]))
+                                         .arg(rows)
+                                         .arg(names[i], names[0])
+                                         .toUtf8();
+            bench::printComparison(label.constData(), compared[size_t(i - 1)], "ms", "fill", "market.db");
         }
     }
 }
@@ -165,6 +174,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool memory = args.removeAll(QStringLiteral("--memory")) > 0;
+    int rounds = 5;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size()) {
+        rounds = std::max(1, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
     std::optional<std::string> store;
     for (const QString& arg : QStringList(args))
         if (arg == QStringLiteral("--store") || arg.startsWith(QStringLiteral("--store="))) {
@@ -248,7 +262,7 @@ int main(int argc, char** argv)
         } else {
             std::printf("no delayed figures: the server is not on a Unix socket\n");
         }
-        compareStores(host, area, names, folders);
+        compareStores(host, area, names, folders, rounds);
     } else if (memory) {
         const long before = statusKb("VmRSS:");
         int rows = 0;
@@ -258,6 +272,7 @@ int main(int argc, char** argv)
         std::printf("proportional set size with nine lists open: %ld kB (%.1f MB; anonymous %ld kB, file %ld kB)\n",
                     statusKb("Pss:", rollup), double(statusKb("Pss:", rollup)) / 1024.0,
                     statusKb("Pss_Anon:", rollup), statusKb("Pss_File:", rollup));
+        bench::printValueResult("lists-pss", double(statusKb("Pss:", rollup)) / 1024.0, "MB", bench::Goal::atMost(150));
         std::printf("nine full lists (%d rows each): loaded in %.0f ms; resident %ld kB before, %ld kB after, "
                     "peak %ld kB (%.1f MB)\n",
                     rows, ms, before, statusKb("VmRSS:"), statusKb("VmHWM:"), double(statusKb("VmHWM:")) / 1024.0);
@@ -267,15 +282,24 @@ int main(int argc, char** argv)
         int warmRows = 0;
         fill(host, area, 1, 0, &warmRows); // the store's pages and the fonts warm
         closeAll(area);
+        const char* ids[] = {"fill-day", "fill-week", "fill-month"};
         for (int dwm = 0; dwm < 3; ++dwm) {
             int rows = 0;
-            const double ms = fill(host, area, 1, dwm, &rows);
-            closeAll(area);
-            const double floor = floorMs(2 * issues);
-            std::printf("%-5s bars: %d issues, %d rows, fill %.0f ms (%.1f us per row); floor %d hand-offs %.0f ms; "
-                        "ratio %.2f\n",
-                        names[dwm], issues, rows, ms, ms * 1000.0 / std::max(rows, 1), 2 * issues, floor, ms / floor);
-            std::fflush(stdout);
+            const bench::Comparison c = bench::runRounds(
+                rounds, [&] { return floorMs(2 * issues); },
+                [&] {
+                    const double ms = fill(host, area, 1, dwm, &rows);
+                    closeAll(area);
+                    return ms;
+                });
+            const QByteArray label = QStringLiteral("%1 bars, %2 issues, %3 rows, floor %4 hand-offs")
+                                         .arg(QLatin1String(names[dwm]))
+                                         .arg(issues)
+                                         .arg(rows)
+                                         .arg(2 * issues)
+                                         .toUtf8();
+            bench::printComparison(label.constData(), c, "ms", "fill", "floor");
+            bench::printResult(ids[dwm], c, bench::Goal::atMost(2), "ms");
         }
     }
     rows::TDispKabu::endAll();

@@ -43,6 +43,7 @@
 #include "rows/CellTexts.h"
 #include "rows/RiseRate.h"
 #include "suite/Cp932.h"
+#include "Rounds.h"
 
 using listwin::StringGrid;
 
@@ -227,20 +228,8 @@ std::vector<Cells> marketRows(int count, unsigned day)
     return issues;
 }
 
-struct Spread {
-    double median = 0;
-    double p10 = 0;
-    double p90 = 0;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const auto at = [&values](double q) { return values[size_t(std::lround(q * double(values.size() - 1)))]; };
-    return {at(0.5), at(0.1), at(0.9)};
-}
+using bench::Spread;
+using bench::spreadOf;
 
 std::vector<double> ratios(const std::vector<double>& subject, const std::vector<double>& floor)
 {
@@ -254,7 +243,7 @@ void printLine(const char* label, const std::vector<double>& ms, double scale, c
 {
     const Spread s = spreadOf(ms);
     std::printf("  %-44s median %8.3f %s   p10-p90 %8.3f - %8.3f %s\n", label, s.median * scale, unit,
-                s.p10 * scale, s.p90 * scale, unit);
+                s.low * scale, s.high * scale, unit);
 }
 
 // The stored rows the view rows 1..count show now.
@@ -359,7 +348,9 @@ int sortBench(int rowCount, int rounds)
                 paintsSorted, paintsFresh, paintsKept, rounds, fewestMoved, inView);
     const Spread a = spreadOf(sortMs);
     std::printf("  goal: sorting %d rows and repainting within 20 ms: %s (median %.2f ms, p90 %.2f ms)\n\n",
-                rowCount, a.median <= 20 ? "holds" : "MISSED", a.median, a.p90);
+                rowCount, a.median <= 20 ? "holds" : "MISSED", a.median, a.high);
+    bench::printValueResult("grid-sort", a, rounds, "ms", bench::Goal::atMost(20));
+    std::printf("\n");
 
     // ---- (c): one row written while a sort holds, then its placement
     ranking.setSort(rows::RowSort(rows::kRateCell, rows::SortDirection::Descending));

@@ -1,12 +1,14 @@
-// bench_import [--issues N] [--days N] [--keep DIR]
+// bench_import [--issues N] [--days N] [--keep DIR] [--rounds N]
 // Generates one many-issues CSV (Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor; by
 // default 4,000 issues x 1,000 trading days, about 4 million rows) in a
-// temporary folder and imports it into an empty data folder there. Prints the
-// rows per second and the whole time, beside the floor of reading the file and
-// splitting its lines into fields without parsing them, and the ratio; and,
+// temporary folder and imports it into an empty data folder there, N times
+// (default 5), each time after the floor of reading the file and splitting its
+// lines into fields without parsing them. Prints the rows per second and the
+// median times, the median of the rounds' ratios and its spread; and,
 // when python3 with pandas is at hand, what pandas.read_csv needs for the
 // same file.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 
 #include "CsvText.h"
 #include "ImportRun.h"
+#include "Rounds.h"
 
 namespace {
 
@@ -119,7 +122,7 @@ double floorSeconds(const std::string& path, int64_t& fieldsSeen)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int issues = 4000, days = 1000;
+    int issues = 4000, days = 1000, rounds = 5;
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--issues"))
@@ -128,6 +131,8 @@ int main(int argc, char** argv)
             days = std::max(2, std::min(5000, std::atoi(argv[i + 1])));
         else if (!std::strcmp(argv[i], "--keep"))
             keep = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     QTemporaryDir dir;
     const std::string folder = keep.empty() ? dir.path().toStdString() : keep;
@@ -142,24 +147,36 @@ int main(int argc, char** argv)
                 double(bytes) / 1e6, since(start));
 
     int64_t fields = 0;
-    const double floor = floorSeconds(csv, fields);
-
-    importer::ImportOptions options;
-    options.dataFolder = folder + "/data";
-    options.paths = {csv};
     importer::ImportSummary summary;
-    std::string error;
-    start = Clock::now();
-    const int status = importer::runImport(options, summary, error);
-    const double whole = since(start);
-    if (status != 0) {
-        std::fprintf(stderr, "bench_import: %s\n", error.c_str());
+    int round = 0;
+    bool failed = false;
+    // Each round imports into an empty data folder of its own, removed after it.
+    const auto importSeconds = [&] {
+        importer::ImportOptions options;
+        options.dataFolder = folder + "/data-" + std::to_string(round++);
+        options.paths = {csv};
+        std::string error;
+        const auto began = Clock::now();
+        const int status = importer::runImport(options, summary, error);
+        const double whole = since(began);
+        if (keep.empty() || round < rounds) // --keep keeps the last one
+            QDir(QString::fromStdString(options.dataFolder)).removeRecursively();
+        if (status != 0) {
+            std::fprintf(stderr, "bench_import: %s\n", error.c_str());
+            failed = true;
+        }
+        return whole;
+    };
+    const bench::Comparison c =
+        bench::runRounds(rounds, [&] { return floorSeconds(csv, fields); }, importSeconds);
+    if (failed)
         return 1;
-    }
-    std::printf("import: %lld rows, %d issues, %d days in %.2f s = %.0f rows/s (goal: under 10 s)\n",
+    const double whole = c.subjectFigures().median;
+    std::printf("import: %lld rows, %d issues, %d days in %.2f s (median) = %.0f rows/s (goal: under 10 s)\n",
                 (long long)summary.rows, summary.issues, summary.days, whole, double(summary.rows) / whole);
-    std::printf("floor (read the file, split every line into fields): %.2f s, %lld fields\n", floor, (long long)fields);
-    std::printf("ratio import / floor: %.1f\n", whole / floor);
+    std::printf("floor: read the file, split every line into fields (%lld fields)\n", (long long)fields);
+    bench::printComparison("import against the floor", c, "s", "import", "floor");
+    bench::printResult("import-4m", c, bench::Goal::atMost(3), "s");
 
     QProcess probe;
     probe.start("/usr/bin/python3", {"-c", "import pandas"});

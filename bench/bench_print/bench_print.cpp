@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "Rounds.h"
 #include "listwin/GridColumns.h"
 #include "listwin/GridLayout.h"
 #include "listwin/StringGrid.h"
@@ -116,5 +117,6 @@ int main(int argc, char** argv)
                 perSecond >= 20 ? "ok" : "BELOW FLOOR");
     std::printf("  PDF              %s (%lld bytes)%s\n", qPrintable(pdf),
                 static_cast<long long>(QFileInfo(pdf).size()), argc > 1 ? "" : ", removed");
+    bench::printValueResult("print-pages", perSecond, "pages/s", bench::Goal::atLeast(20));
     return perSecond >= 20 ? 0 : 2;
 }

@@ -1,8 +1,9 @@
 // bench_rows [DataRoot] [--runs N]
 // Times velkora-rows over a whole market (every issue with data, day bars, the
-// CSV read from a pipe), best of N runs (default 7), and beside it, in the
-// same run, rows_pandas.py: python3 with sqlite3 and pandas computing the same
-// row values from the same store. Prints both times and their ratio. Without
+// CSV read from a pipe) and beside it rows_pandas.py: python3 with sqlite3 and
+// pandas computing the same row values from the same store, the two in turn
+// over N rounds (default 5). Prints the median times, the median of the
+// rounds' ratios and its spread. Without
 // a DataRoot the full demo market is generated in a temporary folder first.
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "DemoMarket.h"
+#include "Rounds.h"
 
 namespace {
 
@@ -44,19 +47,6 @@ std::optional<Timed> timeProgram(const QString& program, const QStringList& argu
     return timed;
 }
 
-std::optional<Timed> bestOf(int runs, const QString& program, const QStringList& arguments)
-{
-    std::optional<Timed> best;
-    for (int i = 0; i < runs; ++i) {
-        const auto timed = timeProgram(program, arguments);
-        if (!timed)
-            return std::nullopt;
-        if (!best || timed->seconds < best->seconds)
-            best = timed;
-    }
-    return best;
-}
-
 bool pandasPresent()
 {
     QProcess probe;
@@ -70,7 +60,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString root;
-    int runs = 7;
+    int runs = 5;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
@@ -94,22 +84,47 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString rowsTool = QCoreApplication::applicationDirPath() + QStringLiteral("/velkora-rows");
-    const auto rows = bestOf(runs, rowsTool, {QStringLiteral("--data"), root});
-    if (!rows)
-        return 1;
-    std::printf("velkora-rows, every issue, day bars: %.0f ms (best of %d), %lld rows\n", rows->seconds * 1000, runs,
-                static_cast<long long>(rows->lines - 1));
+    const bench::Goal goal = bench::Goal::atMost(1.0 / 20);
+    qsizetype rowLines = 0, pandasLines = 0;
+    bool failed = false;
+    const auto rowsSeconds = [&] {
+        const auto timed = timeProgram(rowsTool, {QStringLiteral("--data"), root});
+        failed = failed || !timed;
+        rowLines = timed ? timed->lines : 0;
+        return timed ? timed->seconds : 0.0;
+    };
     if (!pandasPresent()) {
+        const bench::Spread alone = bench::spreadOf([&] {
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i)
+                times.push_back(rowsSeconds() * 1000);
+            return times;
+        }());
+        if (failed)
+            return 1;
+        std::printf("velkora-rows, every issue, day bars: %.0f ms (median of %d, %.0f-%.0f), %lld rows\n",
+                    alone.median, runs, alone.low, alone.high, static_cast<long long>(rowLines - 1));
         std::printf("pandas script: python3 with pandas is not installed (apt-get install python3-pandas)\n");
+        bench::printMissing("rows-market", goal, "python3-pandas is not installed");
         return 0;
     }
-    const int pandasRuns = std::max(1, std::min(runs, 3));
-    const auto pandas =
-        bestOf(pandasRuns, QStringLiteral("/usr/bin/python3"), {QStringLiteral(BENCH_ROWS_SCRIPT), store});
-    if (!pandas)
+    const bench::Comparison c = bench::runRounds(
+        runs,
+        [&] {
+            const auto timed =
+                timeProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BENCH_ROWS_SCRIPT), store});
+            failed = failed || !timed;
+            pandasLines = timed ? timed->lines : 0;
+            return timed ? timed->seconds * 1000 : 0.0;
+        },
+        [&] { return rowsSeconds() * 1000; });
+    if (failed)
         return 1;
-    std::printf("pandas script over the same store: %.0f ms (best of %d), %lld rows\n", pandas->seconds * 1000,
-                pandasRuns, static_cast<long long>(pandas->lines - 1));
-    std::printf("ratio velkora-rows / pandas: 1/%.1f (goal: 1/20 or less)\n", pandas->seconds / rows->seconds);
+    std::printf("velkora-rows, every issue, day bars: %lld rows; pandas script over the same store: %lld rows\n",
+                static_cast<long long>(rowLines - 1), static_cast<long long>(pandasLines - 1));
+    bench::printComparison("velkora-rows against pandas", c, "ms", "velkora-rows", "pandas");
+    std::printf("ratio velkora-rows / pandas: 1/%.1f (goal: 1/20 or less)\n",
+                c.ratio().median > 0 ? 1 / c.ratio().median : 0.0);
+    bench::printResult("rows-market", c, goal, "ms");
     return 0;
 }

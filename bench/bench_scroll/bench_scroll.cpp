@@ -1,15 +1,19 @@
-// bench_scroll [--rows N] [--seconds S] [--shot FILE.png]
+// bench_scroll [--rows N] [--seconds S] [--rounds R] [--shot FILE.png]
 // A list window (painter on) with N filled rows scrolling forward at
 // MilliSecPerRow 1, offscreen unless QT_QPA_PLATFORM says otherwise:
-//  - rows per second over S seconds alone, with eight other filled lists
+//  - rows per second over S seconds (default 1) alone, with eight other filled lists
 //    open and scrolling, and while those eight still load (their rows arrive
 //    one per millisecond in main-thread steps, as the row builder hands them
 //    over, with their workers held);
 //  - one full repaint of a maximised list window on a 1920 x 1080 area, of
 //    the same rows again and of a page further each time (every row drawn
 //    anew), with the painter and with the grid's standard drawing alone.
-// Build in Release; prints the figures against the goals (950 rows/s alone,
-// 900 with the others). --shot saves the moving list (alone, after its
+// Each figure is taken in R rounds (default 7), each round after its floor (a
+// bare 1 ms precise timer, the lists' timers stopped; for the repaints the
+// standard drawing alone); printed are the medians and the median of the
+// rounds' ratios with its spread.
+// Build in Release; prints the figures against the goals (0.95 of the bare
+// timer alone, 0.85 with the others). --shot saves the moving list (alone, after its
 // first figure) as an image.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,6 +34,7 @@
 #include "listwin/GridColumns.h"
 #include "listwin/StandaloneListHost.h"
 #include "listwin/TFmChild.h"
+#include "Rounds.h"
 #include "rows/TDispKabu.h"
 #include "suite/Cp932.h"
 
@@ -133,11 +139,6 @@ double rowsPerSecond(TFmChild* child, int seconds)
     return (child->StringGrid1->Row() - from) / elapsed;
 }
 
-void report(const char* what, double rate, double goal)
-{
-    std::printf("  %-42s %8.0f rows/s   goal %4.0f  %s\n", what, rate, goal, rate >= goal ? "met" : "BELOW");
-}
-
 // The floor: ticks per second of a bare 1 ms precise timer on this machine now.
 double timerFloor(int seconds)
 {
@@ -160,18 +161,21 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rows = 8000; // more than a full market, so that S seconds at 1 ms never reach the end
-    int seconds = 5;
+    int seconds = 1;
+    int rounds = 7;
     QString shot;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0)
             rows = std::max(2, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--shot") == 0)
             shot = QString::fromLocal8Bit(argv[i + 1]);
     }
-    std::printf("bench_scroll: %d rows, MilliSecPerRow 1, %d s per figure, platform %s\n\n", rows, seconds,
-                qPrintable(QGuiApplication::platformName()));
+    std::printf("bench_scroll: %d rows, MilliSecPerRow 1, %d rounds of %d s per figure and floor, platform %s\n\n",
+                rows, rounds, seconds, qPrintable(QGuiApplication::platformName()));
 
     BenchHost host;
     host.appSettings.MilliSecPerRow = 1;
@@ -180,15 +184,37 @@ int main(int argc, char** argv)
     area.resize(1280, 900);
     area.show();
 
-    std::printf("scroll rate, forward, painter on\n");
-    std::printf("  %-42s %8.0f ticks/s\n", "floor: a bare 1 ms precise timer", timerFloor(seconds));
+    // Each figure in rounds, each round after the floor: the bare timer with
+    // every list's timer and the feed stopped.
+    std::vector<QTimer*> running;
+    const auto bareTimer = [&] {
+        for (QTimer* t : running)
+            t->stop();
+        const double ticks = timerFloor(seconds);
+        for (QTimer* t : running)
+            t->start();
+        return ticks;
+    };
+    const auto scrollRounds = [&](TFmChild* child, const std::function<void()>& before) {
+        return bench::runRounds(rounds, bareTimer, [&] {
+            before();
+            startForward(child, host);
+            return rowsPerSecond(child, seconds);
+        });
+    };
+    const auto report = [](const char* what, const char* id, const bench::Comparison& c, double goal) {
+        bench::printComparison(what, c, "per s", "rows", "bare 1 ms timer ticks");
+        bench::printResult(id, c, bench::Goal::atLeast(goal), "per s");
+    };
+
+    std::printf("scroll rate, forward, painter on, against a bare 1 ms precise timer\n");
     TFmChild* measured = loadedList(host, area, rows);
     measured->resize(548, 401);
     area.setActiveSubWindow(measured);
     startForward(measured, host);
     spin(200);
-    startForward(measured, host);
-    report("alone", rowsPerSecond(measured, seconds), 950);
+    running = {&measured->Timer1};
+    report("alone", "scroll-alone", scrollRounds(measured, [] {}), 0.95);
     if (!shot.isEmpty()) {
         // The grid with the current row on a row with colours in view.
         measured->StringGrid1->setRow(measured->StringGrid1->TopRow() + 3);
@@ -201,8 +227,10 @@ int main(int argc, char** argv)
         startForward(others.back(), host);
     }
     area.setActiveSubWindow(measured);
-    startForward(measured, host);
-    report("with eight other lists open and moving", rowsPerSecond(measured, seconds), 900);
+    running = {&measured->Timer1};
+    for (TFmChild* other : others)
+        running.push_back(&other->Timer1);
+    report("with eight other lists open and moving", "scroll-beside-moving", scrollRounds(measured, [] {}), 0.85);
     for (TFmChild* other : others)
         other->close();
     others.clear();
@@ -226,9 +254,11 @@ int main(int argc, char** argv)
     });
     feed.start(1);
     area.setActiveSubWindow(measured);
-    startForward(measured, host);
-    host.setPrintEnabled(false); // loading lists keep print off
-    report("while eight other lists load", rowsPerSecond(measured, seconds), 900);
+    running = {&measured->Timer1, &feed};
+    report("while eight other lists load", "scroll-while-loading",
+           scrollRounds(measured, [&host] { host.setPrintEnabled(false); }), // loading lists keep print off
+           0.85);
+    running.clear();
     feed.stop();
     released = true;
     rows::TDispKabu::endAll();
@@ -260,17 +290,26 @@ int main(int argc, char** argv)
         }
         return double(timer.nsecsElapsed()) / 1e6 / repaints;
     };
-    const double withPainter = fullRepaint();
-    const double pagesWithPainter = pageRepaint();
-    grid.setDrawCellHook({}); // the grid's standard drawing alone, for comparison
-    const double standardOnly = fullRepaint();
-    const double pagesStandardOnly = pageRepaint();
+    // The grid's standard drawing alone is the floor; the painter is put back
+    // as the list window installs it.
+    const auto standardOnly = [&grid](const std::function<double()>& repaint) {
+        return [&grid, repaint] {
+            grid.setDrawCellHook({});
+            return repaint();
+        };
+    };
+    const auto withPainter = [&grid, measured](const std::function<double()>& repaint) {
+        return [&grid, measured, repaint] {
+            grid.setDrawCellHook([measured](DrawCellArgs& args) { measured->StringGrid1DrawCell(args); });
+            return repaint();
+        };
+    };
+    const bench::Comparison full = bench::runRounds(rounds, standardOnly(fullRepaint), withPainter(fullRepaint));
+    const bench::Comparison pages = bench::runRounds(rounds, standardOnly(pageRepaint), withPainter(pageRepaint));
     std::printf("  full repaint of a maximised list on 1920 x 1080 (viewport %dx%d, %d rows in view)\n",
                 grid.viewport()->width(), grid.viewport()->height(), grid.VisibleRowCount());
-    std::printf("    with the painter %.3f ms, standard drawing only %.3f ms (ratio %.2f)\n", withPainter,
-                standardOnly, withPainter / standardOnly);
-    std::printf("    a page further each time (every row drawn anew): with the painter %.3f ms, standard drawing "
-                "only %.3f ms (ratio %.2f)\n",
-                pagesWithPainter, pagesStandardOnly, pagesWithPainter / pagesStandardOnly);
+    bench::printComparison("    the same rows", full, "ms", "with the painter", "standard drawing only");
+    bench::printComparison("    a page further each time (every row drawn anew)", pages, "ms", "with the painter",
+                           "standard drawing only");
     return 0;
 }

@@ -2,16 +2,17 @@
 // frame shown: a first start (no settings store yet), a later start (the store
 // the previous run left), and beside them the floor, a bare Qt Widgets main
 // window with a menu, a toolbar and an MDI area (bench_startup_floor), all
-// measured in the same run, interleaved. Also the share of filling
-// HasDataTable in a later start.
+// measured in the same run, interleaved: floor, first, later, N rounds
+// (default 11) after one that warms the caches. Each start's ratio is taken to
+// the floor of its own round; printed are the medians and the median ratio
+// with its spread. Also the share of filling HasDataTable in a later start.
 //
 //   bench_startup [--runs N]
 //
 // Generates the demo market (velkora-demo-market beside this program) into a
 // temporary data folder, then starts itself as the program would run (own HOME
-// and XDG folders, the real suite libraries) and prints medians and the ratios
-// to the floor. A child reports when its window is exposed; the parent
-// measures from the moment it started the child.
+// and XDG folders, the real suite libraries). A child reports when its window
+// is exposed; the parent measures from the moment it started the child.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include "app/EntryRoutine.h"
 #include "app/Fonts.h"
 #include "app/TForm1.h"
+#include "Rounds.h"
 
 namespace {
 
@@ -65,11 +67,7 @@ int runChild(int argc, char** argv)
     return 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+double median(const std::vector<double>& v) { return bench::spreadOf(v).median; }
 
 } // namespace
 
@@ -79,7 +77,7 @@ int main(int argc, char** argv)
         if (QByteArray(argv[i]) == "--child")
             return runChild(argc, argv);
 
-    int runs = 7;
+    int runs = 11;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--runs")
             runs = std::max(1, QByteArray(argv[i + 1]).toInt());
@@ -156,18 +154,21 @@ int main(int argc, char** argv)
     }
     std::printf("platform: %s, runs: %d each, interleaved (medians)\n",
                 qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
-    const double floor = median(kinds[0].total);
-    for (const Kind& kind : kinds)
-        std::printf("%-26s process start to shown %7.1f ms (inside main %7.1f ms) = %.2f x the floor\n", kind.name,
-                    median(kind.total), median(kind.inside), floor > 0 ? median(kind.total) / floor : 0.0);
-    const Kind& later = kinds[2];
-    const double t = median(later.total), f = median(later.fill);
-    std::printf("codes with data: %d\n", later.codes);
+    const bench::Spread floor = bench::spreadOf(kinds[0].total);
+    std::printf("%-26s process start to shown %7.1f ms (inside main %7.1f ms)\n", kinds[0].name, floor.median,
+                median(kinds[0].inside));
+    for (size_t i = 1; i < kinds.size(); ++i)
+        std::printf("%-26s process start to shown %7.1f ms (inside main %7.1f ms)\n", kinds[i].name,
+                    median(kinds[i].total), median(kinds[i].inside));
+    const bench::Comparison first{kinds[0].total, kinds[1].total};
+    const bench::Comparison later{kinds[0].total, kinds[2].total};
+    bench::printComparison("first start against the bare window", first, "ms", "first start", "bare window");
+    bench::printComparison("later start against the bare window", later, "ms", "later start", "bare window");
+    const double t = median(kinds[2].total), f = median(kinds[2].fill);
+    std::printf("codes with data: %d\n", kinds[2].codes);
     std::printf("filling HasDataTable (later start): %.1f ms = %.1f %% of the start-up\n", f,
                 t > 0 ? 100.0 * f / t : 0.0);
-    const double firstRatio = floor > 0 ? median(kinds[1].total) / floor : 0;
-    const double laterRatio = floor > 0 ? t / floor : 0;
-    std::printf("goal: later start within 1.2 x the floor -> %.2f %s\n", laterRatio, laterRatio <= 1.2 ? "met" : "NOT met");
-    std::printf("goal: first start within 1.5 x the floor -> %.2f %s\n", firstRatio, firstRatio <= 1.5 ? "met" : "NOT met");
+    bench::printResult("startup-later", later, bench::Goal::atMost(1.2), "ms");
+    bench::printResult("startup-first", first, bench::Goal::atMost(1.5), "ms");
     return 0;
 }

@@ -1,4 +1,4 @@
-// bench_update [--issues N] [--years N] [--delay MS] [--rates R,R...] [--scale F]
+// bench_update [--issues N] [--years N] [--delay MS] [--rates R,R...] [--scale F] [--rounds N]
 // Serves a market of N issues (default 4,000) over N years (default 2) from
 // the local stand-in of the data service (127.0.0.1 only).
 //
@@ -15,8 +15,10 @@
 // Rate 0 is the unlimited stand-in, as before: the backfill and then the
 // next evening's one new day, each beside its floor: the same requests
 // (calendar, every day's bars, the listed issues) fetched and parsed as many
-// at once, without building or writing a store. --delay adds a latency to
-// every answer. Memory: the process's PSS after each run and its peak
+// at once, without building or writing a store, N rounds (default 3) of
+// floor and backfill into an empty folder, floor and new day; printed are the
+// medians and the median of the rounds' ratios with its spread. --delay adds
+// a latency to every answer. Memory: the process's PSS after each run and its peak
 // resident size, and the time of each stage of the new day.
 #include <QCoreApplication>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "Rounds.h"
 #include "UpdateRun.h"
 #include "tests/support/FakeJQuants.h"
 
@@ -174,7 +177,7 @@ int pacedRun(int issues, int years, int delay, int rate, double scale)
     return 0;
 }
 
-int unlimitedRuns(int issues, int years, int delay)
+int unlimitedRuns(int issues, int years, int delay, int rounds)
 {
     testsupport::FakeMarketOptions o = marketOf(issues, years);
     testsupport::FakeJQuants server(o, kKey);
@@ -187,10 +190,7 @@ int unlimitedRuns(int issues, int years, int delay)
     std::vector<int32_t> days;
     for (const QDate& d : trading)
         days.push_back(ymd(d));
-    QTemporaryDir dir;
-    const std::string folder = (dir.path() + "/data").toStdString();
     update::UpdateOptions options;
-    options.dataFolder = folder;
     options.client.baseUrl = server.baseUrl().toStdString();
     options.client.key = kKey;
     options.keyPlace = "bench";
@@ -198,41 +198,51 @@ int unlimitedRuns(int issues, int years, int delay)
     std::printf("bench_update: %d issues, %d trading days, %d ms latency, %d requests at once\n", issues,
                 int(days.size()), delay, options.parallel);
 
-    // The backfill: every day but the last.
-    server.setLastPublished(trading[trading.size() - 2]);
-    std::vector<int32_t> backfillDays(days.begin(), days.end() - 1);
-    int64_t floorRows = 0;
-    const double backfillFloor =
-        floorRun(options.client.baseUrl, backfillDays, days.front(), days.back(), options.parallel, floorRows);
-    update::UpdateSummary summary;
-    std::string error;
-    auto start = Clock::now();
-    if (update::runUpdate(options, summary, error) != 0) {
-        std::fprintf(stderr, "bench_update: the backfill failed: %s\n", error.c_str());
-        return 1;
-    }
-    const double backfill = since(start);
-    std::printf("backfill   %4d days %9lld rows  %7.2f s   floor %7.2f s   ratio %5.2f   PSS %6.1f MB\n",
-                summary.daysAdded, static_cast<long long>(summary.rows), backfill, backfillFloor,
-                backfill / backfillFloor, procMegabytes("/proc/self/smaps_rollup", "Pss:"));
-
-    // The next evening: one new day.
-    server.setLastPublished(trading.last());
+    // Rounds of the backfill (every day but the last) into an empty folder of
+    // the round's own and then the next evening's one new day on it, each
+    // after its floor.
+    const std::vector<int32_t> backfillDays(days.begin(), days.end() - 1);
     const std::vector<int32_t> newDay{days.back()};
-    // Where the new day's time goes: the moment each stage starts.
+    bench::Comparison backfill, nextDay;
+    update::UpdateSummary backfilled, added;
+    double backfillPss = 0, dayPss = 0;
+    // Where the last new day's time goes: the moment each stage starts.
     std::vector<std::pair<std::string, Clock::time_point>> stages;
-    options.progress = [&](const update::UpdateProgress& p) {
-        if (stages.empty() || stages.back().first != p.stage)
-            stages.emplace_back(p.stage, Clock::now());
-    };
-    const double dayFloor = floorRun(options.client.baseUrl, newDay, days.back(), days.back(), options.parallel, floorRows);
-    start = Clock::now();
-    if (update::runUpdate(options, summary, error) != 0) {
-        std::fprintf(stderr, "bench_update: the new day failed: %s\n", error.c_str());
-        return 1;
+    Clock::time_point end;
+    int64_t floorRows = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir dir;
+        options.dataFolder = (dir.path() + "/data").toStdString();
+        options.progress = nullptr;
+        server.setLastPublished(trading[trading.size() - 2]);
+        backfill.floor.push_back(
+            floorRun(options.client.baseUrl, backfillDays, days.front(), days.back(), options.parallel, floorRows));
+        std::string error;
+        auto start = Clock::now();
+        if (update::runUpdate(options, backfilled, error) != 0) {
+            std::fprintf(stderr, "bench_update: the backfill failed: %s\n", error.c_str());
+            return 1;
+        }
+        backfill.subject.push_back(since(start));
+        backfillPss = procMegabytes("/proc/self/smaps_rollup", "Pss:");
+
+        server.setLastPublished(trading.last());
+        stages.clear();
+        options.progress = [&](const update::UpdateProgress& p) {
+            if (stages.empty() || stages.back().first != p.stage)
+                stages.emplace_back(p.stage, Clock::now());
+        };
+        nextDay.floor.push_back(
+            floorRun(options.client.baseUrl, newDay, days.back(), days.back(), options.parallel, floorRows));
+        start = Clock::now();
+        if (update::runUpdate(options, added, error) != 0) {
+            std::fprintf(stderr, "bench_update: the new day failed: %s\n", error.c_str());
+            return 1;
+        }
+        nextDay.subject.push_back(since(start));
+        end = Clock::now();
+        dayPss = procMegabytes("/proc/self/smaps_rollup", "Pss:");
     }
-    const double oneDay = since(start);
-    const auto end = Clock::now();
     std::string breakdown;
     for (size_t i = 0; i < stages.size(); ++i) {
         const auto until = i + 1 < stages.size() ? stages[i + 1].second : end;
@@ -241,10 +251,13 @@ int unlimitedRuns(int issues, int years, int delay)
                       std::chrono::duration<double>(until - stages[i].second).count());
         breakdown += part;
     }
-    std::printf("new day    %4d days %9lld rows  %7.2f s   floor %7.2f s   ratio %5.2f   PSS %6.1f MB\n",
-                summary.daysAdded, static_cast<long long>(summary.rows), oneDay, dayFloor, oneDay / dayFloor,
-                procMegabytes("/proc/self/smaps_rollup", "Pss:"));
-    std::printf("new day by stage: %s\n", breakdown.c_str());
+    std::printf("backfill   %4d days %9lld rows, PSS after it %6.1f MB\n", backfilled.daysAdded,
+                static_cast<long long>(backfilled.rows), backfillPss);
+    bench::printComparison("backfill against the fetch-and-parse floor", backfill, "s", "backfill", "floor");
+    std::printf("new day    %4d days %9lld rows, PSS after it %6.1f MB\n", added.daysAdded,
+                static_cast<long long>(added.rows), dayPss);
+    bench::printComparison("new day against the fetch-and-parse floor", nextDay, "s", "new day", "floor");
+    std::printf("new day by stage (last round): %s\n", breakdown.c_str());
     std::printf("peak resident %.1f MB, requests served %d\n", procMegabytes("/proc/self/status", "VmHWM:"),
                 server.requests());
     return 0;
@@ -255,7 +268,7 @@ int unlimitedRuns(int issues, int years, int delay)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int issues = 4000, years = 2, delay = 0;
+    int issues = 4000, years = 2, delay = 0, rounds = 3;
     double scale = 1;
     std::vector<int> rates{60, 500};
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -267,6 +280,8 @@ int main(int argc, char** argv)
             years = value;
         else if (a == "--delay")
             delay = value;
+        else if (a == "--rounds")
+            rounds = std::max(1, value);
         else if (a == "--scale")
             scale = std::atof(argv[i + 1]);
         else if (a == "--rates") {
@@ -276,7 +291,7 @@ int main(int argc, char** argv)
         }
     }
     if (issues < 1 || years < 1 || !(scale > 0) || rates.empty()) {
-        std::fprintf(stderr, "usage: bench_update [--issues N] [--years N] [--delay MS] [--rates R,R...] [--scale F]\n");
+        std::fprintf(stderr, "usage: bench_update [--issues N] [--years N] [--delay MS] [--rates R,R...] [--scale F] [--rounds N]\n");
         return 2;
     }
     if (scale != 1) {
@@ -290,7 +305,7 @@ int main(int argc, char** argv)
             std::printf("bench_update: %d issues, %d years, the stand-in allows %d requests a minute\n", issues, years,
                         rate);
         std::fflush(stdout);
-        if ((rate > 0 ? pacedRun(issues, years, delay, rate, scale) : unlimitedRuns(issues, years, delay)) != 0)
+        if ((rate > 0 ? pacedRun(issues, years, delay, rate, scale) : unlimitedRuns(issues, years, delay, rounds)) != 0)
             return 1;
         std::fflush(stdout);
     }
