@@ -84,12 +84,7 @@ run bench_rows bench_rows "$market"
 run bench_print bench_print
 # The unlimited stand-in only: the paced plans take minutes of real time.
 run bench_update bench_update --rates 0
-# The sort figure comes with bench_grid's --sort, once it has one.
-if grep -q -- '--sort' bench/bench_grid/bench_grid.cpp; then
-    run bench_grid bench_grid --sort
-else
-    echo "bench_grid: no --sort yet, not run" >&2
-fi
+run bench_grid bench_grid --sort
 
 # id | what | the bench that measures it
 goals=(
@@ -141,8 +136,6 @@ for entry in "${goals[@]}"; do
     if [ -z "$line" ]; then
         if grep -q "^FAILED $log " "$results"; then
             why="not measured ($log failed, see $log.log)"
-        elif [ "$id" = grid-sort ]; then
-            why="not measured (bench_grid has no --sort)"
         else
             why="not measured"
         fi
