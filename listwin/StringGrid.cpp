@@ -714,6 +714,8 @@ void StringGrid::flush()
             region = view->rect();
         } else if (dataDirty_ || std::abs(delta) >= rowsInView()) {
             region = data;
+            if (std::find(dirtyRows_.begin(), dirtyRows_.end(), 0) != dirtyRows_.end())
+                region += rowRect(0); // the header changed in the same frame (a sort's mark)
         } else {
             if (delta != 0) {
                 view->scroll(0, -delta * pitch(), data);

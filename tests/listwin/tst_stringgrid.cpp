@@ -900,6 +900,24 @@ private slots:
         QCOMPARE(spy.count, 0);
     }
 
+    // A header cell written in the same frame as more rows than are tracked
+    // one by one (a new ranking order, then its header mark) is repainted
+    // with the data area, not left as it was.
+    void headerChangedWithManyRowsIsRepainted()
+    {
+        auto grid = makeGrid(100, 30); // more rows in view than are tracked one by one
+        QVERIFY(grid);
+        PaintSpy spy(grid->viewport());
+        settle(spy);
+        for (int r = 1; r <= 30; ++r)
+            grid->setCells(6, r, "moved");
+        grid->setCells(10, 0, "header");
+        QTRY_VERIFY(spy.count >= 1);
+        QTest::qWait(30);
+        QVERIFY(spy.region.contains(grid->CellRect(10, 0)));
+        QVERIFY(spy.region.contains(grid->CellRect(6, 5)));
+    }
+
     // Moving the current row repaints the old and the new row only.
     void movingTheCurrentRowRepaintsTwoRows()
     {
