@@ -41,7 +41,12 @@ QChart* makeChart()
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
-    chart->setBackgroundVisible(false);
+    // Its own light ground (Qt's light window colour), as the list keeps its
+    // own light colours: the axes' dark labels would not read on a dark desktop.
+    chart->setBackgroundBrush(QColor(239, 239, 239));
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setDropShadowEnabled(false);
+    chart->setBackgroundVisible(true);
     chart->setPlotAreaBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundVisible(true);
     chart->setMargins(QMargins(0, 0, 0, 0));

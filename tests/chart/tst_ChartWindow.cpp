@@ -11,7 +11,10 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QScreen>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QtTest>
+#include <cmath>
 
 #include "chart/ChartBarsItem.h"
 #include "chart/ChartIdleExit.h"
@@ -80,6 +83,17 @@ QScatterSeries* marksNamed(const ChartWindow& w, const QString& name)
             if (s->name() == name)
                 return qobject_cast<QScatterSeries*>(s);
     return nullptr;
+}
+
+// Contrast ratio of two colours as WCAG defines it.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -212,6 +226,40 @@ private slots:
         QTRY_VERIFY(lineShownAt(window(), window().candleItem(), QPointF(bars - 1, (b.high + upper) / 2), Qt::black));
         QCOMPARE(shownAt(window(), window().volumeItem(), QPointF(bars - 1, b.volume / 2)),
                  chart::ChartBarsItem::kVolume);
+    }
+
+    // On a dark desktop palette the axes' labels still read: the charts keep
+    // their own light look, as the list does, so their dark labels never
+    // stand on the desktop's dark window colour.
+    void axisLabelsReadOnADarkPalette()
+    {
+        const QPalette before = QApplication::palette();
+        const QColor dark(50, 50, 50), text(240, 240, 240);
+        QApplication::setPalette(QPalette(text, dark, dark.lighter(150), dark.darker(150), dark.darker(130), text,
+                                          Qt::white, dark.darker(140), dark));
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QCOMPARE(ask(1, fakemarket::kIssue), int64_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QChartView* view = viewOf(window(), window().candleItem());
+        QTRY_VERIFY(view->chart()->plotArea().width() > 100); // laid out
+        QTest::qWait(50);                                    // and painted
+        const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF plot = view->chart()->mapToScene(view->chart()->plotArea()).boundingRect();
+        const QRect labels = view->mapFromScene(QRectF(0, plot.top(), plot.left() - 8, plot.height())).boundingRect()
+                                 .intersected(image.rect());
+        QVERIFY(labels.width() > 5);
+        const QColor background = image.pixelColor(labels.left() + 1, labels.top() + 1);
+        // The labels' grey text, left of the ticks (a mark's coloured label may
+        // reach into the margin).
+        double best = 1;
+        for (int y = labels.top(); y <= labels.bottom(); ++y)
+            for (int x = labels.left(); x <= labels.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 16) {
+                    best = std::max(best, contrast(c, background));
+                }
+            }
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("labels at most %1:1 on %2").arg(best).arg(background.name())));
     }
 
     void oneWindowForEveryRequest()
