@@ -1,4 +1,5 @@
 #include "listwin/StringGrid.h"
+#include "listwin/GridScrollBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@ StringGrid::StringGrid(QWidget* parent)
     store_.setRowCount(2);
     colWidths_.assign(kDefaultColCount, defaultColWidth_);
     recomputeColumns();
+    setVerticalScrollBar(new GridScrollBar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);

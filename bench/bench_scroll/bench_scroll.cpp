@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <time.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -129,14 +130,30 @@ void startForward(TFmChild* child, BenchHost& host)
     host.setRegistrationEnabled(false);
 }
 
+// The main thread's processor time per row the measured list moved, over
+// each round of the current figure: what a frame costs, whatever the rate.
+std::vector<double> cpuPerRow;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double rowsPerSecond(TFmChild* child, int seconds)
 {
     const int from = child->StringGrid1->Row();
     QElapsedTimer timer;
     timer.start();
+    const double cpuFrom = threadCpuSeconds();
     spin(seconds * 1000);
+    const double cpu = threadCpuSeconds() - cpuFrom;
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
-    return (child->StringGrid1->Row() - from) / elapsed;
+    const int moved = child->StringGrid1->Row() - from;
+    if (moved > 0)
+        cpuPerRow.push_back(cpu * 1e6 / moved);
+    return moved / elapsed;
 }
 
 // The floor: ticks per second of a bare 1 ms precise timer on this machine now.
@@ -196,6 +213,7 @@ int main(int argc, char** argv)
         return ticks;
     };
     const auto scrollRounds = [&](TFmChild* child, const std::function<void()>& before) {
+        cpuPerRow.clear();
         return bench::runRounds(rounds, bareTimer, [&] {
             before();
             startForward(child, host);
@@ -205,6 +223,9 @@ int main(int argc, char** argv)
     const auto report = [](const char* what, const char* id, const bench::Comparison& c, double goal) {
         bench::printComparison(what, c, "per s", "rows", "bare 1 ms timer ticks");
         bench::printResult(id, c, bench::Goal::atLeast(goal), "per s");
+        const bench::Spread cpu = bench::spreadOf(cpuPerRow);
+        std::printf("  main thread's processor time per row moved (all lists' work): %.1f us (%.1f-%.1f)\n", cpu.median,
+                    cpu.low, cpu.high);
     };
 
     std::printf("scroll rate, forward, painter on, against a bare 1 ms precise timer\n");

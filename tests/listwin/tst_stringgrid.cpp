@@ -961,6 +961,36 @@ private slots:
         const QRect view(grid->viewport()->mapTo(grid.get(), QPoint()), grid->viewport()->size());
         QCOMPARE(onScreen.copy(view).convertToFormat(QImage::Format_RGB32), full);
     }
+
+    // A list moving down a market moves the scroll bar's slider a pixel only
+    // every few rows: the bar is repainted when its slider moves, not on every
+    // frame, and what it shows is always where the view is.
+    void scrollBarRepaintsWhenItsSliderMoves()
+    {
+        auto grid = makeGrid(4000, 10);
+        QVERIFY(grid);
+        QScrollBar* bar = grid->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        PaintSpy spy(bar);
+        settle(spy);
+        constexpr int kSteps = 60;
+        for (int i = 0; i < kSteps; ++i) {
+            grid->setTopRow(grid->TopRow() + 1);
+            QTest::qWait(20); // a frame each: the bar's value follows once per frame
+        }
+        QTRY_COMPARE(bar->value(), kSteps);
+        // 4,000 rows over a bar of about 180 pixels: the slider moves 2 or 3 pixels in 60 rows.
+        QVERIFY2(spy.count >= 1 && spy.count <= 4, qPrintable(QStringLiteral("%1 paints").arg(spy.count)));
+        QTest::qWait(30);
+        const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(grid->winId()).toImage();
+        const QRect barRect(bar->mapTo(grid.get(), QPoint()), bar->size());
+        QCOMPARE(onScreen.copy(barRect).convertToFormat(QImage::Format_RGB32),
+                 bar->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        // A jump moves the slider at once.
+        spy.reset();
+        grid->setTopRow(2000);
+        QTRY_VERIFY(spy.count >= 1);
+    }
 };
 
 QTEST_MAIN(TstStringGrid)
