@@ -1,7 +1,8 @@
 #include "listwin/DrawCellArgs.h"
 
+#include "listwin/ShapedTexts.h"
+
 #include <QPainter>
-#include <QTextLayout>
 
 namespace listwin {
 
@@ -19,24 +20,7 @@ void CellDrawing::text(QPoint baseline, const QColor& pen, const QString& text)
         steps.push_back(CellStep{pen, false, baseline, text, {}, {}});
 }
 
-namespace {
-
-// One unbounded line gives the glyphs QPainter::drawText places for the same
-// text at the same baseline, pixel for pixel.
-void layOutText(CellStep& step, const QPainter& painter)
-{
-    QTextLayout layout(step.text, painter.font(), painter.device());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    step.runs = layout.glyphRuns();
-    step.runsOrigin = QPointF(step.baseline) - QPointF(0, line.ascent());
-    step.text.clear();
-}
-
-} // namespace
-
-void CellDrawing::replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen)
+void CellDrawing::replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen, ShapedTexts& shaped)
 {
     const bool filled = !steps.empty() && steps.front().fill && steps.front().colour == under;
     bool clipped = false;
@@ -55,10 +39,19 @@ void CellDrawing::replay(QPainter& painter, bool layOut, const QColor& under, QC
             painter.setPen(step->colour);
             pen = step->colour;
         }
-        if (layOut && !step->text.isEmpty())
-            layOutText(*step, painter);
-        if (!step->text.isEmpty())
-            painter.drawText(step->baseline, step->text);
+        if (!step->text.isEmpty()) {
+            const ShapedText* glyphs = shaped.find(step->text, painter);
+            if (!glyphs && layOut)
+                glyphs = shaped.find(step->text, painter); // met now: laid out for the next drawings
+            if (!glyphs) {
+                painter.drawText(step->baseline, step->text);
+                continue;
+            }
+            // The step keeps the shared glyphs from now on.
+            step->runs = glyphs->runs;
+            step->runsOrigin = QPointF(step->baseline) - QPointF(0, glyphs->ascent);
+            step->text.clear();
+        }
         for (const QGlyphRun& run : step->runs)
             painter.drawGlyphRun(step->runsOrigin, run);
     }

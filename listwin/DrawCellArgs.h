@@ -19,6 +19,8 @@ class QPainter;
 
 namespace listwin {
 
+class ShapedTexts;
+
 struct DrawCellState {
     bool selected = false; // the row lies within the selection
     bool focused = false;  // the current cell (column 0 of the current row) while the grid has focus
@@ -45,9 +47,10 @@ struct CellDrawing {
     void fill(const QColor& brush);
     void text(QPoint baseline, const QColor& pen, const QString& text);
     // Clipped to the cell; `layOut`: keep the texts' glyphs for the next time.
+    // A text that recurs in the grid takes its glyphs from `shaped` at once.
     // A first fill in `under` is skipped (the row was filled so already);
     // `pen` is the painter's pen colour, kept up to date.
-    void replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen);
+    void replay(QPainter& painter, bool layOut, const QColor& under, QColor& pen, ShapedTexts& shaped);
 };
 
 struct DrawCellArgs {

@@ -482,6 +482,7 @@ void StringGrid::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     painter.setFont(font());
+    shaped_.begin(painter);
     // The palette's colours follow the window's activation and the grid's
     // enabled state, the glyphs the device's resolution.
     if (painter.device()->logicalDpiY() != drawnDpi_ || palette().currentColorGroup() != drawnColours_) {
@@ -524,7 +525,7 @@ void StringGrid::paintEvent(QPaintEvent* event)
             painter.translate(0, dy);
         for (CellDrawing& cell : drawn->cells)
             if (cell.rect.left() <= bounds.right() && cell.rect.right() >= bounds.left())
-                cell.replay(painter, drawn->replayed, brush, pen);
+                cell.replay(painter, drawn->replayed, brush, pen, shaped_);
         drawn->replayed = true;
         if (dy != 0)
             painter.translate(0, -dy);

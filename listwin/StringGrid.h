@@ -26,6 +26,7 @@
 
 #include "listwin/DrawCellArgs.h"
 #include "listwin/DrawnRows.h"
+#include "listwin/ShapedTexts.h"
 #include "listwin/GridRowStore.h"
 
 namespace listwin {
@@ -215,6 +216,7 @@ private:
     DrawCellHook drawCellHook_;
     PaintHook paintHook_;
     DrawnRows drawn_;
+    ShapedTexts shaped_;
     int drawnDpi_ = 0;            // the resolution the kept rows were laid out for
     QPalette::ColorGroup drawnColours_ = QPalette::Active; // ... and their colour group
     int drawingRow_ = -1;         // the row being laid out now

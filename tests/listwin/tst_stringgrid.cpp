@@ -962,6 +962,56 @@ private slots:
         QCOMPARE(onScreen.copy(view).convertToFormat(QImage::Format_RGB32), full);
     }
 
+    // Rows 51.. repeat the texts of rows 1..: drawn from the texts' kept glyphs
+    // (met before) they look as drawn anew by a grid that never met them; a
+    // changed font is never drawn with the glyphs of the old one.
+    void recurringTextsDrawAsNew_data()
+    {
+        QTest::addColumn<bool>("fontChanged");
+        QTest::newRow("same font") << false;
+        QTest::newRow("font changed after the texts were met") << true;
+    }
+
+    void recurringTextsDrawAsNew()
+    {
+        QFETCH(bool, fontChanged);
+        const QList<QByteArray> texts = {kBlocks, "\x93\x8c\x82\x50**", "\x90\xe7\x8a\x94", "  1,234", "    -",
+                                         "-12", "+7.5", "12/31", " 9"};
+        const auto fill = [&](StringGrid& grid) {
+            for (int r = 1; r < 100; ++r)
+                for (int c = 0; c < 17; ++c)
+                    grid.setCells(c, r, texts[(r % 50 + c) % texts.size()] + QByteArray::number((r % 50) * 17 + c));
+        };
+        const auto setFont = [](StringGrid& grid) {
+            QFont f = grid.font();
+            f.setPixelSize(13);
+            grid.setFont(f);
+        };
+        auto met = makeGrid(100, 10);
+        QVERIFY(met);
+        fill(*met);
+        render(*met);
+        met->setTopRow(11);
+        render(*met); // rows 11..21 met too
+        if (fontChanged)
+            setFont(*met);
+        met->setTopRow(51);
+        met->setTopRow(61);
+        const QImage firstMeeting = render(*met);
+        met->setTopRow(51);
+        const QImage recurring = render(*met); // the texts of rows 1..10, met twice now
+
+        auto fresh = makeGrid(100, 10);
+        QVERIFY(fresh);
+        fill(*fresh);
+        if (fontChanged)
+            setFont(*fresh);
+        fresh->setTopRow(51);
+        QCOMPARE(recurring, render(*fresh));
+        fresh->setTopRow(61);
+        QCOMPARE(firstMeeting, render(*fresh));
+    }
+
     // A list moving down a market moves the scroll bar's slider a pixel only
     // every few rows: the bar is repainted when its slider moves, not on every
     // frame, and what it shows is always where the view is.
