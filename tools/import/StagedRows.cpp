@@ -15,10 +15,12 @@ void StagedRows::index()
         ++starts_[size_t(codes_[i]) + 1];
     for (size_t c = 1; c < starts_.size(); ++c)
         starts_[c] += starts_[c - 1];
-    positions_ = std::make_unique_for_overwrite<size_t[]>(codes_.size());
+    positionMemory_.grow(codes_.size() * sizeof(size_t));
+    size_t* const positions = this->positions();
+    populate(positions, positions + codes_.size());
     std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
     for (size_t i = 0; i < codes_.size(); ++i)
-        positions_[next[codes_[i]]++] = i;
+        positions[next[codes_[i]]++] = i;
 }
 
 std::vector<DayRow> rowsOf(const IssueSeries& series)

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,20 +38,22 @@ public:
     {
         if (size_t(code) + 1 >= starts_.size())
             return {};
-        return {positions_.get() + starts_[code], starts_[size_t(code) + 1] - starts_[code]};
+        return {positions() + starts_[code], starts_[size_t(code) + 1] - starts_[code]};
     }
     const DayRow& row(size_t position) const { return rows_[position]; }
     // Every date of the rows, ascending, each once.
     const std::vector<int32_t>& dates() const { return dates_; }
 
 private:
+    size_t* positions() const { return static_cast<size_t*>(positionMemory_.data()); }
+
     LargeArray<uint16_t> codes_;
     LargeArray<DayRow> rows_;
     DaySet seen_;
     std::vector<int32_t> dates_;
     int32_t lastDate_ = 0;
     std::vector<size_t> starts_; // by code: where its positions begin; one more at the end
-    std::unique_ptr<size_t[]> positions_;
+    LargeMemory positionMemory_; // a position per row, by code, then in the order read
 };
 
 // Calls f with every row of the series in the order read: its held rows, then
