@@ -13,7 +13,7 @@ velkora_install_packages clang libclang-rt-14-dev ccache cups
 . ./scripts-ccache.sh
 
 # Tests whose subject runs threads of its own; they also run under ThreadSanitizer.
-THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu tst_UpdateRun tst_UpdateClient tst_FakeJQuants tst_PostgresServer tst_QuorStdPostgresThreads)
+THREAD_TESTS=(tst_QuorStdThreads tst_TDispKabu tst_ImportReaders tst_UpdateRun tst_UpdateClient tst_FakeJQuants tst_PostgresServer tst_QuorStdPostgresThreads)
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

@@ -9,6 +9,7 @@
 #include "InputFormat.h"
 #include "ListedIssues.h"
 #include "PriceParsers.h"
+#include "StagedRows.h"
 #include "quor/issuecode.h"
 
 namespace {
@@ -18,7 +19,7 @@ void checkRows(const importer::PriceTable& table, const importer::ParseLog& log)
     for (const auto& [code, series] : table) {
         if (!quor::isHeldCode(code) || code <= 1300) // an issue: never an index code
             __builtin_trap();
-        for (const importer::DayRow& row : series.rows) {
+        for (const importer::DayRow& row : importer::rowsOf(series)) {
             const int y = row.date / 10000, m = row.date / 100 % 100, d = row.date % 100;
             if (!importer::validDate(y, m, d) || row.date > log.latestDate())
                 __builtin_trap();

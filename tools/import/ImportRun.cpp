@@ -20,7 +20,7 @@ int64_t rowCount(const PriceTable& prices)
 {
     int64_t n = 0;
     for (const auto& [code, series] : prices)
-        n += int64_t(series.rows.size());
+        n += int64_t(series.rowCount());
     return n;
 }
 

@@ -5,7 +5,9 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,29 @@ struct SplitEvent {
     double sharesPerShare = 1;
 };
 
+class StagedRows;
+
+// An issue's rows in a file's staged rows (StagedRows.h), which it keeps alive.
+struct StagedRun {
+    std::shared_ptr<const StagedRows> rows;
+    std::span<const size_t> positions; // into rows, in the order read
+};
+
+// An issue's rows in the order read: the held rows (those of the store being
+// replaced, or of an update) come before the staged runs of the files read
+// after them (forEachRow() walks both).
 struct IssueSeries {
     std::vector<DayRow> rows;
+    std::vector<StagedRun> staged;
     std::vector<SplitEvent> splits;
+
+    size_t rowCount() const
+    {
+        size_t n = rows.size();
+        for (const StagedRun& run : staged)
+            n += run.positions.size();
+        return n;
+    }
 };
 
 enum class Reject : int {
@@ -87,8 +109,9 @@ public:
     void setLatestDate(int32_t ymd) { latestDate_ = ymd; }
 
     // Adds another log's counts, problems (while there is room) and skipped
-    // codes, as if its rejects had been made here.
-    void absorb(const ParseLog& other);
+    // codes, as if its rejects had been made here; lineOffset: the lines of
+    // the file before the part the other log's reader numbered from 1.
+    void absorb(const ParseLog& other, int64_t lineOffset = 0);
 
     bool stopped() const { return stopped_; }
     bool strict() const { return strict_; }

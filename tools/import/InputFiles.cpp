@@ -153,7 +153,9 @@ InputFile::InputFile(const std::string& path) : path_(path)
         why_ = systemReason(errno);
     } else if (fd >= 0 && st.st_size > 0) {
         mapped_ = size_t(st.st_size);
-        map_ = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE, fd, 0);
+        // Every byte is read: the pages are mapped in one call, not at a
+        // fault each.
+        map_ = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map_ != MAP_FAILED) {
             view_ = std::string_view(static_cast<const char*>(map_), mapped_);
         } else {

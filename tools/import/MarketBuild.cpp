@@ -10,6 +10,7 @@
 #include "MembershipFiles.h"
 #include "PeriodBars.h"
 #include "RecordFit.h"
+#include "StagedRows.h"
 #include "quor/issuecode.h"
 
 namespace importer {
@@ -48,6 +49,31 @@ void carryOver(const std::vector<RawBar>& old, size_t carried, std::vector<RawBa
     bars.insert(bars.begin(), older.begin(), older.end());
 }
 
+bool byDate(const DayRow& a, const DayRow& b) { return a.date < b.date; }
+
+// The issue's rows sorted by date (stable: of equal dates the last read
+// counts), as pointers: staged rows are read where they are. The rows of a
+// file of many issues lie far apart, so each is asked for a few rows ahead of
+// its use.
+void inOrder(const IssueSeries& series, std::vector<const DayRow*>& ordered)
+{
+    ordered.clear();
+    ordered.reserve(series.rowCount());
+    forEachRow(series, [&](const DayRow& row) { ordered.push_back(&row); });
+    constexpr size_t kAhead = 16;
+    bool sorted = true;
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        if (k + kAhead < ordered.size()) {
+            const char* ahead = reinterpret_cast<const char*>(ordered[k + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(DayRow) - 1);
+        }
+        sorted = sorted && (k == 0 || ordered[k - 1]->date <= ordered[k]->date);
+    }
+    if (!sorted)
+        std::stable_sort(ordered.begin(), ordered.end(), [](const DayRow* a, const DayRow* b) { return byDate(*a, *b); });
+}
+
 std::vector<int32_t> newestFirst(const std::vector<int32_t>& dates, size_t capacity)
 {
     std::vector<int32_t> out;
@@ -63,22 +89,29 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
 {
     const std::map<uint16_t, KnownIssue>& known = knownStore.issues;
     BuiltMarket out;
-    // Every issue's dates merged into one ascending list: a merge per issue
-    // that adds no date costs a comparison per day, not a sort of all rows.
+    // Every date merged into one ascending list: a merge that adds no date
+    // costs a comparison per day, not a sort of all rows. A file's staged rows
+    // know their dates; an issue's held rows give theirs.
     std::vector<int32_t> allDays, issueDays, merged;
+    const auto addDays = [&](const std::vector<int32_t>& dates) {
+        if (std::includes(allDays.begin(), allDays.end(), dates.begin(), dates.end()))
+            return;
+        merged.clear();
+        std::set_union(allDays.begin(), allDays.end(), dates.begin(), dates.end(), std::back_inserter(merged));
+        allDays.swap(merged);
+    };
+    std::set<const StagedRows*> files;
     for (auto& [code, series] : prices) {
-        const auto byDate = [](const DayRow& a, const DayRow& b) { return a.date < b.date; };
         if (!std::is_sorted(series.rows.begin(), series.rows.end(), byDate))
             std::stable_sort(series.rows.begin(), series.rows.end(), byDate);
         issueDays.clear();
         for (const DayRow& row : series.rows)
             if (issueDays.empty() || issueDays.back() != row.date)
                 issueDays.push_back(row.date);
-        if (std::includes(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end()))
-            continue;
-        merged.clear();
-        std::set_union(allDays.begin(), allDays.end(), issueDays.begin(), issueDays.end(), std::back_inserter(merged));
-        allDays.swap(merged);
+        addDays(issueDays);
+        for (const StagedRun& run : series.staged)
+            if (files.insert(run.rows.get()).second)
+                addDays(run.rows->dates());
     }
     const Calendar calendar = Calendar::build(std::move(allDays));
     // Weeks and months the old store held before the calendar's first are kept.
@@ -111,6 +144,7 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
         codes.insert(code);
 
     int16_t nextDataNo = 1;
+    std::vector<const DayRow*> ordered;
     for (uint16_t code : codes) {
         BuiltIssue issue;
         issue.store.code = code;
@@ -139,11 +173,14 @@ BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue
 
         const auto p = prices.find(code);
         size_t firstDay = 0, firstWeek = 0, firstMonth = 0;
-        const std::vector<RawBar> days =
-            p == prices.end() ? std::vector<RawBar>() : alignDays(p->second, calendar.days, firstDay);
-        // Its rows are done with: their memory serves the next issues' bars.
-        if (p != prices.end())
+        std::vector<RawBar> days;
+        if (p != prices.end()) {
+            inOrder(p->second, ordered);
+            days = alignDays(ordered, p->second.splits, calendar.days, firstDay);
+            // Its rows are done with: their memory serves the next issues' bars.
             std::vector<DayRow>().swap(p->second.rows);
+            std::vector<StagedRun>().swap(p->second.staged);
+        }
         if (!days.empty()) {
             std::vector<RawBar> weeks = groupBars(days, firstDay, calendar.weekOfDay, calendar.weeks, firstWeek);
             std::vector<RawBar> months = groupBars(days, firstDay, calendar.monthOfDay, calendar.months, firstMonth);

@@ -48,9 +48,9 @@ struct BuiltMarket {
     int membershipLeftOut = 0; // codes beyond a file's 1999
 };
 
-// Rows of each issue are sorted by date here (stable: of equal dates the last
-// read counts, so newer files win over the old store), and released once the
-// issue's bars are built: the table's rows are used up.
+// Rows of each issue are taken in date order here (stable: of equal dates the
+// last read counts, so newer files win over the old store), and released once
+// the issue's bars are built: the table's rows are used up.
 BuiltMarket buildMarket(PriceTable& prices, const std::map<uint16_t, ListedIssue>& listed,
                         const std::map<uint16_t, int>& margins, const KnownStore& known);
 

@@ -40,13 +40,16 @@ bool ParseLog::reject(Reject reason, const std::string& file, int64_t line, std:
     return !strict_;
 }
 
-void ParseLog::absorb(const ParseLog& other)
+void ParseLog::absorb(const ParseLog& other, int64_t lineOffset)
 {
     for (size_t r = 0; r < counts_.size(); ++r)
         counts_[r] += other.counts_[r];
     for (const Problem& p : other.problems_)
-        if (problems_.size() < kKeptProblems)
+        if (problems_.size() < kKeptProblems) {
             problems_.push_back(p);
+            if (p.line > 0)
+                problems_.back().line += lineOffset;
+        }
     skippedCodes_.insert(other.skippedCodes_.begin(), other.skippedCodes_.end());
     twoLetterCodes_.insert(other.twoLetterCodes_.begin(), other.twoLetterCodes_.end());
     stopped_ = stopped_ || other.stopped_;

@@ -36,25 +36,25 @@ Calendar Calendar::build(std::vector<int32_t> days)
     return c;
 }
 
-std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32_t>& days, size_t& firstDay)
+std::vector<RawBar> alignDays(std::span<const DayRow* const> rows, const std::vector<SplitEvent>& splits,
+                              const std::vector<int32_t>& days, size_t& firstDay)
 {
     std::vector<RawBar> out;
-    const std::vector<DayRow>& rows = series.rows;
     size_t r = 0;
-    while (r < rows.size() && !rows[r].traded)
+    while (r < rows.size() && !rows[r]->traded)
         ++r;
     if (r == rows.size())
         return out;
-    firstDay = size_t(std::lower_bound(days.begin(), days.end(), rows[r].date) - days.begin());
+    firstDay = size_t(std::lower_bound(days.begin(), days.end(), rows[r]->date) - days.begin());
     out.reserve(days.size() - firstDay);
     double previous = 0;
     bool previousAdjusted = false;
     for (size_t i = firstDay; i < days.size(); ++i) {
         const int32_t date = days[i];
         const DayRow* row = nullptr;
-        while (r < rows.size() && rows[r].date <= date) {
-            if (rows[r].date == date)
-                row = &rows[r];
+        while (r < rows.size() && rows[r]->date <= date) {
+            if (rows[r]->date == date)
+                row = rows[r];
             ++r;
         }
         RawBar bar;
@@ -79,7 +79,7 @@ std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32
     }
     // Splits named apart from the rows: on the first bar from the ex-date on,
     // unless a factor already marks that bar.
-    for (const SplitEvent& split : series.splits) {
+    for (const SplitEvent& split : splits) {
         const auto at = std::lower_bound(out.begin(), out.end(), split.date,
                                          [](const RawBar& b, int32_t d) { return b.date < d; });
         if (at == out.end() || at == out.begin() || split.sharesPerShare <= 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ImportTypes.h"
@@ -38,7 +39,8 @@ int64_t daySerial(int32_t ymd);
 // later ex-date (rows from the store or a source of traded prices stay). The rows
 // must be sorted by date; of equal dates the last counts. firstDay: the
 // calendar index of the first bar. Empty when the issue never traded.
-std::vector<RawBar> alignDays(const IssueSeries& series, const std::vector<int32_t>& days, size_t& firstDay);
+std::vector<RawBar> alignDays(std::span<const DayRow* const> rows, const std::vector<SplitEvent>& splits,
+                              const std::vector<int32_t>& days, size_t& firstDay);
 
 // Week or month bars from aligned days: first open, highest high, lowest low,
 // last close, summed volume, dated by the group's last trading day. Prices of

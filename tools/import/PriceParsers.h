@@ -23,10 +23,17 @@ bool parseSingleIssuePrices(std::string_view bytes, const std::string& fileName,
                             std::optional<uint16_t> code, PriceTable& out, ParseLog& log,
                             std::string_view ownName = {});
 
+// How a reader splits a file's rows over threads.
+struct ReadParts {
+    int threads = 0;   // 0: two for a large file (unless the log is strict), else one
+    int partsRead = 0; // after reading: 2 when two halves were read at once and kept, else 1
+};
+
 // Many issues per file: Date,Code,O,H,L,C,... and the longer Date,Code,Open,...
 // (five-digit codes, raw prices, the adjustment factor on the ex-date).
+// The rows come out the same however many parts they were read in.
 bool parseManyIssuePrices(std::string_view bytes, const std::string& fileName, PriceTable& out,
-                          ParseLog& log);
+                          ParseLog& log, ReadParts* parts = nullptr);
 
 // <TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,... rows; only daily rows (<PER> "D") count.
 bool parseTickerRows(std::string_view bytes, const std::string& fileName, PriceTable& out, ParseLog& log);

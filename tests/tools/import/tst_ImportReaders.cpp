@@ -15,6 +15,7 @@
 #include "MarketMap.h"
 #include "MembershipFiles.h"
 #include "PriceParsers.h"
+#include "StagedRows.h"
 #include "XlsSheet.h"
 #include "XlsSheetExtent.h"
 #include "suitelibs/pquorreg/Cp932.h"
@@ -54,6 +55,53 @@ std::string resource(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
+// A many-issue file of four issues over February 2026, with what a download
+// can hold on the way: blank lines, CRLF ends, quoted codes, skipped codes,
+// an ex-date, no line end at the end, and `faults` bad rows of every kind in
+// each half (early and late in the month). repeatAcross: its last line gives
+// an issue the first day again, which the first half gave it.
+std::string mixedManyIssueFile(int faults, bool repeatAcross)
+{
+    std::vector<std::string> lines{"Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor"};
+    const char* codes[] = {"72030", "67580", "130A0", "99840"};
+    const char* bad[] = {"{d},72030,10,1x,9,10,0,0,100,1,1",   "{d},72030,10,11",
+                         "{d},??,10,11,9,10,0,0,100,1,1",      "{d},67580,10,9,11,10,0,0,100,1,1",
+                         "{d},67580,10,11,9,10,0,0,-5,1,1",    "2199-01-01,99840,10,11,9,10,0,0,100,1,1",
+                         "{d},130A0,10,11,9,10,0,0,100,1,1",   "{d},99840,10,,9,10,0,0,100,1,1"};
+    int early = 0, late = 0;
+    for (int day = 1; day <= 28; ++day) {
+        const std::string date = "2026-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        for (int i = 0; i < 4; ++i) {
+            const int price = 100 + day * 3 + i * 50;
+            const std::string code = day % 2 && i == 1 ? "\"" + std::string(codes[i]) + "\"" : codes[i];
+            lines.push_back(date + "," + code + "," + std::to_string(price) + "," + std::to_string(price + 4) + ","
+                            + std::to_string(price - 4) + "," + std::to_string(price + 1) + ",0,0,"
+                            + std::to_string(1000 * day + i) + ",1," + (day == 16 && i == 0 ? "0.5" : "1.0"));
+        }
+        if (day == 3 || day == 20)
+            lines.push_back("");
+        if (day == 5 || day == 22) {
+            lines.push_back(date + ",10000,1,1,1,1,0,0,1,1,1"); // an index code
+            lines.push_back(date + ",9A7A0,1,1,1,1,0,0,1,1,1"); // letters at both places
+        }
+        // The faults, a few to a day: from the 2nd to the 10th, and from the 21st.
+        int& placed = day <= 10 ? early : late;
+        const bool faultDay = (day >= 2 && day <= 10) || day >= 21;
+        for (int k = 0; faultDay && k < (faults + 7) / 8 && placed < faults; ++k, ++placed) {
+            std::string line = bad[placed % 8];
+            if (const size_t at = line.find("{d}"); at != std::string::npos)
+                line.replace(at, 3, date);
+            lines.push_back(line);
+        }
+    }
+    if (repeatAcross)
+        lines.push_back("2026-02-01,67580,1,1,1,1,0,0,1,1,1");
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 == lines.size() ? "" : i % 3 ? "\n" : "\r\n");
+    return text;
+}
+
 } // namespace
 
 class TestImportReaders : public QObject {
@@ -88,6 +136,8 @@ private slots:
     void repeatedDateKeepsTheFirstRow();
     void datesAfterTomorrowAreRejected();
     void rowsAreReportedWhileReading();
+    void twoPartsReadAsOne_data();
+    void twoPartsReadAsOne();
     void dates_data();
     void dates();
     void numbers_data();
@@ -162,14 +212,14 @@ void TestImportReaders::priceFormats()
     QVERIFY(readPrices(text, file.toStdString(), table, log));
     QCOMPARE(log.total(), 0);
     QVERIFY(table.count(uint16_t(code)));
-    const IssueSeries& series = table[uint16_t(code)];
-    QCOMPARE(int(series.rows.size()), rows);
-    const auto best = std::max_element(series.rows.begin(), series.rows.end(),
+    const std::vector<DayRow> read = rowsOf(table[uint16_t(code)]);
+    QCOMPARE(int(read.size()), rows);
+    const auto best = std::max_element(read.begin(), read.end(),
                                        [](const DayRow& a, const DayRow& b) { return a.close < b.close; });
     QTEST(int(best->date), "date");
     QTEST(best->close, "close");
     QTEST(best->volume, "volume");
-    for (const DayRow& row : series.rows)
+    for (const DayRow& row : read)
         QCOMPARE(row.adjusted, isSplitAdjusted(InputFormat(format)));
 }
 
@@ -180,11 +230,11 @@ void TestImportReaders::japaneseHeaderInCp932()
     PriceTable table;
     ParseLog log;
     QVERIFY(parseSingleIssuePrices(bytes, "4755.csv", std::nullopt, table, log));
-    QCOMPARE(table[4755].rows.size(), size_t(1));
-    QCOMPARE(table[4755].rows[0].date, 20260507);
-    QCOMPARE(table[4755].rows[0].open, 1000.0);
-    QCOMPARE(table[4755].rows[0].volume, 12300.0);
-    QVERIFY(!table[4755].rows[0].adjusted);
+    QCOMPARE(rowsOf(table[4755]).size(), size_t(1));
+    QCOMPARE(rowsOf(table[4755])[0].date, 20260507);
+    QCOMPARE(rowsOf(table[4755])[0].open, 1000.0);
+    QCOMPARE(rowsOf(table[4755])[0].volume, 12300.0);
+    QVERIFY(!rowsOf(table[4755])[0].adjusted);
 }
 
 void TestImportReaders::listedIssuesCp932()
@@ -528,8 +578,8 @@ void TestImportReaders::skippedCodesAreCounted()
     ParseLog log;
     QVERIFY(parseManyIssuePrices(many, "d.csv", table, log));
     QCOMPARE(table.size(), size_t(2));
-    QCOMPARE(table[14371].rows.size(), size_t(2)); // 130A, as held
-    QCOMPARE(table[7203].rows.size(), size_t(1));
+    QCOMPARE(rowsOf(table[14371]).size(), size_t(2)); // 130A, as held
+    QCOMPARE(rowsOf(table[7203]).size(), size_t(1));
     QCOMPARE(log.skippedCodes(), (std::set<std::string>{"25935", "9A7A"}));
     QCOMPARE(log.twoLetterCodes(), std::set<std::string>{"9A7A"});
     QCOMPARE(log.total(), 0); // skipped, not rejected
@@ -538,7 +588,7 @@ void TestImportReaders::skippedCodesAreCounted()
     QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume\n2026-05-27,1,1,1,1,1\n", "x/285A.T.csv",
                                    std::nullopt, table, log));
     QCOMPARE(table.size(), size_t(3));
-    QCOMPARE(table[uint16_t(10001 + 2 * 3800 + 85 * 19)].rows.size(), size_t(1)); // 285A
+    QCOMPARE(rowsOf(table[uint16_t(10001 + 2 * 3800 + 85 * 19)]).size(), size_t(1)); // 285A
     QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume\n2026-05-27,1,1,1,1,1\n", "x/2A5A.T.csv",
                                    std::nullopt, table, log));
     QCOMPARE(table.size(), size_t(3));
@@ -559,8 +609,8 @@ void TestImportReaders::splitSources()
                                  "2026-05-26,72030,1000,1000,1000,1000,0,0,10,1,1.0\n"
                                  "2026-05-27,72030,500,510,490,505,0,0,20,1,0.5\n",
                                  "d.csv", table, log));
-    QCOMPARE(table[7203].rows[1].factor, 0.5);
-    QCOMPARE(table[7203].rows[0].factor, 0.0);
+    QCOMPARE(rowsOf(table[7203])[1].factor, 0.5);
+    QCOMPARE(rowsOf(table[7203])[0].factor, 0.0);
     // The Stock Splits column.
     QVERIFY(parseSingleIssuePrices("Date,Open,High,Low,Close,Volume,Dividends,Stock Splits\n"
                                    "2026-05-26,500,500,500,500,10,0,0\n2026-05-27,500,510,490,505,20,0,2.0\n",
@@ -585,9 +635,9 @@ void TestImportReaders::noTradeRows()
                                  "2026-05-27,72030,,,,,0,0,0,0,1.0\n",
                                  "d.csv", table, log));
     QCOMPARE(log.total(), 0);
-    QCOMPARE(table[7203].rows.size(), size_t(2));
-    QVERIFY(table[7203].rows[0].traded);
-    QVERIFY(!table[7203].rows[1].traded);
+    QCOMPARE(rowsOf(table[7203]).size(), size_t(2));
+    QVERIFY(rowsOf(table[7203])[0].traded);
+    QVERIFY(!rowsOf(table[7203])[1].traded);
 }
 
 void TestImportReaders::badInput_data()
@@ -641,7 +691,7 @@ void TestImportReaders::badInput()
     QCOMPARE(int(log.problems()[0].line), line);
     size_t rows = 0;
     for (const auto& [code, series] : table)
-        rows += series.rows.size();
+        rows += series.rowCount();
     QCOMPARE(int(rows), kept);
     QVERIFY(!log.stopped());
 }
@@ -654,7 +704,7 @@ void TestImportReaders::strictStopsAtFirst()
     ParseLog skipping;
     QVERIFY(parseSingleIssuePrices(bytes, "7203.csv", std::nullopt, loose, skipping));
     QCOMPARE(skipping.total(), 2);
-    QCOMPARE(loose[7203].rows.size(), size_t(2));
+    QCOMPARE(rowsOf(loose[7203]).size(), size_t(2));
 
     PriceTable strict;
     ParseLog stopping(true);
@@ -662,7 +712,7 @@ void TestImportReaders::strictStopsAtFirst()
     QVERIFY(stopping.stopped());
     QCOMPARE(stopping.total(), 1);
     QCOMPARE(int(stopping.problems()[0].line), 3);
-    QCOMPARE(strict[7203].rows.size(), size_t(1));
+    QCOMPARE(rowsOf(strict[7203]).size(), size_t(1));
 }
 
 void TestImportReaders::repeatedDateKeepsTheFirstRow()
@@ -684,9 +734,9 @@ void TestImportReaders::repeatedDateKeepsTheFirstRow()
     QCOMPARE(log.count(Reject::RepeatedDate), 2);
     QCOMPARE(int(log.problems()[0].line), 7);
     QCOMPARE(int(log.problems()[1].line), 8);
-    QCOMPARE(table[7203].rows.size(), size_t(3));
-    QCOMPARE(table[6758].rows.size(), size_t(2));
-    for (const DayRow& row : table[7203].rows)
+    QCOMPARE(rowsOf(table[7203]).size(), size_t(3));
+    QCOMPARE(rowsOf(table[6758]).size(), size_t(2));
+    for (const DayRow& row : rowsOf(table[7203]))
         QCOMPARE(row.close, 10.0);
 
     PriceTable strict;
@@ -702,8 +752,8 @@ void TestImportReaders::datesAfterTomorrowAreRejected()
     ParseLog log;
     log.setLatestDate(20260530);
     QVERIFY(parseSingleIssuePrices(bytes, "7203.csv", std::nullopt, table, log));
-    QCOMPARE(table[7203].rows.size(), size_t(1));
-    QCOMPARE(table[7203].rows[0].date, 20260530);
+    QCOMPARE(rowsOf(table[7203]).size(), size_t(1));
+    QCOMPARE(rowsOf(table[7203])[0].date, 20260530);
     QCOMPARE(log.count(Reject::FutureDate), 1);
     QCOMPARE(int(log.problems().at(0).line), 3);
 
@@ -715,7 +765,7 @@ void TestImportReaders::datesAfterTomorrowAreRejected()
                                + ",10,11,9,10,100\n" + today.addDays(3).toString(Qt::ISODate).toStdString()
                                + ",10,11,9,10,100\n";
     QVERIFY(parseSingleIssuePrices(todays, "7203.csv", std::nullopt, now, byDefault));
-    QCOMPARE(now[7203].rows.size(), size_t(1));
+    QCOMPARE(rowsOf(now[7203]).size(), size_t(1));
     QCOMPARE(byDefault.count(Reject::FutureDate), 1);
 }
 
@@ -730,6 +780,72 @@ void TestImportReaders::rowsAreReportedWhileReading()
     PriceTable table;
     QVERIFY(parseManyIssuePrices(bytes, "d.csv", table, log));
     QCOMPARE(seen, (std::vector<int64_t>{65536, 131072}));
+}
+
+void TestImportReaders::twoPartsReadAsOne_data()
+{
+    QTest::addColumn<int>("faults");       // bad rows in each half
+    QTest::addColumn<bool>("repeatAcross"); // the second half repeats a date of the first
+    QTest::addColumn<int>("partsKept");
+    QTest::newRow("clean halves") << 0 << false << 2;
+    QTest::newRow("bad rows in both halves") << 8 << false << 2;
+    QTest::newRow("more problems than are kept") << 40 << false << 2;
+    QTest::newRow("a date of the first half again") << 8 << true << 1;
+}
+
+// A file read in two halves at once gives what one pass gives: the same rows
+// of the same issues in the same order, the same splits, the same problems
+// with the same line numbers, and the same skipped codes.
+void TestImportReaders::twoPartsReadAsOne()
+{
+    QFETCH(int, faults);
+    QFETCH(bool, repeatAcross);
+    QFETCH(int, partsKept);
+    const std::string text = mixedManyIssueFile(faults, repeatAcross);
+    PriceTable one, two;
+    ParseLog oneLog, twoLog;
+    ReadParts onePart{1}, twoParts{2};
+    QVERIFY(parseManyIssuePrices(text, "d.csv", one, oneLog, &onePart));
+    QVERIFY(parseManyIssuePrices(text, "d.csv", two, twoLog, &twoParts));
+    QCOMPARE(onePart.partsRead, 1);
+    QCOMPARE(twoParts.partsRead, partsKept);
+
+    QCOMPARE(oneLog.total(), int64_t(2 * faults + repeatAcross));
+    QCOMPARE(twoLog.total(), oneLog.total());
+    for (int r = 0; r < int(Reject::Count); ++r)
+        QCOMPARE(twoLog.count(Reject(r)), oneLog.count(Reject(r)));
+    QCOMPARE(twoLog.problems().size(), oneLog.problems().size());
+    for (size_t i = 0; i < oneLog.problems().size(); ++i) {
+        const Problem &a = oneLog.problems()[i], &b = twoLog.problems()[i];
+        QCOMPARE(int(b.reason), int(a.reason));
+        QCOMPARE(b.line, a.line);
+        QCOMPARE(b.detail, a.detail);
+    }
+    if (faults > 0) // the last problem kept lies in the second half
+        QVERIFY(oneLog.problems().back().line > int64_t(std::count(text.begin(), text.end(), '\n') / 2));
+    QCOMPARE(twoLog.skippedCodes(), oneLog.skippedCodes());
+    QCOMPARE(twoLog.twoLetterCodes(), oneLog.twoLetterCodes());
+
+    QCOMPARE(two.size(), one.size());
+    QCOMPARE(one.size(), size_t(4));
+    for (const auto& [code, series] : one) {
+        QVERIFY(two.count(code));
+        const std::vector<DayRow> a = rowsOf(series), b = rowsOf(two[code]);
+        QCOMPARE(b.size(), a.size());
+        QVERIFY(a.size() >= 27);
+        for (size_t i = 0; i < a.size(); ++i) {
+            QCOMPARE(b[i].date, a[i].date);
+            QCOMPARE(b[i].traded, a[i].traded);
+            QCOMPARE(b[i].adjusted, a[i].adjusted);
+            QCOMPARE(b[i].open, a[i].open);
+            QCOMPARE(b[i].high, a[i].high);
+            QCOMPARE(b[i].low, a[i].low);
+            QCOMPARE(b[i].close, a[i].close);
+            QCOMPARE(b[i].volume, a[i].volume);
+            QCOMPARE(b[i].factor, a[i].factor);
+        }
+        QCOMPARE(two[code].splits.size(), series.splits.size());
+    }
 }
 
 void TestImportReaders::dates_data()
