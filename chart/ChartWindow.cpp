@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScatterSeries>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -78,6 +79,25 @@ void setTicks(QCategoryAxis* axis, const std::vector<TimeTick>& ticks)
         axis->remove(label);
     for (const TimeTick& t : ticks)
         axis->append(t.label, t.index - 0.5); // between the month's first bar and the bar before it
+}
+
+// Every change of a value axis lays out its labels at once, and a change of
+// their width lays out the whole chart again. The interval goes first, unheard
+// by the axis' items (it would only queue another layout of the chart), so
+// that the range then lays the labels out once, for both; a range set before
+// its interval would lay out labels at the old interval, hundreds of them when
+// the prices differ by that much.
+void setValueRange(QValueAxis* axis, const AxisRange& range, double interval)
+{
+    if (axis->min() == range.min && axis->max() == range.max) {
+        axis->setTickInterval(interval); // no range change would lay it out
+        return;
+    }
+    {
+        const QSignalBlocker quiet(axis);
+        axis->setTickInterval(interval);
+    }
+    axis->setRange(range.min, range.max);
 }
 
 QString number(double value) { return QLocale(QLocale::English).toString(qint64(std::llround(value))); }
@@ -394,18 +414,17 @@ void ChartWindow::applyViewport()
     const int last = viewport_.last();
     // Room on the right for the newest bar's mark.
     const double right = last + 0.5 + (last == int(bars_.size()) - 1 ? std::max(1.0, viewport_.visible() / 30.0) : 0.0);
+    // The months before the range, so that a new range lays out the new labels.
+    updateTimeTicks();
     for (QValueAxis* axis : {static_cast<QValueAxis*>(priceTime_), static_cast<QValueAxis*>(volumeTime_)})
         axis->setRange(first - 0.5, right);
     const AxisRange prices = priceRange(bars_, first, last);
-    priceAxis_->setRange(prices.min, prices.max);
+    setValueRange(priceAxis_, prices, niceTickStep(prices.max - prices.min, 7));
     placeMarks((prices.max - prices.min) * 0.02);
-    priceAxis_->setTickInterval(niceTickStep(prices.max - prices.min, 7));
     const AxisRange volumes = volumeRange(bars_, first, last);
-    volumeAxis_->setRange(volumes.min, volumes.max);
-    volumeAxis_->setTickInterval(niceTickStep(volumes.max - volumes.min, 3));
+    setValueRange(volumeAxis_, volumes, niceTickStep(volumes.max - volumes.min, 3));
     candles_->setRanges(priceTime_->min(), priceTime_->max(), priceAxis_->min(), priceAxis_->max());
     volumes_->setRanges(volumeTime_->min(), volumeTime_->max(), volumeAxis_->min(), volumeAxis_->max());
-    updateTimeTicks();
     if (hovered_ >= 0)
         showBarInfo(hovered_);
 }
@@ -419,11 +438,19 @@ void ChartWindow::updateTimeTicks()
 {
     tickSlots_ = timeTickSlots();
     const int first = viewport_.first();
-    const std::vector<TimeTick> ticks = timeTicks(bars_, first, viewport_.last(), issue_.barPeriod, tickSlots_);
+    std::vector<TimeTick> ticks = timeTicks(bars_, first, viewport_.last(), issue_.barPeriod, tickSlots_);
+    const double start = first - 0.5;
+    // Each change of the months queues a layout of both charts; most requests
+    // and many moves keep them.
+    const auto same = [](const TimeTick& a, const TimeTick& b) { return a.index == b.index && a.label == b.label; };
+    if (start == ticksStart_ && std::equal(ticks.begin(), ticks.end(), ticks_.begin(), ticks_.end(), same))
+        return;
     setTicks(priceTime_, ticks);
     setTicks(volumeTime_, ticks);
-    priceTime_->setStartValue(first - 0.5);
-    volumeTime_->setStartValue(first - 0.5);
+    priceTime_->setStartValue(start);
+    volumeTime_->setStartValue(start);
+    ticks_ = std::move(ticks);
+    ticksStart_ = start;
 }
 
 QString ChartWindow::barInfo(int index) const

@@ -82,6 +82,9 @@ private:
     ChartViewport viewport_;
     int hovered_ = -1;
     int tickSlots_ = 0; // how many date labels the time axes were given room for
+    // The months the time axes show, from the bar at ticksStart_ + 0.5.
+    std::vector<TimeTick> ticks_;
+    double ticksStart_ = 0;
 
     QLabel* title_;
     QLabel* info_;

@@ -96,6 +96,28 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// `bars` day bars (newest first) about `price`, the newest dated `shift`
+// weekdays before the calendar's last day.
+chart::ChartIssue sampleIssue(int price, int bars, int shift)
+{
+    chart::ChartIssue issue;
+    issue.code = 7203;
+    issue.name = QStringLiteral("試験");
+    const fakemarket::Calendar& cal = fakemarket::calendar();
+    for (int i = 0; i < bars; ++i) {
+        quor::BarRecord b{};
+        b.Close = uint16_t(price + (i * 37) % (price / 5));
+        b.Open = uint16_t(b.Close - price / 50);
+        b.High = uint16_t(b.Close + price / 25);
+        b.Low = uint16_t(b.Open - price / 25);
+        b.Volume = uint16_t(price / 3 + (i % 7) * 11);
+        issue.bars.push_back(b);
+        issue.dates.push_back(cal.dates[size_t(i + shift)]);
+    }
+    issue.marks.limit.assign(issue.bars.size(), 0);
+    return issue;
+}
+
 } // namespace
 
 class TestChartWindow : public QObject {
@@ -505,6 +527,52 @@ private slots:
                  qPrintable(QStringLiteral("mark at %1, plot from %2").arg(y).arg(area.top())));
         QVERIFY2(y + mark->markerSize() / 2 <= area.bottom(),
                  qPrintable(QStringLiteral("mark at %1, plot to %2").arg(y).arg(area.bottom())));
+    }
+
+    // A chart looks the same whatever the window showed before: ranges, steps
+    // and months are set anew, also where the last chart left some alone.
+    void aChartLooksTheSameAfterAnyOther_data()
+    {
+        QTest::addColumn<int>("fromPrice");
+        QTest::addColumn<int>("fromBars");
+        QTest::addColumn<int>("fromShift");
+        QTest::addColumn<bool>("fromOldest"); // the earlier chart moved to its oldest bars
+        QTest::addColumn<int>("toPrice");
+        QTest::addColumn<int>("toBars");
+        QTest::addColumn<int>("toShift");
+        QTest::newRow("cheap to dear") << 100 << 300 << 0 << false << 30000 << 300 << 0;
+        QTest::newRow("dear to cheap") << 30000 << 300 << 0 << false << 100 << 300 << 0;
+        QTest::newRow("other months") << 1000 << 300 << 0 << false << 1000 << 300 << 25;
+        QTest::newRow("after a move to the oldest") << 1000 << 1000 << 0 << true << 1000 << 1000 << 0;
+        QTest::newRow("the same again") << 1000 << 300 << 0 << false << 1000 << 300 << 0;
+    }
+    void aChartLooksTheSameAfterAnyOther()
+    {
+        QFETCH(int, fromPrice);
+        QFETCH(int, fromBars);
+        QFETCH(int, fromShift);
+        QFETCH(bool, fromOldest);
+        QFETCH(int, toPrice);
+        QFETCH(int, toBars);
+        QFETCH(int, toShift);
+        const chart::ChartIssue to = sampleIssue(toPrice, toBars, toShift);
+        // Laid out before its first chart, as the other is, so that both place
+        // the line of the newest bar.
+        ChartWindow fresh;
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.showIssue(to);
+
+        ChartWindow reused;
+        reused.showIssue(sampleIssue(fromPrice, fromBars, fromShift));
+        reused.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reused));
+        if (fromOldest)
+            QTest::keyClick(&reused, Qt::Key_Home);
+        QCoreApplication::processEvents();
+        reused.showIssue(to);
+        QCOMPARE(reused.size(), fresh.size());
+        QTRY_VERIFY(reused.grab().toImage() == fresh.grab().toImage());
     }
 
     // Price and volume charts share one time axis on screen, whichever of
