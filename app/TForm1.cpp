@@ -21,6 +21,7 @@
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
 #include "platform/WindowMessages.h"
+#include "print/PrintService.h"
 #include "rows/TDispKabu.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
