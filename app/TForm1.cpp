@@ -12,13 +12,16 @@
 #include "app/DisplayPlatform.h"
 #include "app/SettingsClose.h"
 #include "app/SuiteMessages.h"
+#include "app/toolbars/DefaultToolbarLayouts.h"
 #include "app/toolbars/FrameBars.h"
 #include "app/toolbars/ToolbarDocks.h"
+#include "app/toolbars/ToolbarLayoutStore.h"
 #include "listwin/TFmChild.h"
 #include "market/HasDataFill.h"
 #include "market/MarketFiles.h"
 #include "platform/PlainMessageBox.h"
 #include "platform/WindowMessages.h"
+#include "print/PrintService.h"
 #include "rows/TDispKabu.h"
 #include "suite/Cp932.h"
 #include "suite/SuiteLibrary.h"
@@ -86,6 +89,11 @@ void TForm1::FormCreate()
         startupAborted_ = true;
         return;
     }
+    // What the start writes (on a first start the user's toolbar layout and
+    // the defaults) reaches the store in one rewrite, before the frame shows;
+    // the steps read what they wrote before it.
+    std::optional<toolbars::RegistryUpdate> startWrites;
+    startWrites.emplace(toolbars::registryAccess(registry));
     // A frame without keys opens in its design layout, nothing more read.
     if (!readCommonKey(registry) || !readAutoMousePos(registry))
         return;
@@ -108,6 +116,7 @@ void TForm1::FormCreate()
     dockToolbarsAtStart(settings_.StartDockedTo);
     readPriceLimits();
     syncFontSize();
+    startWrites.reset();
     registry.release();
     trace("release registry");
 }

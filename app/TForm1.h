@@ -6,7 +6,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QPrinter>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -32,6 +31,9 @@
 class QMdiArea;
 namespace platform {
 class MessageEndpoint;
+}
+namespace print {
+class PrintService;
 }
 namespace suite {
 class SuiteLibrary;
@@ -123,10 +125,10 @@ public:
     toolbars::ToolbarDocks& docks() const;
     // The active list window, null when there is none.
     listwin::TFmChild* activeListWindow() const;
-    // The printer the printer set-up dialog chooses; made on first use, as
-    // making one asks the print system for its printers, which would double
-    // the time the frame takes to start.
-    QPrinter& printer();
+    // The print module, loaded on the first print or printer set-up (it holds
+    // the printer, whose making asks the print system for its printers); null,
+    // after a box that says why, when it cannot be loaded.
+    print::PrintService* printService();
 
     // Commands (the menu items and toolbar buttons run these).
     void runCommand();
@@ -136,6 +138,7 @@ public:
     void rebuildWindowSwitchMenu();
     void fontSizeCommand(int tag);
     void maximisedOptionCommand();
+    void printCommand();
     void printerSetupCommand();
     void toolbarLayoutCommand(int n);
     // Links to the suite's other tools.
@@ -250,7 +253,7 @@ private:
     std::unique_ptr<toolbars::ToolbarDocks> docks_;
     app::SelectionDialog* openDialog_ = nullptr;        // while the run command shows it
     std::vector<QPointer<listwin::TFmChild>> listWindowsByAge_;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<print::PrintService> printService_;
     std::unique_ptr<app::ChartLauncher> chartLauncher_; // made by the first chart request
     QPointer<app::MarketUpdateDialog> updateDialog_;    // the last update's, until closed
     QPointer<app::ApiKeyDialog> keyDialog_;             // while it asks

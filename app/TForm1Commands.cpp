@@ -4,7 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolBar>
@@ -18,9 +17,8 @@
 #include "app/toolbars/ToolbarDocks.h"
 #include "listwin/FrameMessages.h"
 #include "listwin/TFmChild.h"
-#include "print/PrintList.h"
-#include "print/QtPrintDevice.h"
-#include "print/SystemPrinter.h"
+#include "platform/PlainMessageBox.h"
+#include "print/PrintServiceLoader.h"
 #include "quor/quorerrors.h"
 #include "selection/RequestBuilder.h"
 #include "suite/Cp932.h"
@@ -64,14 +62,7 @@ void TForm1::buildBars()
     });
     // Printing the active list: the system's default printer, else one PDF file.
     for (QAction* a : {b.ToolbarButton9715, b.Print1})
-        connect(a, &QAction::triggered, this, [this] {
-            if (TFmChild* child = activeListWindow()) {
-                print::QtPrintDevice device(printer(), [this](const QString& suggested) {
-                    return print::QtPrintDevice::askPdfPath(this, suggested);
-                });
-                print::PrintList(*child, settings_, device, {this});
-            }
-        });
+        connect(a, &QAction::triggered, this, &TForm1::printCommand);
     connect(b.N4, &QAction::triggered, this, &TForm1::printerSetupCommand);
     connect(b.N7, &QAction::triggered, this, [this] { toolbarLayoutCommand(1); });
     connect(b.N10, &QAction::triggered, this, [this] { toolbarLayoutCommand(2); });
@@ -394,17 +385,35 @@ void TForm1::maximisedOptionCommand()
     settings_.WindowStatus = checked ? 1 : 0;
 }
 
-QPrinter& TForm1::printer()
+print::PrintService* TForm1::printService()
 {
-    if (!printer_)
-        printer_ = print::makeSystemPrinter(settings_.PrintOrientation);
-    return *printer_;
+    if (!printService_) {
+        QString why;
+        printService_ = print::loadPrintService(&why);
+        if (!printService_) {
+            platform::plainError(QStringLiteral("印刷ﾓｼﾞｭｰﾙ %1 を読み込めません. 印刷と印刷設定は使えません.\n%2")
+                                     .arg(QLatin1String(print::kPrintModuleFileName), why));
+            return nullptr;
+        }
+    }
+    printService_->setMessageTitle(platform::plainMessageTitle());
+    return printService_.get();
+}
+
+void TForm1::printCommand()
+{
+    // The printer and the print system come with the module: only a list to print loads it.
+    TFmChild* child = activeListWindow();
+    if (!child)
+        return;
+    if (print::PrintService* service = printService())
+        service->printList(child->windowTitle(), *child->StringGrid1, settings_, this);
 }
 
 void TForm1::printerSetupCommand()
 {
-    QPrintDialog dialog(&printer(), this);
-    dialog.exec();
+    if (print::PrintService* service = printService())
+        service->setUpPrinter(settings_.PrintOrientation, this);
 }
 
 void TForm1::toolbarLayoutCommand(int n)

@@ -2,7 +2,6 @@
 
 #include "listwin/GridColumns.h"
 #include "listwin/StringGrid.h"
-#include "listwin/TFmChild.h"
 #include "platform/PlainMessageBox.h"
 #include "print/PrintDevice.h"
 
@@ -51,11 +50,6 @@ int PrintList(const QString& caption, StringGrid& grid, app::AppSettings& settin
     }
     colors.release(); // also freed by its destructor on any way out
     return result;
-}
-
-int PrintList(TFmChild& window, app::AppSettings& settings, PrintDevice& device, const PrintUi& ui)
-{
-    return PrintList(window.windowTitle(), *window.StringGrid1, settings, device, ui);
 }
 
 } // namespace print

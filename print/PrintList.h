@@ -10,8 +10,7 @@
 
 namespace listwin {
 class StringGrid;
-class TFmChild;
-} // namespace listwin
+}
 
 namespace print {
 
@@ -19,6 +18,5 @@ namespace print {
 // bounds is refused with a message and returns 0.
 int PrintList(const QString& caption, listwin::StringGrid& grid, app::AppSettings& settings, PrintDevice& device,
               const PrintUi& ui = {});
-int PrintList(listwin::TFmChild& window, app::AppSettings& settings, PrintDevice& device, const PrintUi& ui = {});
 
 } // namespace print

@@ -22,6 +22,7 @@
 #include "listwin/FrameMessages.h"
 #include "listwin/GridColumns.h"
 #include "listwin/TFmChild.h"
+#include "print/PrintServiceLoader.h"
 #include "suite/Cp932.h"
 #include "tests/app/support/FrameTestSupport.h"
 #include "tests/app/support/FakeStartupProcedures.h"
@@ -406,6 +407,54 @@ private slots:
         b.ToolbarButton9714->trigger();
         QCOMPARE(frame->windowMessage(WM_ARRANGELISTS, ArrangeCascade, 0), int64_t(0));
         QVERIFY(frame->isVisible());
+    }
+
+    // Printing is a module of its own, loaded by the first print or printer
+    // set-up: the start maps neither Qt Print Support nor libcups. One that
+    // cannot be loaded is said in a box that names it, and the frame goes on.
+    void printModuleMissing_data()
+    {
+        QTest::addColumn<bool>("setUp"); // the printer set-up command, else the print command
+        QTest::newRow("print") << false;
+        QTest::newRow("printer set-up") << true;
+    }
+    void printModuleMissing()
+    {
+        QFETCH(bool, setUp);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        print::setPrintModuleFolder(empty.path());
+        auto frame = startFrame();
+        QVERIFY(frame);
+        QVERIFY(run(*frame));
+        (setUp ? frame->bars()->N4 : frame->bars()->Print1)->trigger();
+        print::setPrintModuleFolder({});
+        QCOMPARE(messages().size(), size_t(1));
+        QCOMPARE(messages()[0].function, QStringLiteral("plain"));
+        QVERIFY2(messages()[0].line1.contains(empty.path() + QStringLiteral("/libvelkora_print.so")),
+                 qPrintable(messages()[0].line1));
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), 1);
+    }
+
+    void printModuleLoadsOnFirstUse()
+    {
+        const auto mapped = [](const char* library) {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+        };
+        auto frame = startFrame();
+        QVERIFY(frame);
+        QVERIFY(run(*frame));
+        QVERIFY(!mapped("libvelkora_print.so"));
+        QVERIFY(!mapped("libQt6PrintSupport"));
+        QVERIFY(!mapped("libcups"));
+        QString why;
+        const std::unique_ptr<print::PrintService> service = print::loadPrintService(&why);
+        QVERIFY2(service, qPrintable(why));
+        QVERIFY(mapped("libvelkora_print.so"));
+        QVERIFY(mapped("libQt6PrintSupport"));
+        QVERIFY(messages().empty());
     }
 
     void closingTheLastOfSeveral()

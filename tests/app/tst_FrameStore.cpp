@@ -162,15 +162,15 @@ private slots:
     }
     void cleanupTestCase() { libraries_.reset(); }
 
-    // A first start writes the user's layout and the defaults, one rewrite
-    // each; the first list window only reads, and the last one's close stores
-    // the layout in one rewrite.
+    // A first start writes the user's layout and the defaults in one rewrite;
+    // the first list window only reads, and the last one's close stores the
+    // layout in one rewrite.
     void startAndLayoutsCostOneRewriteEach()
     {
         RewriteCounter rewrites;
         QVERIFY(rewrites.watching());
         auto frame = std::make_unique<TForm1>(environment());
-        QCOMPARE(rewrites.take(), 2);
+        QCOMPARE(rewrites.take(), 1);
         QPointer<TFmChild> child = showWithList(*frame);
         QVERIFY(child);
         QCOMPARE(rewrites.take(), 0);

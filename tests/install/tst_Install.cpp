@@ -97,7 +97,7 @@ private slots:
                               "bin/velkora-update", "bin/velkora-update-in-terminal",
                               "lib/velkora/libpquorreg.so", "lib/velkora/libpquorstd.so", "lib/velkora/libpquormsg.so",
                               "lib/velkora/libpquorstd_postgres.so", "lib/velkora/libvelkora_platform.so",
-                              "share/applications/velkora-kabuka.desktop",
+                              "lib/velkora/libvelkora_print.so", "share/applications/velkora-kabuka.desktop",
                               "share/icons/hicolor/scalable/apps/velkora-kabuka.svg"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
@@ -128,7 +128,8 @@ private slots:
         for (const char* p : {"bin/velkora-kabuka", "bin/velkora-demo-market", "bin/velkora-rows", "bin/velkora-msgtool"})
             QTest::newRow(p) << QString::fromLatin1(p) << QByteArray("$ORIGIN/../lib/velkora");
         for (const char* l : {"lib/velkora/libpquorreg.so", "lib/velkora/libpquorstd.so", "lib/velkora/libpquormsg.so",
-                              "lib/velkora/libpquorstd_postgres.so", "lib/velkora/libvelkora_platform.so"})
+                              "lib/velkora/libpquorstd_postgres.so", "lib/velkora/libvelkora_platform.so",
+                              "lib/velkora/libvelkora_print.so"})
             QTest::newRow(l) << QString::fromLatin1(l) << QByteArray("$ORIGIN");
     }
     void relativeLibraryPaths()
@@ -198,6 +199,10 @@ private slots:
         // A folder without store.conf never loads the server store's module or libpq.
         QVERIFY(!mapped.contains("libpquorstd_postgres.so"));
         QVERIFY(!mapped.contains("libpq.so"));
+        // Printing comes with its module on the first print, not at the start.
+        QVERIFY(!mapped.contains("libvelkora_print.so"));
+        QVERIFY(!mapped.contains("libQt6PrintSupport"));
+        QVERIFY(!mapped.contains("libcups"));
 
         QVERIFY(platform::sendMessage(frame, 274, 0xF060, 0).has_value()); // SC_CLOSE
         QVERIFY(program.waitForFinished(kHangBoundMs));
