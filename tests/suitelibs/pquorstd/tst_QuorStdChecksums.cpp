@@ -17,6 +17,7 @@
 
 #include "DemoStore.h"
 #include "StoreFixture.h"
+#include "StoreHash.h"
 #include "quor/quorerrors.h"
 #include "quor/quorstd.h"
 
@@ -69,6 +70,43 @@ std::map<int, std::pair<int32_t, Series>> readAllDayBars()
         all[index.DataNo] = {rc, Series(bars.begin(), bars.begin() + count)};
     }
     return all;
+}
+
+// One series as the file holds it, read with SQLite directly.
+QByteArray storedBlob(sqlite3* db, int64_t rowId)
+{
+    sqlite3_stmt* q = nullptr;
+    QByteArray bytes;
+    if (sqlite3_prepare_v2(db, "SELECT bars FROM bars WHERE id = ?1", -1, &q, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(q, 1, rowId);
+        if (sqlite3_step(q) == SQLITE_ROW) {
+            const void* data = sqlite3_column_blob(q, 0);
+            bytes = QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(q, 0));
+        }
+    }
+    sqlite3_finalize(q);
+    return bytes;
+}
+
+// Puts `bytes` in place of a day series with the checksum that matches them,
+// so that only the store's other rules can tell them from bars.
+bool rewriteDaySeries(int dataNo, const QByteArray& bytes)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    const int64_t rowId = int64_t(dataNo) * 4 + 1;
+    bool ok = sqlite3_open(QFile::encodeName(storefixture::databasePath()).constData(), &db) == SQLITE_OK
+              && sqlite3_prepare_v2(db, "UPDATE bars SET bars = ?1, checksum = ?2 WHERE id = ?3", -1, &q, nullptr)
+                     == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_blob(q, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(q, 2, quorstd::storedChecksum(quorstd::barsChecksum(rowId, bytes.constData(), size_t(bytes.size()))));
+        sqlite3_bind_int64(q, 3, rowId);
+        ok = sqlite3_step(q) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return ok;
 }
 
 constexpr qsizetype kPageSize = 16384; // the store's page size (StoreSchema.h)
@@ -133,13 +171,87 @@ private slots:
         QVERIFY(execSql(sql.toUtf8().constData()));
         QCOMPARE(demo::openStoreFiles(), 0);
         Series bars(kDayBars);
+        uint16_t count = 0;
+        // A whole series first, then the damaged one, then the whole one
+        // again: one connection reads all three (one thread, one pooled).
+        QCOMPARE(GetDayKabuDataEx(2, bars.data(), &count), int32_t(Ok));
         std::memset(static_cast<void*>(bars.data()), 0x5A, bars.size() * sizeof(BarRecord));
-        uint16_t count = 7;
+        count = 7;
         QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(ErrDatabasePartDamaged));
         QCOMPARE(int(count), 0);
         QVERIFY(std::all_of(bars.begin(), bars.end(), [](const BarRecord& b) { return b.Close == 0 && b.Open == 0; }));
         QCOMPARE(GetDayKabuDataEx(2, bars.data(), &count), int32_t(Ok));
         QVERIFY(sameBars(Series(bars.begin(), bars.begin() + count), good_.at(2).second));
+    }
+
+    // A series whose checksum matches its bytes but whose bytes are no day
+    // series: not whole records, more than the buffer holds, or none at all.
+    void seriesOfTheWrongSize_data()
+    {
+        QTest::addColumn<int>("bytes"); // of the stored series, built from its own bars
+        QTest::addColumn<int>("result");
+        QTest::newRow("one byte more") << 1 << int(ErrDatabasePartDamaged);
+        QTest::newRow("one byte less") << -1 << int(ErrDatabasePartDamaged);
+        QTest::newRow("a bar more than the buffer") << int(sizeof(BarRecord)) * (kDayBars + 1) << int(ErrDatabasePartDamaged);
+        QTest::newRow("empty") << 0 << int(ErrNoData);
+    }
+    void seriesOfTheWrongSize()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, result);
+        QByteArray series = seriesBytes(good_.at(1).second);
+        if (bytes > int(sizeof(BarRecord)) * 2) {
+            while (series.size() < bytes)
+                series += series;
+            series.truncate(bytes);
+        } else if (bytes == 0) {
+            series.clear();
+        } else {
+            series.resize(series.size() + bytes, '\x01');
+        }
+        QVERIFY(rewriteDaySeries(1, series));
+        QCOMPARE(demo::openStoreFiles(), 0);
+        Series bars(kDayBars);
+        uint16_t count = 0;
+        QCOMPARE(GetDayKabuDataEx(2, bars.data(), &count), int32_t(Ok)); // the connection has read a series
+        std::memset(static_cast<void*>(bars.data()), 0x5A, bars.size() * sizeof(BarRecord));
+        count = 7;
+        QCOMPARE(GetDayKabuDataEx(1, bars.data(), &count), int32_t(result));
+        QCOMPARE(int(count), 0);
+        QVERIFY(std::all_of(bars.begin(), bars.end(), [](const BarRecord& b) { return b.Close == 0 && b.High == 0; }));
+    }
+
+    // One buffer for every series in turn, never cleared by the caller: each
+    // read holds exactly the stored series and zeros after it, whatever a
+    // longer series before it left there.
+    void eachSeriesAloneInAReusedBuffer()
+    {
+        QCOMPARE(demo::openStoreFiles(), 0);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(storefixture::databasePath()).constData(), &db,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        // Longest first, so that every later series is read over a longer one.
+        std::vector<std::pair<int, QByteArray>> stored;
+        for (const auto& [dataNo, read] : good_)
+            stored.emplace_back(dataNo, storedBlob(db, int64_t(dataNo) * 4 + 1));
+        sqlite3_close(db);
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+        QVERIFY(stored.front().second.size() == qsizetype(sizeof(BarRecord)) * 300);
+        QVERIFY(stored.back().second.size() < qsizetype(sizeof(BarRecord)) * 61); // a young issue
+        Series bars(kDayBars);
+        std::memset(static_cast<void*>(bars.data()), 0x5A, bars.size() * sizeof(BarRecord));
+        const QByteArray zeros(qsizetype(sizeof(BarRecord)) * kDayBars, '\0');
+        for (const auto& [dataNo, bytes] : stored) {
+            uint16_t count = 0;
+            QCOMPARE(GetDayKabuDataEx(int16_t(dataNo), bars.data(), &count), int32_t(Ok));
+            const QByteArray read(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+            QCOMPARE(qsizetype(count) * qsizetype(sizeof(BarRecord)), bytes.size());
+            QVERIFY2(read.left(bytes.size()) == bytes, qPrintable(QStringLiteral("DataNo %1").arg(dataNo)));
+            QVERIFY2(read.mid(bytes.size()) == zeros.left(read.size() - bytes.size()),
+                     qPrintable(QStringLiteral("DataNo %1 kept bars of the series before").arg(dataNo)));
+        }
     }
 
     // 64 KB of the file zeroed from the middle of a page on: whatever still
