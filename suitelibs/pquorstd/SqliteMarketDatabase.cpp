@@ -169,64 +169,78 @@ int SqliteMarketDatabase::load(sqlite3* db)
         Statement id(db, "PRAGMA application_id");
         imported_ = id.stmt && sqlite3_step(id.stmt) == SQLITE_ROW && sqlite3_column_int(id.stmt, 0) == kImportedStoreId;
     }
-    // The small tables are read whole, once: each row is hashed as it is
-    // taken, and each table must match its stored checksum.
-    int64_t expected[std::size(kCheckedTables)] = {};
     if (checked_) {
+        // The small tables are read whole below; each must match its checksum.
         Statement q(db, "SELECT name, value FROM checksums");
         if (!q.stmt)
             return quor::ErrDatabaseDamaged;
-        bool seen[std::size(kCheckedTables)] = {};
-        size_t matched = 0;
+        int matched = 0;
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             const char* name = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0));
-            const auto table = name ? std::find_if(std::begin(kCheckedTables), std::end(kCheckedTables),
-                                                   [name](const char* t) { return std::strcmp(t, name) == 0; })
-                                    : std::end(kCheckedTables);
-            if (table == std::end(kCheckedTables))
+            uint64_t actual = 0;
+            if (!name || !tableChecksum(db, name, actual)
+                || storedChecksum(actual) != sqlite3_column_int64(q.stmt, 1))
                 return quor::ErrDatabaseDamaged;
-            const size_t i = size_t(table - std::begin(kCheckedTables));
-            if (seen[i])
-                return quor::ErrDatabaseDamaged;
-            seen[i] = true;
-            expected[i] = sqlite3_column_int64(q.stmt, 1);
             ++matched;
         }
-        if (rc != SQLITE_DONE || matched != std::size(kCheckedTables))
+        if (rc != SQLITE_DONE || matched != int(std::size(kCheckedTables)))
             return quor::ErrDatabaseDamaged;
     }
-    // Reads every row of kCheckedTables[i] in primary key order through `take`.
-    const auto readTable = [&](size_t i, const auto& take) {
-        Statement q(db, checkedTableSelect(kCheckedTables[i]));
+
+    {
+        Statement q(db, "SELECT code, data_no, name, attribute, unit_exponent, unit_digit, price_scale"
+                        " FROM issues");
         if (!q.stmt)
-            return false;
-        RowHasher hasher;
+            return quor::ErrDatabaseDamaged;
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-            if (checked_)
-                hashRow(hasher, q.stmt);
-            if (!take(q.stmt))
-                return false;
+            const void* name = sqlite3_column_blob(q.stmt, 2);
+            if (!addIssue(codeAt(q.stmt, 0), sqlite3_column_int64(q.stmt, 1), name,
+                          sqlite3_column_bytes(q.stmt, 2), sqlite3_column_int64(q.stmt, 3),
+                          sqlite3_column_int64(q.stmt, 4), sqlite3_column_int64(q.stmt, 5),
+                          sqlite3_column_int64(q.stmt, 6)))
+                return quor::ErrDatabaseDamaged;
         }
-        return rc == SQLITE_DONE && (!checked_ || storedChecksum(hasher.digest()) == expected[i]);
-    };
-    const bool read =
-        readTable(0, [&](sqlite3_stmt* q) {
-            const void* name = sqlite3_column_blob(q, 2);
-            return addIssue(codeAt(q, 0), sqlite3_column_int64(q, 1), name, sqlite3_column_bytes(q, 2),
-                            sqlite3_column_int64(q, 3), sqlite3_column_int64(q, 4), sqlite3_column_int64(q, 5),
-                            sqlite3_column_int64(q, 6));
-        })
-        && readTable(1, [&](sqlite3_stmt* q) {
-               return addDate(sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1), sqlite3_column_int64(q, 2));
-           })
-        && readTable(2, [&](sqlite3_stmt* q) {
-               return addBand(sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1), sqlite3_column_int64(q, 2),
-                              sqlite3_column_int64(q, 3));
-           })
-        && readTable(3, [&](sqlite3_stmt* q) { return addSpecialWidth(codeAt(q, 0), sqlite3_column_int64(q, 1)); });
-    return read ? quor::Ok : quor::ErrDatabaseDamaged;
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+    {
+        Statement q(db, "SELECT period, pos, date FROM trading_dates");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+            if (!addDate(sqlite3_column_int64(q.stmt, 0), sqlite3_column_int64(q.stmt, 1),
+                         sqlite3_column_int64(q.stmt, 2)))
+                return quor::ErrDatabaseDamaged;
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+    {
+        Statement q(db, "SELECT band_set, pos, bound, width FROM price_bands");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+            if (!addBand(sqlite3_column_int64(q.stmt, 0), sqlite3_column_int64(q.stmt, 1),
+                         sqlite3_column_int64(q.stmt, 2), sqlite3_column_int64(q.stmt, 3)))
+                return quor::ErrDatabaseDamaged;
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+    {
+        Statement q(db, "SELECT code, width FROM special_widths ORDER BY code");
+        if (!q.stmt)
+            return quor::ErrDatabaseDamaged;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+            if (!addSpecialWidth(codeAt(q.stmt, 0), sqlite3_column_int64(q.stmt, 1)))
+                return quor::ErrDatabaseDamaged;
+        if (rc != SQLITE_DONE)
+            return quor::ErrDatabaseDamaged;
+    }
+    return quor::Ok;
 }
 
 int SqliteMarketDatabase::makeReader(ReaderPtr& reader) const

@@ -43,13 +43,6 @@ bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, 
 
 } // namespace
 
-void hashRow(RowHasher& hasher, sqlite3_stmt* row)
-{
-    const int columns = sqlite3_column_count(row);
-    for (int c = 0; c < columns; ++c)
-        hashValue(hasher, row, c);
-}
-
 bool tableChecksum(sqlite3* db, const char* table, uint64_t& checksum)
 {
     const char* sql = checkedTableSelect(table);
@@ -61,9 +54,11 @@ bool tableChecksum(sqlite3* db, const char* table, uint64_t& checksum)
         return false;
     }
     RowHasher hasher;
+    const int columns = sqlite3_column_count(q);
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-        hashRow(hasher, q);
+        for (int c = 0; c < columns; ++c)
+            hashValue(hasher, q, c);
     sqlite3_finalize(q);
     checksum = hasher.digest();
     return rc == SQLITE_DONE;

@@ -13,7 +13,6 @@
 #include "StoreHash.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quorstd {
 
@@ -23,10 +22,6 @@ constexpr const char* kCheckedTables[] = {"issues", "trading_dates", "price_band
 // Hashes every row of one of kCheckedTables, column by column, in primary key
 // order. False when the table cannot be read.
 bool tableChecksum(sqlite3* db, const char* table, uint64_t& checksum);
-
-// Adds the current row of a statement over checkedTableSelect(table) to a
-// table's hash, as tableChecksum does: for readers that take the rows anyway.
-void hashRow(RowHasher& hasher, sqlite3_stmt* row);
 
 // Writes the checksum of every table of kCheckedTables into `checksums`.
 bool writeTableChecksums(sqlite3* db);
